@@ -1,0 +1,155 @@
+#pragma once
+// The engine's in-memory bitmap: pixel formats, palette, transparent colour and the
+// small drawing surface the conversion pipeline relies on.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Colour value: red in bits 0-7, green 8-15, blue 16-23.
+using TColor = std::uint32_t;
+constexpr TColor clBlack = 0x00000000;
+constexpr TColor clWhite = 0x00FFFFFF;
+
+constexpr TColor RGBToColor(std::uint8_t Red, std::uint8_t Green, std::uint8_t Blue) {
+    return TColor(Red) | (TColor(Green) << 8) | (TColor(Blue) << 16);
+}
+constexpr std::uint8_t ColorRed(TColor C) { return std::uint8_t(C & 0xFF); }
+constexpr std::uint8_t ColorGreen(TColor C) { return std::uint8_t((C >> 8) & 0xFF); }
+constexpr std::uint8_t ColorBlue(TColor C) { return std::uint8_t((C >> 16) & 0xFF); }
+
+// The marker the bitmap model puts into the top byte of a reported transparent colour.
+constexpr TColor TransparentColorMarker = 0x02000000;
+
+enum TPixelFormat : std::uint8_t {
+    pfDevice = 0,
+    pf1bit = 1,
+    pf4bit = 2,
+    pf8bit = 3,
+    pf15bit = 4,
+    pf16bit = 5,
+    pf24bit = 6,
+    pf32bit = 7,
+    pfCustom = 8
+};
+
+// Sets Name to the display name of a pixel-format ordinal; leaves it unchanged otherwise.
+void PixelFormatName(int Ordinal, std::string& Name);
+std::string PixelFormatName(TPixelFormat Format);
+
+// Bits per pixel of the row storage (pfDevice and pfCustom are kept as 32-bit internally).
+int StorageBitsPerPixel(TPixelFormat Format);
+
+struct TPaletteEntry {
+    std::uint8_t peRed = 0;
+    std::uint8_t peGreen = 0;
+    std::uint8_t peBlue = 0;
+    std::uint8_t peFlags = 0;
+    friend bool operator==(const TPaletteEntry&, const TPaletteEntry&) = default;
+};
+using TPalette = std::vector<TPaletteEntry>;
+
+inline TColor PaletteEntryColor(const TPaletteEntry& E) { return RGBToColor(E.peRed, E.peGreen, E.peBlue); }
+
+// The 16 standard colours (palette of every conversion to pf4bit).
+const TPalette& StandardPalette16();
+// The fixed 256-entry halftone palette (palette of every conversion to pf8bit); holds black and white.
+const TPalette& HalftonePalette256();
+// Black (0) and white (1): the palette of a monochrome one-bit bitmap.
+const TPalette& MonochromePalette();
+
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+};
+
+// Largest side and pixel count any bitmap may have; readers check these before allocating.
+constexpr int MaxBitmapSide = 65535;
+constexpr std::uint64_t MaxBitmapPixels = 268435456ull;
+
+class TBitmap {
+public:
+    TBitmap() = default;
+    TBitmap(int Width, int Height, TPixelFormat Format);
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+    TBitmap(TBitmap&&) noexcept;
+    TBitmap& operator=(TBitmap&&) noexcept;
+    ~TBitmap() = default;
+
+    // Deep copy: size, format, pixels, palette, monochrome flag and transparent colour.
+    TBitmap Clone() const;
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    bool Empty() const { return FWidth == 0 || FHeight == 0; }
+    TPixelFormat PixelFormat() const { return FFormat; }
+
+    // Resizing keeps the overlapping top-left pixels; new pixels are white.
+    // Throws ETessoraError for negative sizes or sizes beyond the limits above.
+    void SetWidth(int Width);
+    void SetHeight(int Height);
+    void SetSize(int Width, int Height);
+
+    // Converts the existing pixels (nearest standard colour, nearest halftone colour,
+    // or widening; no dithering). Indexed formats get their default palette.
+    void SetPixelFormat(TPixelFormat Format);
+
+    // Row y (0 = top); the pointer stays valid until size or format change.
+    std::uint8_t* ScanLine(int Row) { return FPixels.data() + std::size_t(Row) * FStride; }
+    const std::uint8_t* ScanLine(int Row) const { return FPixels.data() + std::size_t(Row) * FStride; }
+    // Bytes per row, padded to a multiple of 4.
+    std::size_t RowStride() const { return FStride; }
+
+    // Palette of the indexed formats (empty for the others).
+    const TPalette& Palette() const { return FPalette; }
+    int PaletteCount() const { return int(FPalette.size()); }
+    // Replaces the palette without touching the pixel indexes (readers use this).
+    void SetPalette(TPalette Palette);
+
+    // A monochrome bitmap is one bit with the palette black, white.
+    bool Monochrome() const { return FMonochrome; }
+    void SetMonochrome(bool Value);
+
+    // Transparent colour declared by a reader (top byte 0).
+    void SetTransparentColor(TColor Color);
+    void ClearTransparentColor();
+    bool HasDeclaredTransparentColor() const { return FHasTransparentColor; }
+    // The bitmap model's transparent colour: declared colour, else white for a monochrome
+    // bitmap, else the bottom-left pixel; always with TransparentColorMarker in the top byte.
+    TColor TransparentColor() const;
+
+    // Drawing surface.
+    TColor BrushColor() const { return FBrushColor; }
+    void SetBrushColor(TColor Color) { FBrushColor = Color; }
+    // Fills the rectangle (clipped) with the brush colour; 32-bit pixels get alpha 0.
+    void FillRect(const TRect& Rect);
+    // Colour value of a pixel (top byte 0); clBlack outside the bitmap.
+    TColor GetPixel(int X, int Y) const;
+    // Sets a pixel to a colour, mapped to the nearest palette entry for indexed formats and
+    // thresholded at mid-grey for one-bit; 32-bit pixels get alpha 0. Ignored outside.
+    void SetPixel(int X, int Y, TColor Color);
+    // Draws Source unscaled with its top-left at (X, Y), clipped, converted to this format.
+    // Same format: bytes copied unchanged (32-bit alpha included).
+    void Draw(int X, int Y, const TBitmap& Source);
+    // Draws Source stretched into Dest (nearest neighbour), clipped, converted to this format.
+    void StretchDraw(const TRect& Dest, const TBitmap& Source);
+
+private:
+    void Allocate(int Width, int Height, TPixelFormat Format);
+
+    int FWidth = 0;
+    int FHeight = 0;
+    TPixelFormat FFormat = pf24bit;
+    std::size_t FStride = 0;
+    std::vector<std::uint8_t> FPixels;
+    TPalette FPalette;
+    bool FMonochrome = false;
+    bool FHasTransparentColor = false;
+    TColor FTransparentColor = clWhite;
+    TColor FBrushColor = clWhite;
+};
+
+// Throws ETessoraError with a clear message when a Width x Height image exceeds the limits.
+void CheckBitmapLimits(std::int64_t Width, std::int64_t Height, const char* What = "Image");

@@ -1,0 +1,84 @@
+#include "engine/Stream.h"
+
+#include "engine/TessoraError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+void TMemoryStream::SetSize(std::size_t NewSize) {
+    FBytes.resize(NewSize, 0);
+    if (FPosition > NewSize) FPosition = NewSize;
+}
+
+void TMemoryStream::Write(const void* Buffer, std::size_t Count) {
+    if (Count == 0) return;
+    if (FPosition + Count > FBytes.size()) FBytes.resize(FPosition + Count, 0);
+    std::memcpy(FBytes.data() + FPosition, Buffer, Count);
+    FPosition += Count;
+}
+
+void TMemoryStream::WriteWord(std::uint16_t Value) {
+    const std::uint8_t b[2] = {std::uint8_t(Value), std::uint8_t(Value >> 8)};
+    Write(b, 2);
+}
+
+void TMemoryStream::WriteDWord(std::uint32_t Value) {
+    const std::uint8_t b[4] = {std::uint8_t(Value), std::uint8_t(Value >> 8), std::uint8_t(Value >> 16),
+                               std::uint8_t(Value >> 24)};
+    Write(b, 4);
+}
+
+void TMemoryStream::WriteZeros(std::size_t Count) {
+    static const std::uint8_t Zeros[16] = {};
+    while (Count > 0) {
+        const std::size_t n = Count < sizeof(Zeros) ? Count : sizeof(Zeros);
+        Write(Zeros, n);
+        Count -= n;
+    }
+}
+
+std::size_t TMemoryStream::Read(void* Buffer, std::size_t Count) {
+    if (FPosition >= FBytes.size()) return 0;
+    const std::size_t n = std::min(Count, FBytes.size() - FPosition);
+    std::memcpy(Buffer, FBytes.data() + FPosition, n);
+    FPosition += n;
+    return n;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& FileName) {
+    std::ifstream in(std::filesystem::u8path(FileName), std::ios::binary);
+    if (!in) throw ETessoraError("Cannot open file \"" + FileName + "\".");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw ETessoraError("Cannot read file \"" + FileName + "\".");
+    FBytes = std::move(bytes);
+    FPosition = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string& FileName) const {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::u8path(FileName);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::random_device rd;
+    const fs::path temp = folder / (target.filename().u8string() + ".tmp" + std::to_string(rd() % 1000000));
+    auto fail = [&](const char* What) {
+        const std::string reason = std::strerror(errno);
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw ETessoraError(std::string(What) + " \"" + FileName + "\": " + reason);
+    };
+    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
+    if (!f) fail("Cannot create file");
+    const bool written = FBytes.empty() || std::fwrite(FBytes.data(), 1, FBytes.size(), f) == FBytes.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) fail("Cannot write file");
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        errno = ec.value();
+        fail("Cannot replace file");
+    }
+}

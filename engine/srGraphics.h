@@ -1,0 +1,67 @@
+#pragma once
+// Image operations of the engine: loading any registered file format into a bitmap, copying,
+// centring, and shrinking or enlarging to a box with a named resampling filter.
+#include "engine/Bitmap.h"
+#include "engine/Stream.h"
+#include "engine/formats/FormatReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TStretchFilter : std::uint8_t {
+    sfBox = 0,
+    sfTriangle = 1,
+    sfHermite = 2,
+    sfBell = 3,
+    sfSpline = 4,
+    sfLanczos3 = 5,
+    sfMitchell = 6,
+    sfNONE = 7
+};
+
+// Kinds of a registered format (a set of flags).
+enum TFormatKind : unsigned {
+    fkRaster = 1,
+    fkVector = 2,
+    fkLayered = 4,
+    fkMultiImage = 8,
+    fkAnimated = 16,
+    fkAll = 31
+};
+
+struct TFileFormat {
+    std::string Extension;         // lower case, without the dot
+    std::string ClassDescription;  // the reader's description
+    std::string Description;       // the entry's own description, or empty
+    unsigned Kinds = fkRaster;
+    TGraphicReader Reader = nullptr;  // none: loading fails with "Unsupported file format"
+    const std::string& DisplayDescription() const { return Description.empty() ? ClassDescription : Description; }
+};
+
+// The registry, in registration order.
+const std::vector<TFileFormat>& FileFormats();
+// Entry of an extension (with or without the dot, any letter case), or nullptr.
+const TFileFormat* FindFileFormat(const std::string& Extension);
+// Every registered extension, lower case without the dot, in registration order.
+std::vector<std::string> RegisteredExtensions();
+// Open-dialog filter: the "All images" entry first, then one entry per extension.
+std::string GetOpenDialogFilter();
+// Compact filter: one entry per reader class, its extensions sorted, no "All" entry.
+std::string GetCompactFilter();
+
+bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Graphic, std::string& Error);
+bool LoadGraphicFromStream(TMemoryStream& Stream, const std::string& Extension, std::unique_ptr<TGraphic>& Graphic,
+                           std::string& Error);
+bool GraphicToBitmap(const TGraphic* Graphic, TBitmap& Target);
+bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target);
+
+void CopyBitmap(const TBitmap& Source, TBitmap& Target);
+void DrawCentered(const TBitmap& Source, TBitmap& Target);
+bool GetShrinkSize(const TBitmap* Bitmap, int BoxWidth, int BoxHeight, int& NewWidth, int& NewHeight);
+void ShrinkBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter);
+void ZoomBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter);
+void StretchBitmap(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Bitmap, double Radius = 0);
+void StretchGraphic(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Target, const TGraphic& Source,
+                    double Radius = 0);
