@@ -63,7 +63,7 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
     const fs::path target = fs::u8path(FileName);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::random_device rd;
-    const fs::path temp = folder / (target.filename().u8string() + ".tmp" + std::to_string(rd() % 1000000));
+    const fs::path temp = folder / (target.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
     auto fail = [&](const char* What) {
         const std::string reason = std::strerror(errno);
         std::error_code ignored;
