@@ -1,0 +1,411 @@
+#include "engine/kbsDirectIcon.h"
+
+#include "engine/TessoraError.h"
+#include "engine/formats/ByteReader.h"
+#include "engine/srGraphics.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Icons describe their size in a byte (0 standing for 256), so no bitmap row of an icon
+// can hold more pixels than this; wider headers are not icon images.
+constexpr std::int32_t MaxIconSide = 256;
+
+const std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::string FileSizeText(std::size_t Size) { return "(" + std::to_string(Size) + " bytes)"; }
+
+[[noreturn]] void FailImage(int n, const std::string& What) {
+    throw ETessoraError("Icon #" + std::to_string(n) + ": " + What);
+}
+
+// Bytes of pixel data in one stored row, before the padding to a 4-byte boundary.
+std::uint64_t RowDataBytes(std::uint64_t Width, std::uint64_t Bits) { return (Width * Bits + 7) / 8; }
+std::uint64_t PaddedRowBytes(std::uint64_t Width, std::uint64_t Bits) { return (Width * Bits + 31) / 32 * 4; }
+
+TPixelFormat PixelFormatForBitCount(std::uint16_t Bits) {
+    switch (Bits) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 16: return pf16bit;
+    case 24: return pf24bit;
+    case 32: return pf32bit;
+    default: return pfCustom;
+    }
+}
+
+TIconHeader ReadIconHeader(TByteReader& R) {
+    TIconHeader H;
+    H.idReserved = R.U16LE();
+    H.idType = R.U16LE();
+    H.idCount = R.U16LE();
+    return H;
+}
+
+TIconDirEntry ReadDirEntry(TByteReader& R) {
+    TIconDirEntry E;
+    E.bWidth = R.U8();
+    E.bHeight = R.U8();
+    E.bColorCount = R.U8();
+    E.bReserved = R.U8();
+    E.wPlanes = R.U16LE();
+    E.wBitCount = R.U16LE();
+    E.dwBytesInRes = R.U32LE();
+    E.dwImageOffset = R.U32LE();
+    return E;
+}
+
+TBitmapInfoHeader ReadBitmapInfoHeader(TByteReader& R) {
+    TBitmapInfoHeader B;
+    B.biSize = R.U32LE();
+    B.biWidth = R.S32LE();
+    B.biHeight = R.S32LE();
+    B.biPlanes = R.U16LE();
+    B.biBitCount = R.U16LE();
+    B.biCompression = R.U32LE();
+    B.biSizeImage = R.U32LE();
+    B.biXPelsPerMeter = R.S32LE();
+    B.biYPelsPerMeter = R.S32LE();
+    B.biClrUsed = R.U32LE();
+    B.biClrImportant = R.U32LE();
+    return B;
+}
+
+// A stored 16-bit pixel is 5-5-5 (bit 15 unused); the bitmap's 16-bit format is 5-6-5.
+void Convert555RowTo565(const std::uint8_t* Source, std::uint8_t* Target, std::size_t Pixels) {
+    for (std::size_t x = 0; x < Pixels; ++x) {
+        const unsigned v = unsigned(Source[2 * x]) | (unsigned(Source[2 * x + 1]) << 8);
+        const unsigned r = (v >> 10) & 0x1F, g5 = (v >> 5) & 0x1F, b = v & 0x1F;
+        const unsigned g6 = (g5 << 1) | (g5 >> 4);
+        const unsigned w = (r << 11) | (g6 << 5) | b;
+        Target[2 * x] = std::uint8_t(w);
+        Target[2 * x + 1] = std::uint8_t(w >> 8);
+    }
+}
+
+// The mask of a PNG entry: transparent where the alpha byte is 0, else where the pixel has
+// the declared transparent colour; opaque everywhere when the image says neither.
+TBitmap MaskFromImage(const TBitmap& Image) {
+    TBitmap Mask(Image.Width(), Image.Height(), pf1bit);
+    Mask.SetMonochrome(true);
+    const bool UseAlpha = Image.PixelFormat() == pf32bit;
+    const bool UseColour = !UseAlpha && Image.HasDeclaredTransparentColor();
+    const TColor Transparent = Image.TransparentColor() & 0x00FFFFFF;
+    for (int y = 0; y < Image.Height(); ++y) {
+        std::uint8_t* Row = Mask.ScanLine(y);
+        std::memset(Row, 0, Mask.RowStride());
+        const std::uint8_t* Pixels = Image.ScanLine(y);
+        for (int x = 0; x < Image.Width(); ++x) {
+            const bool IsTransparent = UseAlpha ? Pixels[4 * x + 3] == 0
+                                       : UseColour ? Image.GetPixel(x, y) == Transparent
+                                                   : false;
+            if (IsTransparent) Row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+        }
+    }
+    return Mask;
+}
+
+} // namespace
+
+bool IsIconFileName(const std::string& FileName) {
+    std::string Ext = std::filesystem::u8path(FileName).extension().string();
+    std::transform(Ext.begin(), Ext.end(), Ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return Ext == ".ico";
+}
+
+TDirectIcon::TDirectIcon() = default;
+TDirectIcon::~TDirectIcon() = default;
+
+void TDirectIcon::Clear() {
+    FHeader.reset();
+    FDirEntries.clear();
+    FBitmapInfos.clear();
+    FIconInfo = TIconInfo{};
+    FStream = TMemoryStream();
+}
+
+void TDirectIcon::LoadFromFile(const std::string& FileName) {
+    Clear();
+    FFileName = FileName;
+    std::error_code Ec;
+    const std::uintmax_t Size = std::filesystem::file_size(std::filesystem::u8path(FileName), Ec);
+    if (!Ec && Size > MaxIconFileSize)
+        throw ETessoraError("Icon file \"" + FileName + "\" is too large " + FileSizeText(std::size_t(Size)) +
+                            "; icon files of up to " + std::to_string(MaxIconFileSize / (1024 * 1024)) +
+                            " MB are analysed");
+    FStream.LoadFromFile(FileName);
+    FStream.Seek(0);
+    ReadStructure();
+}
+
+void TDirectIcon::LoadFromBytes(std::vector<std::uint8_t> Bytes) {
+    Clear();
+    FFileName.clear();
+    FStream = TMemoryStream(std::move(Bytes));
+    ReadStructure();
+}
+
+void TDirectIcon::LoadFromStream(const TMemoryStream& Stream) { LoadFromBytes(Stream.Bytes()); }
+
+void TDirectIcon::ReadStructure() {
+    const std::size_t Size = FStream.Size();
+    TByteReader R(FStream.Data(), Size, "Icon");
+    if (Size < IconHeaderSize)
+        throw ETessoraError("The file is too short for an icon header " + FileSizeText(Size));
+    const TIconHeader Header = ReadIconHeader(R);
+    FHeader = std::make_unique<TIconHeader>(Header);
+    FStream.Seek(R.Position());
+
+    const std::uint64_t DirEnd = IconHeaderSize + std::uint64_t(IconDirEntrySize) * Header.idCount;
+    if (DirEnd > Size)
+        throw ETessoraError("The icon directory of " + std::to_string(Header.idCount) +
+                            " entries ends beyond the end of the file " + FileSizeText(Size));
+    std::vector<TIconDirEntry> Entries;
+    Entries.reserve(Header.idCount);
+    for (unsigned i = 0; i < Header.idCount; ++i) Entries.push_back(ReadDirEntry(R));
+    FDirEntries = std::move(Entries);
+    FStream.Seek(R.Position());
+
+    FBitmapInfos.reserve(FDirEntries.size());
+    for (std::size_t i = 0; i < FDirEntries.size(); ++i) {
+        const std::uint32_t Offset = FDirEntries[i].dwImageOffset;
+        if (Offset > Size)
+            FailImage(int(i), "image offset " + std::to_string(Offset) + " lies beyond the end of the file " +
+                                  FileSizeText(Size));
+        if (std::uint64_t(Offset) + BitmapInfoHeaderSize > Size)
+            FailImage(int(i), "the bitmap header at offset " + std::to_string(Offset) +
+                                  " is cut off by the end of the file " + FileSizeText(Size));
+        R.Seek(Offset);
+        FBitmapInfos.push_back(ReadBitmapInfoHeader(R));
+        FStream.Seek(R.Position());
+    }
+}
+
+const TIconDirEntry& TDirectIcon::DirEntry(int n) const {
+    CheckImageNumber(n);
+    return FDirEntries[std::size_t(n)];
+}
+
+const TBitmapInfoHeader& TDirectIcon::BitmapInfo(int n) const {
+    CheckImageNumber(n);
+    return FBitmapInfos[std::size_t(n)];
+}
+
+void TDirectIcon::CheckImageNumber(int n) const {
+    if (n < 0 || n >= ImageCount())
+        throw ETessoraError("Icon #" + std::to_string(n) + " has not been read from the file");
+}
+
+void TDirectIcon::AddDirEntryReport(std::vector<std::string>& Lines, int n) const {
+    const TIconDirEntry& E = DirEntry(n);
+    const std::string N = std::to_string(n);
+    Lines.insert(Lines.end(), {
+        " ",
+        "[Icon #" + N + " DirEntry]",
+        "Icon number   : " + N,
+        "Width         : " + std::to_string(E.bWidth),
+        "Height        : " + std::to_string(E.bHeight),
+        "Color Count   : " + std::to_string(E.bColorCount),
+        "Reserved      : " + std::to_string(E.bReserved),
+        "Planes        : " + std::to_string(E.wPlanes),
+        "Bit Count     : " + std::to_string(E.wBitCount),
+        "Bytes in Res  : " + std::to_string(E.dwBytesInRes),
+        "Image OffSet  : " + std::to_string(E.dwImageOffset),
+        " ",
+    });
+}
+
+void TDirectIcon::AddBitmapInfoReport(std::vector<std::string>& Lines, int n) const {
+    const TBitmapInfoHeader& B = BitmapInfo(n);
+    Lines.insert(Lines.end(), {
+        " ",
+        "[Icon #" + std::to_string(n) + " BitMapInfo]",
+        "Size           : " + std::to_string(B.biSize),
+        "Width          : " + std::to_string(B.biWidth),
+        "Height x 2     : " + std::to_string(B.biHeight),
+        "Planes         : " + std::to_string(B.biPlanes),
+        "Pixel Bit Count: " + std::to_string(B.biBitCount),
+        "Compression    : " + std::to_string(B.biCompression),
+        "Size Image     : " + std::to_string(B.biSizeImage),
+        "PPM x          : " + std::to_string(B.biXPelsPerMeter),
+        "PPM y          : " + std::to_string(B.biYPelsPerMeter),
+        "Colors used    : " + std::to_string(B.biClrUsed),
+        "Important Clrs : " + std::to_string(B.biClrImportant),
+        " ",
+    });
+}
+
+std::uint32_t CalculatedIconBytes(const TIconDirEntry& Entry, const TBitmapInfoHeader& Info) {
+    const std::uint32_t Pixels = std::uint32_t(Entry.bWidth) * Entry.bHeight;
+    return Info.biSize + 4u * Entry.bColorCount + Pixels * Info.biBitCount / 8u + Pixels / 8u;
+}
+
+void TDirectIcon::AddCalcReport(std::vector<std::string>& Lines, int n) const {
+    const TIconDirEntry& E = DirEntry(n);
+    const std::uint32_t C = CalculatedIconBytes(E, BitmapInfo(n));
+    // The directory is always read whole, so the next entry exists unless n is the last.
+    const bool Last = std::size_t(n) + 1 >= FDirEntries.size();
+    Lines.insert(Lines.end(), {
+        " ",
+        "[Icon #" + std::to_string(n) + " Calc]",
+        "Bytes in Res  :  " + std::to_string(E.dwBytesInRes),
+        "Calculated    :  " + std::to_string(C),
+        Last ? std::string("No following Icon")
+             : "Pos Next Icon  :  " + std::to_string(FDirEntries[std::size_t(n) + 1].dwImageOffset),
+        "Calculated Pos :  " + std::to_string(std::uint32_t(C + E.dwImageOffset)),
+        "Current File Pos : " + std::to_string(FStream.Position()),
+        " ",
+    });
+}
+
+std::vector<std::string> BuildIconReport(const TDirectIcon& Icon) {
+    std::vector<std::string> Lines;
+    const TIconHeader* H = Icon.Header();
+    if (!H) return Lines;
+    Lines.insert(Lines.end(), {
+        "Icons in file : " + std::to_string(H->idCount),
+        "",
+        "[ICON HEADER]",
+        "idReserved : " + std::to_string(H->idReserved),
+        "idType : " + std::to_string(H->idType),
+        "idCount : " + std::to_string(H->idCount),
+        "",
+    });
+    const std::string Stars(26, '*');
+    for (int n = 0; n < Icon.ImageCount(); ++n) {
+        Lines.insert(Lines.end(), {"", Stars, "** ICON #" + std::to_string(n), Stars});
+        Icon.AddDirEntryReport(Lines, n);
+        Icon.AddBitmapInfoReport(Lines, n);
+        Icon.AddCalcReport(Lines, n);
+    }
+    return Lines;
+}
+
+void TDirectIcon::ExtractImage(int Index, TBitmap* Colour, TGraphic* Icon, TBitmap* Mask) {
+    if (ImageCount() == 0) throw ETessoraError("The icon file holds no image that could be read");
+    const int n = Index >= 0 && Index < ImageCount() ? Index : 0;
+
+    TBitmap Image, ImageMask;
+    const std::uint32_t Offset = FDirEntries[std::size_t(n)].dwImageOffset;
+    const bool IsPng = std::uint64_t(Offset) + sizeof(PngSignature) <= FStream.Size() &&
+                       std::memcmp(FStream.Data() + Offset, PngSignature, sizeof(PngSignature)) == 0;
+    if (IsPng)
+        DecodePngImage(n, Image, ImageMask);
+    else
+        DecodeBitmapImage(n, Image, ImageMask);
+
+    if (Icon) {
+        FIconInfo.fIcon = true;
+        FIconInfo.xHotspot = 0;
+        FIconInfo.yHotspot = 0;
+        FIconInfo.hbmMask = ImageMask.Clone();
+        FIconInfo.hbmColor = Image.Clone();
+        Icon->Kind = TGraphic::TKind::Icon;
+        Icon->Image = FIconInfo.hbmColor.Clone();
+        Icon->Mask = FIconInfo.hbmMask.Clone();
+    }
+    if (Colour) *Colour = std::move(Image);
+    if (Mask) *Mask = std::move(ImageMask);
+}
+
+void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
+    const TIconDirEntry& E = FDirEntries[std::size_t(n)];
+    const TBitmapInfoHeader& B = FBitmapInfos[std::size_t(n)];
+    const std::size_t Size = FStream.Size();
+
+    if (B.biSize < BitmapInfoHeaderSize)
+        FailImage(n, "header size " + std::to_string(B.biSize) + " is not that of a bitmap header");
+    const TPixelFormat Format = PixelFormatForBitCount(B.biBitCount);
+    if (Format == pfCustom) FailImage(n, "a bit count of " + std::to_string(B.biBitCount) + " is not supported");
+    if (B.biCompression != 0)
+        FailImage(n, "compression " + std::to_string(B.biCompression) + " is not supported");
+    if (B.biWidth < 1 || B.biWidth > MaxIconSide || B.biHeight < 1 || B.biHeight > 2 * MaxIconSide)
+        FailImage(n, "a bitmap of " + std::to_string(B.biWidth) + " x " + std::to_string(B.biHeight) +
+                         " (width x height of image and mask) is not a valid icon size");
+
+    TByteReader R(FStream.Data(), Size, "Icon");
+    const std::uint64_t DataStart = std::uint64_t(E.dwImageOffset) + B.biSize;
+    if (DataStart > Size)
+        FailImage(n, "the image data at offset " + std::to_string(DataStart) + " lies beyond the end of the file " +
+                         FileSizeText(Size));
+    R.Seek(DataStart);
+
+    TPalette Palette;
+    if (B.biBitCount <= 8) {
+        const std::uint64_t Entries = B.biClrUsed != 0 ? B.biClrUsed : (1ull << B.biBitCount);
+        if (!R.Has(Entries * 4))
+            FailImage(n, "the palette of " + std::to_string(Entries) + " entries runs past the end of the file " +
+                             FileSizeText(Size));
+        // Every entry is read (the rows follow them), but an index cannot reach beyond 2^bits.
+        const std::uint64_t Kept = std::min<std::uint64_t>(Entries, 1ull << B.biBitCount);
+        for (std::uint64_t i = 0; i < Entries; ++i) {
+            TPaletteEntry P;
+            P.peBlue = R.U8();
+            P.peGreen = R.U8();
+            P.peRed = R.U8();
+            P.peFlags = R.U8();
+            if (i < Kept) Palette.push_back(P);
+        }
+    }
+
+    // A zero in the directory's width or height leaves nothing to read: the image is empty.
+    const int Width = E.bWidth == 0 || E.bHeight == 0 ? 0 : B.biWidth;
+    const int Height = Width == 0 ? 0 : E.bHeight;
+    const std::uint64_t XorRowData = RowDataBytes(E.bWidth, B.biBitCount);
+    const std::uint64_t XorRowStride = PaddedRowBytes(E.bWidth, B.biBitCount);
+    if (Height > 0 && !R.Has(XorRowStride * std::uint64_t(Height - 1) + XorRowData))
+        FailImage(n, "the colour rows run past the end of the file " + FileSizeText(Size));
+
+    Colour = TBitmap(Width, Height, Format);
+    if (B.biBitCount <= 8) Colour.SetPalette(Palette);
+    const std::size_t ColourRowBytes = std::size_t(RowDataBytes(std::uint64_t(Width), B.biBitCount));
+    const std::size_t CopiedColourBytes = std::min<std::size_t>(std::size_t(XorRowData), ColourRowBytes);
+    for (int Row = Height - 1; Row >= 0; --Row) {
+        const std::size_t RowStart = R.Position();
+        const std::uint8_t* Source = R.Bytes(XorRowData);
+        if (Format == pf16bit)
+            Convert555RowTo565(Source, Colour.ScanLine(Row), CopiedColourBytes / 2);
+        else
+            std::memcpy(Colour.ScanLine(Row), Source, CopiedColourBytes);
+        R.Seek(std::min<std::uint64_t>(RowStart + XorRowStride, Size));
+    }
+
+    Mask = TBitmap(Width, Height, pf1bit);
+    Mask.SetMonochrome(true);
+    // A mask cut short by the end of the file keeps its unread rows as they are.
+    const std::uint64_t AndRowData = RowDataBytes(E.bWidth, 1);
+    const std::uint64_t AndRowStride = PaddedRowBytes(E.bWidth, 1);
+    const std::size_t CopiedMaskBytes =
+        std::min<std::size_t>(std::size_t(AndRowData), std::size_t(RowDataBytes(std::uint64_t(Width), 1)));
+    for (int Row = Height - 1; Row >= 0 && R.Has(AndRowData); --Row) {
+        const std::size_t RowStart = R.Position();
+        std::memcpy(Mask.ScanLine(Row), R.Bytes(AndRowData), CopiedMaskBytes);
+        R.Seek(std::min<std::uint64_t>(RowStart + AndRowStride, Size));
+    }
+    FStream.Seek(R.Position());
+}
+
+void TDirectIcon::DecodePngImage(int n, TBitmap& Colour, TBitmap& Mask) {
+    const TIconDirEntry& E = FDirEntries[std::size_t(n)];
+    const std::size_t Size = FStream.Size();
+    if (std::uint64_t(E.dwImageOffset) + E.dwBytesInRes > Size)
+        FailImage(n, "the PNG data of " + std::to_string(E.dwBytesInRes) + " bytes at offset " +
+                         std::to_string(E.dwImageOffset) + " runs past the end of the file " + FileSizeText(Size));
+    const TFileFormat* Png = FindFileFormat("png");
+    if (!Png || !Png->Reader) FailImage(n, "the image is PNG-compressed and no PNG reader is available");
+    TGraphic Graphic;
+    try {
+        Png->Reader(FStream.Data() + E.dwImageOffset, E.dwBytesInRes, Graphic);
+    } catch (const ETessoraError& Error) {
+        FailImage(n, Error.what());
+    }
+    Mask = Graphic.Mask.Empty() ? MaskFromImage(Graphic.Image) : std::move(Graphic.Mask);
+    Colour = std::move(Graphic.Image);
+    FStream.Seek(std::size_t(E.dwImageOffset) + E.dwBytesInRes);
+}

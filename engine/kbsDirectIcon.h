@@ -1,0 +1,125 @@
+#pragma once
+// Reading half of the icon unit: loads an icon file whole into memory, keeps its header,
+// directory and bitmap headers, produces the analyzer's report lines and decodes one
+// image with its mask at a time.
+#include "engine/Bitmap.h"
+#include "engine/Stream.h"
+#include "engine/formats/FormatReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TIconHeader {
+    std::uint16_t idReserved = 0;
+    std::uint16_t idType = 0;
+    std::uint16_t idCount = 0;
+};
+
+struct TIconDirEntry {
+    std::uint8_t bWidth = 0;
+    std::uint8_t bHeight = 0;
+    std::uint8_t bColorCount = 0;
+    std::uint8_t bReserved = 0;
+    std::uint16_t wPlanes = 0;
+    std::uint16_t wBitCount = 0;
+    std::uint32_t dwBytesInRes = 0;
+    std::uint32_t dwImageOffset = 0;
+};
+
+// The 40-byte BITMAPINFOHEADER, with the signedness of its fields.
+struct TBitmapInfoHeader {
+    std::uint32_t biSize = 0;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0;
+    std::uint16_t biPlanes = 0;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = 0;
+    std::uint32_t biSizeImage = 0;
+    std::int32_t biXPelsPerMeter = 0;
+    std::int32_t biYPelsPerMeter = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
+};
+
+// Description of the icon object built by ExtractImage.
+struct TIconInfo {
+    bool fIcon = false;
+    std::uint32_t xHotspot = 0;
+    std::uint32_t yHotspot = 0;
+    TBitmap hbmMask;
+    TBitmap hbmColor;
+};
+
+// Sizes of the parts of an icon file as stored on disk.
+constexpr std::size_t IconHeaderSize = 6;
+constexpr std::size_t IconDirEntrySize = 16;
+constexpr std::size_t BitmapInfoHeaderSize = 40;
+// Larger files are refused before they are read into memory.
+constexpr std::uint64_t MaxIconFileSize = 256ull * 1024 * 1024;
+
+// True when the file name's extension, lower-cased, is ".ico" (the analyzer opens nothing else).
+bool IsIconFileName(const std::string& FileName);
+
+class TDirectIcon {
+public:
+    TDirectIcon();
+    virtual ~TDirectIcon();
+    TDirectIcon(const TDirectIcon&) = delete;
+    TDirectIcon& operator=(const TDirectIcon&) = delete;
+
+    // Read the whole file (or the given bytes) and its structure: header, directory, and
+    // the bitmap header at every image offset. Throws ETessoraError naming what is wrong.
+    // After a failure the object keeps the header (when it was read) and the images whose
+    // directory entry and bitmap header were both read completely, nothing half-read.
+    void LoadFromFile(const std::string& FileName);
+    void LoadFromBytes(std::vector<std::uint8_t> Bytes);
+    void LoadFromStream(const TMemoryStream& Stream);
+
+    // Append the report blocks of image n (0-based; throws ETessoraError when image n
+    // was not read).
+    void AddDirEntryReport(std::vector<std::string>& Lines, int n) const;
+    void AddBitmapInfoReport(std::vector<std::string>& Lines, int n) const;
+    void AddCalcReport(std::vector<std::string>& Lines, int n) const;
+
+    // Decodes image Index (an out-of-range number is taken as 0) into the outputs given:
+    // Colour gets the colour image, Icon an icon object (image plus mask), Mask the one-bit
+    // mask (bit 1 = transparent). PNG-compressed entries go through the PNG reader.
+    // Throws ETessoraError when the image cannot be decoded.
+    void ExtractImage(int Index, TBitmap* Colour, TGraphic* Icon = nullptr, TBitmap* Mask = nullptr);
+
+    const std::string& FileName() const { return FFileName; }
+    // The header, or nullptr before a header was read.
+    const TIconHeader* Header() const { return FHeader.get(); }
+    // Number of images whose directory entry and bitmap header were read; equals idCount
+    // after a successful load.
+    int ImageCount() const { return int(FBitmapInfos.size()); }
+    const TIconDirEntry& DirEntry(int n) const;
+    const TBitmapInfoHeader& BitmapInfo(int n) const;
+    // Position of the stream: after loading, the end of the last bitmap header read.
+    std::size_t StreamPosition() const { return FStream.Position(); }
+    const TIconInfo& IconInfo() const { return FIconInfo; }
+
+private:
+    void Clear();
+    void ReadStructure();
+    void CheckImageNumber(int n) const;
+    void DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask);
+    void DecodePngImage(int n, TBitmap& Colour, TBitmap& Mask);
+
+    std::string FFileName;
+    TMemoryStream FStream;
+    std::unique_ptr<TIconHeader> FHeader;
+    std::vector<TIconDirEntry> FDirEntries;
+    std::vector<TBitmapInfoHeader> FBitmapInfos;
+    TIconInfo FIconInfo;
+};
+
+// The analyzer's whole report for what Icon holds: the count and header lines, then per
+// image its banner and the directory, bitmap header and calculation blocks.
+std::vector<std::string> BuildIconReport(const TDirectIcon& Icon);
+
+// The consistency figure of the calculation block, in unsigned 32-bit arithmetic.
+std::uint32_t CalculatedIconBytes(const TIconDirEntry& Entry, const TBitmapInfoHeader& Info);
