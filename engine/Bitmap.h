@@ -3,6 +3,7 @@
 // small drawing surface the conversion pipeline relies on.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ constexpr TColor RGBToColor(std::uint8_t Red, std::uint8_t Green, std::uint8_t B
 constexpr std::uint8_t ColorRed(TColor C) { return std::uint8_t(C & 0xFF); }
 constexpr std::uint8_t ColorGreen(TColor C) { return std::uint8_t((C >> 8) & 0xFF); }
 constexpr std::uint8_t ColorBlue(TColor C) { return std::uint8_t((C >> 16) & 0xFF); }
+
+// Widening of packed 15/16-bit components: c -> min(255, floor(256 * c / max)), so the top
+// value becomes 255 and shifting the result right gives c back.
+constexpr std::uint8_t Expand5BitComponent(unsigned C) { return std::uint8_t(256 * C / 31 > 255 ? 255 : 256 * C / 31); }
+constexpr std::uint8_t Expand6BitComponent(unsigned C) { return std::uint8_t(256 * C / 63 > 255 ? 255 : 256 * C / 63); }
 
 // The marker the bitmap model puts into the top byte of a reported transparent colour.
 constexpr TColor TransparentColorMarker = 0x02000000;
@@ -67,6 +73,13 @@ struct TRect {
 // Largest side and pixel count any bitmap may have; readers check these before allocating.
 constexpr int MaxBitmapSide = 65535;
 constexpr std::uint64_t MaxBitmapPixels = 268435456ull;
+
+// Exact nearest-palette-entry lookup with a per-cell cache (defined in Bitmap.cpp).
+class TNearestColorMap;
+
+// Index of the palette entry nearest to Color (squared RGB distance, lowest index on ties);
+// 0 for an empty palette. A plain search: for many pixels draw or convert instead.
+int NearestPaletteIndex(const TPalette& Palette, TColor Color);
 
 class TBitmap {
 public:
@@ -149,6 +162,11 @@ private:
     bool FHasTransparentColor = false;
     TColor FTransparentColor = clWhite;
     TColor FBrushColor = clWhite;
+    // Lazily built nearest-colour cache of the palette for per-pixel writes into indexed
+    // formats; dropped whenever the palette or format changes, never shared between bitmaps.
+    std::shared_ptr<TNearestColorMap> FColorMap;
+    // The cache for pf4bit and pf8bit, nullptr for the other formats.
+    TNearestColorMap* ColorMap();
 };
 
 // Throws ETessoraError with a clear message when a Width x Height image exceeds the limits.
