@@ -1,0 +1,177 @@
+#include "cli/Commands.h"
+#include "cli/ConvertOptions.h"
+#include "cli/ProgressDisplay.h"
+
+#include "engine/TessoraError.h"
+#include "engine/clTessora.h"
+#include "util/FileUtils.h"
+#include "util/RunProgress.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// Outcome of one source file.
+struct TFileResult {
+    bool Done = false;     // the converter finished with it
+    bool Skipped = false;  // missing or not readable as an image
+    std::vector<std::string> Warnings;
+};
+
+// The first error that ended the run, by file position, so that the message does not
+// depend on the number of jobs.
+struct TRunError {
+    std::size_t FileIndex = 0;
+    std::string Message;
+};
+
+// Key of the icon files a source can write: the output path up to the first "_" of its file
+// name. Sources whose outputs could collide (a.png and a.jpg, or a.png and a_16x16x32b.bmp
+// with --separate) share a key and are converted one after the other, in list order.
+std::string CollisionKey(const std::string& Base) {
+    std::size_t NameStart = Base.find_last_of(std::string(1, PathSeparator()) + "/");
+    NameStart = NameStart == std::string::npos ? 0 : NameStart + 1;
+    const std::size_t Underscore = Base.find('_', NameStart);
+    std::string Key = Base.substr(0, Underscore);
+#ifdef _WIN32
+    std::transform(Key.begin(), Key.end(), Key.begin(), [](unsigned char C) { return char(std::tolower(C)); });
+#endif
+    return Key;
+}
+
+class TConvertRun {
+public:
+    explicit TConvertRun(const TConvertOptions& Options)
+        : FOptions(Options), FResults(Options.Files.size()), FDisplay(!Options.Quiet, Options.Files.size()) {}
+
+    int Execute() {
+        const std::vector<std::vector<std::size_t>> Groups = GroupFiles();
+        std::atomic<std::size_t> NextGroup{0};
+        auto Worker = [&] {
+            for (std::size_t g = NextGroup++; g < Groups.size() && !FStop; g = NextGroup++)
+                for (std::size_t File : Groups[g]) {
+                    if (FStop) break;
+                    ConvertOne(File);
+                }
+        };
+        const std::size_t JobCount = std::min<std::size_t>(std::size_t(FOptions.Jobs), Groups.size());
+        if (JobCount <= 1) {
+            Worker();
+        } else {
+            std::vector<std::thread> Threads;
+            for (std::size_t j = 0; j < JobCount; ++j) Threads.emplace_back(Worker);
+            for (std::thread& T : Threads) T.join();
+        }
+        FDisplay.Finish();
+        return ReportOutcome();
+    }
+
+private:
+    std::vector<std::vector<std::size_t>> GroupFiles() const {
+        // Only the naming rule of a converter is used here, nothing is converted.
+        const std::vector<std::string> NoFiles;
+        const TTessoraConverter Naming = MakeConverter(NoFiles, {});
+        std::map<std::string, std::size_t> GroupOfKey;
+        std::vector<std::vector<std::size_t>> Groups;
+        for (std::size_t i = 0; i < FOptions.Files.size(); ++i) {
+            const std::string Key = CollisionKey(Naming.GetOutputBase(FOptions.Files[i]));
+            const auto [It, Added] = GroupOfKey.emplace(Key, Groups.size());
+            if (Added) Groups.emplace_back();
+            Groups[It->second].push_back(i);
+        }
+        return Groups;
+    }
+
+    TTessoraConverter MakeConverter(const std::vector<std::string>& Files, TConvertProgressEvent OnProgress) const {
+        const TConvertOptions& O = FOptions;
+        return TTessoraConverter(Files, std::move(OnProgress), O.OutputFolder, O.Depths, O.Sizes,
+                                 std::int32_t(O.Sizes.size()), O.Transparency, O.SeparateFiles, O.OneFile, O.Overwrite,
+                                 O.ShrinkToFit, O.ZoomToFit, O.Filter);
+    }
+
+    // One converter per file, so that files can run on several threads; the reports are
+    // translated to the file's position in the whole run.
+    void ConvertOne(std::size_t File) {
+        const std::vector<std::string> Files{FOptions.Files[File]};
+        const std::int32_t FileCount = std::int32_t(FOptions.Files.size());
+        TFileResult& Result = FResults[File];
+        TTessoraConverter Converter = MakeConverter(
+            Files, [&](const std::string& FileName, std::int32_t, std::int32_t SizeIndex, std::int32_t DepthIndex,
+                       std::int32_t, std::int32_t SizeCount, std::int32_t DepthCount, std::uint8_t Stage) {
+                OnProgress({std::int32_t(File), SizeIndex, DepthIndex, FileCount, SizeCount, DepthCount, Stage,
+                            FOptions.SeparateFiles, FOptions.OneFile},
+                           FileName);
+            });
+        Converter.SetOnWarning([&](const std::string& Message) { Result.Warnings.push_back(Message); });
+        try {
+            Converter.Run();
+            Result.Skipped = !Converter.SkippedFiles().empty();
+            Result.Done = true;
+        } catch (const std::exception& E) {
+            std::lock_guard Lock(FMutex);
+            if (!FError || File < FError->FileIndex) FError = TRunError{File, E.what()};
+            FStop = true;
+        }
+        std::lock_guard Lock(FMutex);
+        FDisplay.FileFinished();
+    }
+
+    void OnProgress(const TRunProgressReport& Report, const std::string& FileName) {
+        std::lock_guard Lock(FMutex);
+        if (!FOptions.ProgressLog.empty())
+            AppendLineToFile(ProgressLogLine(Report.FileIndex, Report.SizeIndex, Report.DepthIndex,
+                                             RunProgressPercent(Report), ConvertStageName(Report.Stage)),
+                             FOptions.ProgressLog);
+        if (Report.Stage == sSTART) FDisplay.FileStarted(FileName);
+    }
+
+    int ReportOutcome() const {
+        bool Incomplete = false;
+        for (std::size_t i = 0; i < FResults.size(); ++i) {
+            const TFileResult& R = FResults[i];
+            const std::string& Name = FOptions.Files[i];
+            if (R.Skipped) {
+                std::error_code ec;
+                const bool Exists = std::filesystem::exists(std::filesystem::u8path(Name), ec);
+                std::cerr << "tessora-cli: skipped \"" << Name << "\": "
+                          << (Exists ? "not a readable image" : "no such file") << '\n';
+            }
+            for (const std::string& W : R.Warnings)
+                std::cerr << "tessora-cli: \"" << Name << "\": icon not written: " << W << '\n';
+            Incomplete = Incomplete || R.Skipped || !R.Warnings.empty();
+        }
+        if (FError) {
+            std::cerr << "tessora-cli: " << FError->Message << '\n';
+            return ecRunError;
+        }
+        return Incomplete ? ecSkipped : ecSuccess;
+    }
+
+    const TConvertOptions& FOptions;
+    std::vector<TFileResult> FResults;
+    TProgressDisplay FDisplay;
+    std::mutex FMutex;
+    std::atomic<bool> FStop{false};
+    std::optional<TRunError> FError;
+};
+
+} // namespace
+
+int RunConvertCommand(const std::vector<std::string>& Args) {
+    TConvertOptions Options;
+    try {
+        Options = ParseConvertOptions(Args);
+    } catch (const EUsageError& E) {
+        std::cerr << "tessora-cli convert: " << E.what() << "\n\n" << UsageText();
+        return ecUsage;
+    }
+    return TConvertRun(Options).Execute();
+}

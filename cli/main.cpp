@@ -1,0 +1,61 @@
+// tessora-cli: the command-line front end over the conversion engine.
+#include "cli/Commands.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+const char* UsageText() {
+    return R"(Usage:
+  tessora-cli convert [options] FILE...
+  tessora-cli analyze FILE.ico
+  tessora-cli formats
+  tessora-cli --help | --version
+
+convert options:
+  -s, --sizes LIST        comma-separated, in the order to produce: asis, 64, 48, 32, 24,
+                          16, or WxH for a custom size (default: 64,48,32,24,16)
+  -d, --depths LIST       comma-separated set of: asis, 1, 4, gray, 8, 24, 32 (default: 32);
+                          images are always ordered from the highest depth down
+  -t, --transparency M    lefttop (default) | righttop | leftbottom | rightbottom | asis |
+                          none | #RRGGBB (a fixed colour)
+  -f, --filter NAME       box | triangle | hermite | bell | spline | lanczos3 | mitchell
+                          (default) | none
+      --no-shrink         do not shrink larger sources to fit
+      --no-zoom           do not enlarge smaller sources to fit
+  -o, --output DIR        write icons into DIR, created when missing
+                          (default: next to each source)
+      --separate          also write one suffixed icon file per image
+      --no-one-file       do not write the multi-image icon file
+      --no-overwrite      skip output files that exist
+      --progress-log FILE append the progress-log lines of the run to FILE
+  -j, --jobs N            convert N files at once (default: 1)
+  -q, --quiet             no progress display
+
+Exit status: 0 every file converted; 1 one or more files were skipped (named on stderr);
+2 usage error; 3 the run was ended by an error.
+)";
+}
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> Args(argv + 1, argv + argc);
+    if (Args.empty()) {
+        std::cerr << UsageText();
+        return ecUsage;
+    }
+    const std::string& Command = Args.front();
+    const std::vector<std::string> Rest(Args.begin() + 1, Args.end());
+    if (Command == "--help" || Command == "-h" || Command == "help") {
+        std::cout << UsageText();
+        return ecSuccess;
+    }
+    if (Command == "--version") {
+        std::cout << "tessora-cli " << TESSORA_VERSION << '\n';
+        return ecSuccess;
+    }
+    if (Command == "convert") return RunConvertCommand(Rest);
+    if (Command == "analyze") return RunAnalyzeCommand(Rest);
+    if (Command == "formats") return RunFormatsCommand(Rest);
+    std::cerr << "tessora-cli: unknown command \"" << Command << "\"\n\n" << UsageText();
+    return ecUsage;
+}
