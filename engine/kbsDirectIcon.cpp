@@ -133,8 +133,13 @@ void TDirectIcon::Clear() {
 void TDirectIcon::LoadFromFile(const std::string& FileName) {
     Clear();
     FFileName = FileName;
+    // Devices and pipes could be read without end; a missing file is reported by the loader.
+    namespace fs = std::filesystem;
+    const fs::path Path = fs::u8path(FileName);
     std::error_code Ec;
-    const std::uintmax_t Size = std::filesystem::file_size(std::filesystem::u8path(FileName), Ec);
+    if (fs::exists(Path, Ec) && !fs::is_regular_file(Path, Ec))
+        throw ETessoraError("\"" + FileName + "\" is not a regular file");
+    const std::uintmax_t Size = fs::file_size(Path, Ec);
     if (!Ec && Size > MaxIconFileSize)
         throw ETessoraError("Icon file \"" + FileName + "\" is too large " + FileSizeText(std::size_t(Size)) +
                             "; icon files of up to " + std::to_string(MaxIconFileSize / (1024 * 1024)) +

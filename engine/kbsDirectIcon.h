@@ -94,7 +94,7 @@ public:
     // The header, or nullptr before a header was read.
     const TIconHeader* Header() const { return FHeader.get(); }
     // Number of images whose directory entry and bitmap header were read; equals idCount
-    // after a successful load.
+    // after a successful load. Reports and image stepping go over 0 .. ImageCount() - 1.
     int ImageCount() const { return int(FBitmapInfos.size()); }
     const TIconDirEntry& DirEntry(int n) const;
     const TBitmapInfoHeader& BitmapInfo(int n) const;

@@ -298,6 +298,15 @@ TEST(DirectIconLoad, FileNameAndStateAfterFailure) {
     EXPECT_THROW(Icon.LoadFromFile((Dir / "missing.ico").string()), ETessoraError);
     EXPECT_EQ(nullptr, Icon.Header());
     EXPECT_EQ(0, Icon.ImageCount());
+    Icon.LoadFromFile(Path);
+    try {  // a folder (or a device) is never read as a stream of bytes
+        Icon.LoadFromFile(Dir.string());
+        FAIL() << "a folder loaded";
+    } catch (const ETessoraError& E) {
+        EXPECT_THAT(E.what(), HasSubstr("is not a regular file"));
+    }
+    EXPECT_EQ(nullptr, Icon.Header());
+    EXPECT_EQ(0, Icon.ImageCount());
     EXPECT_TRUE(BuildIconReport(Icon).empty());
     std::filesystem::remove_all(Dir);
 }
