@@ -261,6 +261,24 @@ TEST(DirectIconExtract, ZeroDirectoryWidthOrHeightGivesEmptyImage) {
     }
 }
 
+TEST(DirectIconExtract, DirectoryWiderThanBitmapHeaderStaysInsideTheBitmap) {
+    const TBitmap Image = PatternImage(16, 16, pf24bit);
+    const TBitmap Mask = PatternMask(16, 16, 3);
+    TBytes Bytes = WriteFile({&Image}, {&Mask}, {0});
+    PutU32(Bytes, ImageOffset(Bytes, 0) + 4, 5);  // biWidth 5, rows still read 16 pixels wide
+    TDirectIcon Icon;
+    Icon.LoadFromBytes(Bytes);
+    TBitmap Colour, ReadMask;
+    Icon.ExtractImage(0, &Colour, nullptr, &ReadMask);
+    ASSERT_EQ(5, Colour.Width());
+    ASSERT_EQ(5, ReadMask.Width());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 5; ++x) {
+            ASSERT_EQ(Image.GetPixel(x, y), Colour.GetPixel(x, y)) << x << "," << y;
+            ASSERT_EQ(Mask.GetPixel(x, y), ReadMask.GetPixel(x, y)) << x << "," << y;
+        }
+}
+
 TEST(DirectIconExtract, MaskCutShortKeepsRowsReadAndLeavesTheRestTransparent) {
     const TBitmap Image = PatternImage(8, 4, pf24bit);
     TBitmap Opaque(8, 4, pf1bit);
