@@ -1,0 +1,208 @@
+#include "engine/kbsIcon.h"
+
+#include "engine/TessoraError.h"
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t IconHeaderSize = 6;
+constexpr std::uint32_t DirEntrySize = 16;
+constexpr std::uint32_t InfoHeaderSize = 40;
+constexpr int MaxIconSide = 255;
+
+// Everything pass 1 works out for one image; pass 2 only writes it.
+struct TIconImageLayout {
+    const TBitmap* Image = nullptr;
+    const TBitmap* Mask = nullptr;
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    std::uint16_t BitCount = 0;
+    std::uint32_t PaletteEntries = 0;  // n: written palette entries, 0 above 8 bits
+    std::uint32_t XorRowSize = 0;
+    std::uint32_t XorDataBytes = 0;  // pixel bytes of one row before its padding
+    std::uint32_t AndRowSize = 0;
+    std::uint32_t AndDataBytes = 0;
+    std::uint32_t BytesInRes = 0;
+    std::uint32_t ImageOffset = 0;
+};
+
+std::uint16_t IconBitCount(TPixelFormat Format) {
+    switch (Format) {
+    case pf1bit:
+        return 1;
+    case pf4bit:
+        return 4;
+    case pf8bit:
+        return 8;
+    case pf16bit:
+        return 16;
+    case pf24bit:
+        return 24;
+    case pf32bit:
+        return 32;
+    default:  // pfDevice, pf15bit, pfCustom have no icon bit count
+        return 0;
+    }
+}
+
+std::string ImageLabel(std::size_t Index) { return "Icon image " + std::to_string(Index + 1); }
+
+// Refuses inputs that would make the writer read outside a bitmap.
+void CheckImage(std::size_t Index, const TBitmap* Image, const TBitmap* Mask) {
+    if (!Image) throw ETessoraError(ImageLabel(Index) + ": no image");
+    if (!Mask) throw ETessoraError(ImageLabel(Index) + ": no mask");
+    const int W = Image->Width(), H = Image->Height();
+    if (W < 1 || H < 1 || W > MaxIconSide || H > MaxIconSide)
+        throw ETessoraError(ImageLabel(Index) + ": " + std::to_string(W) + " x " + std::to_string(H) +
+                            " pixels is not an icon size (1 to 255 pixels a side)");
+    if (Mask->PixelFormat() != pf1bit)
+        throw ETessoraError(ImageLabel(Index) + ": the mask is " + PixelFormatName(Mask->PixelFormat()) +
+                            ", not one bit per pixel");
+    if (Mask->Width() != W || Mask->Height() != H)
+        throw ETessoraError(ImageLabel(Index) + ": the mask is " + std::to_string(Mask->Width()) + " x " +
+                            std::to_string(Mask->Height()) + " pixels, the image " + std::to_string(W) + " x " +
+                            std::to_string(H));
+}
+
+// Pass 1: sizes and offsets of every image.
+std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images, const std::vector<const TBitmap*>& Masks,
+                                     const std::vector<int>& MaskIndex, std::uint16_t Count) {
+    if (Images.size() < Count)
+        throw ETessoraError("The icon should hold " + std::to_string(Count) + " images but only " +
+                            std::to_string(Images.size()) + " were given");
+    if (MaskIndex.size() < Count)
+        throw ETessoraError("The icon should hold " + std::to_string(Count) + " images but only " +
+                            std::to_string(MaskIndex.size()) + " mask positions were given");
+    std::vector<TIconImageLayout> Layout(Count);
+    std::uint64_t Offset = IconHeaderSize + std::uint64_t(DirEntrySize) * Count;
+    for (std::size_t i = 0; i < Count; ++i) {
+        const int m = MaskIndex[i];
+        if (m < 0 || std::size_t(m) >= Masks.size())
+            throw ETessoraError(ImageLabel(i) + ": mask position " + std::to_string(m) + " is not one of the " +
+                                std::to_string(Masks.size()) + " masks");
+        CheckImage(i, Images[i], Masks[std::size_t(m)]);
+        TIconImageLayout& L = Layout[i];
+        L.Image = Images[i];
+        L.Mask = Masks[std::size_t(m)];
+        L.Width = std::uint32_t(L.Image->Width());
+        L.Height = std::uint32_t(L.Image->Height());
+        L.BitCount = IconBitCount(L.Image->PixelFormat());
+        L.PaletteEntries = L.BitCount <= 8 ? std::uint32_t(L.Image->PaletteCount()) : 0;
+        L.XorDataBytes = (L.Width * L.BitCount + 7) / 8;
+        L.XorRowSize = ((L.Width * L.BitCount + 31) / 32) * 4;
+        L.AndDataBytes = (L.Width + 7) / 8;
+        L.AndRowSize = ((L.Width + 31) / 32) * 4;
+        L.BytesInRes = InfoHeaderSize + 4 * L.PaletteEntries + L.Height * (L.XorRowSize + L.AndRowSize);
+        // Offsets are 32-bit fields; a file they cannot address is refused.
+        if (Offset + L.BytesInRes > 0xFFFFFFFFull) throw ETessoraError("The icon file would exceed 4 GB");
+        L.ImageOffset = std::uint32_t(Offset);
+        Offset += L.BytesInRes;
+    }
+    return Layout;
+}
+
+void WriteDirEntry(TMemoryStream& Stream, const TIconImageLayout& L) {
+    Stream.WriteByte(std::uint8_t(L.Width));
+    Stream.WriteByte(std::uint8_t(L.Height));
+    Stream.WriteByte(L.PaletteEntries <= 255 ? std::uint8_t(L.PaletteEntries) : 0);
+    Stream.WriteByte(0);
+    Stream.WriteWord(1);
+    Stream.WriteWord(L.BitCount);
+    Stream.WriteDWord(L.BytesInRes);
+    Stream.WriteDWord(L.ImageOffset);
+}
+
+void WriteInfoHeader(TMemoryStream& Stream, const TIconImageLayout& L) {
+    Stream.WriteDWord(InfoHeaderSize);
+    Stream.WriteDWord(L.Width);
+    Stream.WriteDWord(2 * L.Height);
+    Stream.WriteWord(1);
+    Stream.WriteWord(L.BitCount);
+    Stream.WriteDWord(0);
+    Stream.WriteDWord(L.Height * (L.XorRowSize + L.AndRowSize));
+    Stream.WriteDWord(0);
+    Stream.WriteDWord(0);
+    Stream.WriteDWord(L.PaletteEntries);
+    Stream.WriteDWord(0);
+}
+
+void WritePalette(TMemoryStream& Stream, const TIconImageLayout& L) {
+    const TPalette& Palette = L.Image->Palette();
+    for (std::uint32_t i = 0; i < L.PaletteEntries; ++i) {
+        const std::uint8_t Quad[4] = {Palette[i].peBlue, Palette[i].peGreen, Palette[i].peRed, Palette[i].peFlags};
+        Stream.Write(Quad, 4);
+    }
+}
+
+// Rows bottom-up, each followed by zero padding to its row size.
+void WriteRows(TMemoryStream& Stream, const TBitmap& Bitmap, std::uint32_t DataBytes, std::uint32_t RowSize) {
+    for (int y = Bitmap.Height() - 1; y >= 0; --y) {
+        Stream.Write(Bitmap.ScanLine(y), DataBytes);
+        Stream.WriteZeros(RowSize - DataBytes);
+    }
+}
+
+// One of the separately guarded blocks of an image: a failure ends only that block.
+template <typename TBlock>
+bool GuardedBlock(TBlock&& Block, std::chrono::milliseconds Pause) {
+    try {
+        Block();
+        return true;
+    } catch (const std::exception&) {
+        if (Pause.count() > 0)
+            std::this_thread::sleep_for(Pause);
+        else
+            std::this_thread::yield();
+        return false;
+    }
+}
+
+void Warn(const TIconWarningEvent& OnWarning, const std::string& Message) {
+    if (OnWarning)
+        OnWarning(Message);
+    else
+        std::cerr << Message << std::endl;
+}
+
+}  // namespace
+
+bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<const TBitmap*>& Masks,
+                const std::vector<int>& MaskIndex, std::uint16_t Count, TMemoryStream& Stream,
+                const TIconWarningEvent& OnWarning) {
+    try {
+        const std::vector<TIconImageLayout> Layout = LayOut(Images, Masks, MaskIndex, Count);
+        std::uint64_t Total = IconHeaderSize + std::uint64_t(DirEntrySize) * Count;
+        for (const TIconImageLayout& L : Layout) Total += L.BytesInRes;
+
+        Stream.SetSize(std::size_t(Total));
+        Stream.Seek(0);
+        Stream.WriteWord(0);
+        Stream.WriteWord(1);
+        Stream.WriteWord(Count);
+        for (const TIconImageLayout& L : Layout) WriteDirEntry(Stream, L);
+
+        bool Complete = true;
+        for (const TIconImageLayout& L : Layout) {
+            WriteInfoHeader(Stream, L);
+            if (L.BitCount <= 8)
+                Complete &= GuardedBlock([&] { WritePalette(Stream, L); }, std::chrono::milliseconds(0));
+            Complete &= GuardedBlock([&] { WriteRows(Stream, *L.Image, L.XorDataBytes, L.XorRowSize); },
+                                     std::chrono::milliseconds(1));
+            Complete &= GuardedBlock([&] { WriteRows(Stream, *L.Mask, L.AndDataBytes, L.AndRowSize); },
+                                     std::chrono::milliseconds(0));
+        }
+        return Complete;
+    } catch (const std::exception& E) {
+        Warn(OnWarning, E.what());
+        return false;
+    }
+}
+
+bool WriteIcon(const TBitmap& Image, const TBitmap& Mask, TMemoryStream& Stream, const TIconWarningEvent& OnWarning) {
+    return WriteIcons({&Image}, {&Mask}, {0}, 1, Stream, OnWarning);
+}
