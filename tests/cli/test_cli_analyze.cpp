@@ -1,0 +1,138 @@
+#include "engine/kbsDirectIcon.h"
+#include "engine/kbsIcon.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct TCliResult {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadText(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+std::string Quote(const std::string& Text) {
+    std::string Q = "'";
+    for (char c : Text) Q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return Q + "'";
+}
+
+class CliAnalyze : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::u8path(::testing::TempDir()) /
+               ("cli-analyze-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    TCliResult Run(const std::vector<std::string>& Args) const {
+        std::string Command = Quote(std::string(TESSORA_BIN_DIR) + "/tessora-cli") + " analyze";
+        for (const std::string& A : Args) Command += " " + Quote(A);
+        Command += " >" + Quote((FDir / "out.txt").string()) + " 2>" + Quote((FDir / "err.txt").string());
+        const int Status = std::system(Command.c_str());
+        TCliResult R;
+        R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+        R.Out = ReadText(FDir / "out.txt");
+        R.Err = ReadText(FDir / "err.txt");
+        return R;
+    }
+
+    // A two-image icon file (32-bit and 4-bit) saved in the test folder.
+    std::string WriteSampleIcon(const std::string& Name, std::vector<std::uint8_t>* Bytes = nullptr) const {
+        TBitmap True32(16, 16, pf32bit), Four(32, 32, pf4bit);
+        for (int y = 0; y < 16; ++y) True32.SetPixel(y, y, RGBToColor(200, 10, 10));
+        TBitmap Mask16(16, 16, pf1bit), Mask32(32, 32, pf1bit);
+        TMemoryStream Stream;
+        EXPECT_TRUE(WriteIcons({&True32, &Four}, {&Mask16, &Mask32}, {0, 1}, 2, Stream));
+        if (Bytes) *Bytes = Stream.Bytes();
+        const std::string Path = (FDir / Name).string();
+        Stream.SaveToFile(Path);
+        return Path;
+    }
+
+    static std::string Joined(const std::vector<std::string>& Lines) {
+        std::string Text;
+        for (const std::string& L : Lines) Text += L + "\n";
+        return Text;
+    }
+
+    fs::path FDir;
+};
+
+} // namespace
+
+TEST_F(CliAnalyze, PrintsTheReportLineByLine) {
+    const std::string Path = WriteSampleIcon("Sample.ICO");
+    TDirectIcon Icon;
+    Icon.LoadFromFile(Path);
+    const TCliResult R = Run({Path});
+    EXPECT_EQ(0, R.ExitCode) << R.Err;
+    EXPECT_EQ(Joined(BuildIconReport(Icon)), R.Out);
+    EXPECT_EQ("", R.Err);
+}
+
+TEST_F(CliAnalyze, DamagedFilePrintsWhatWasReadThenFails) {
+    std::vector<std::uint8_t> Bytes;
+    const std::string Path = WriteSampleIcon("damaged.ico", &Bytes);
+    Bytes[6 + 16 + 12] = 0xFF;  // image 1's offset: 0x...FF beyond the end
+    Bytes[6 + 16 + 15] = 0x7F;
+    TMemoryStream(Bytes).SaveToFile(Path);
+    TDirectIcon Icon;
+    EXPECT_ANY_THROW(Icon.LoadFromFile(Path));
+    ASSERT_EQ(1, Icon.ImageCount());
+
+    const TCliResult R = Run({Path});
+    EXPECT_EQ(3, R.ExitCode);
+    EXPECT_EQ(Joined(BuildIconReport(Icon)), R.Out);
+    EXPECT_THAT(R.Err, HasSubstr("Icon #1: image offset"));
+    EXPECT_THAT(R.Err, HasSubstr("lies beyond the end of the file (" + std::to_string(Bytes.size()) + " bytes)"));
+}
+
+TEST_F(CliAnalyze, UsageErrors) {
+    const std::string Path = WriteSampleIcon("sample.ico");
+    struct TCase { std::vector<std::string> Args; const char* Message; };
+    const std::vector<TCase> Cases = {
+        {{}, "no icon file given"},
+        {{(FDir / "picture.png").string()}, "is not an icon file"},
+        {{Path, Path}, "only one icon file"},
+        {{Path, "--image", "0"}, "--image and --out go together"},
+        {{Path, "--image", "x", "--out", FDir.string()}, "invalid image number"},
+        {{Path, "--bogus"}, "unknown option"},
+        {{Path, "--image", "2", "--out", FDir.string()}, "there is no image #2"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Message);
+        const TCliResult R = Run(C.Args);
+        EXPECT_EQ(2, R.ExitCode);
+        EXPECT_THAT(R.Err, HasSubstr(C.Message));
+    }
+}
+
+TEST_F(CliAnalyze, MissingFileFails) {
+    const TCliResult R = Run({(FDir / "missing.ico").string()});
+    EXPECT_EQ(3, R.ExitCode);
+    EXPECT_EQ("", R.Out);
+    EXPECT_THAT(R.Err, HasSubstr("missing.ico"));
+}
