@@ -1,0 +1,507 @@
+#include "engine/clTessora.h"
+
+#include "engine/TessoraError.h"
+#include "engine/kbsDirectIcon.h"
+#include "engine/kbsQuickPixel.h"
+#include "util/FileUtils.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TPixelFn = std::function<TColor(int X, int Y)>;     // colour value, top byte = alpha where used
+using TBytes = std::vector<std::uint8_t>;
+
+void Put16(TBytes& B, unsigned V) {
+    B.push_back(std::uint8_t(V));
+    B.push_back(std::uint8_t(V >> 8));
+}
+void Put32(TBytes& B, unsigned V) {
+    Put16(B, V & 0xFFFF);
+    Put16(B, V >> 16);
+}
+
+void WriteBytes(const fs::path& Path, const TBytes& Bytes) {
+    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+}
+
+// A 24-bit uncompressed Windows bitmap file.
+void WriteBmp24(const fs::path& Path, int W, int H, const TPixelFn& Pixel) {
+    const unsigned Stride = (unsigned(W) * 3 + 3) & ~3u;
+    TBytes B{'B', 'M'};
+    Put32(B, 54 + Stride * unsigned(H));
+    Put32(B, 0);
+    Put32(B, 54);
+    Put32(B, 40);
+    Put32(B, unsigned(W));
+    Put32(B, unsigned(H));
+    Put16(B, 1);
+    Put16(B, 24);
+    for (int i = 0; i < 6; ++i) Put32(B, 0);
+    for (int y = H - 1; y >= 0; --y) {
+        for (int x = 0; x < W; ++x) {
+            const TColor C = Pixel(x, y);
+            B.insert(B.end(), {ColorBlue(C), ColorGreen(C), ColorRed(C)});
+        }
+        B.resize(B.size() + Stride - unsigned(W) * 3, 0);
+    }
+    WriteBytes(Path, B);
+}
+
+// A 32-bit uncompressed Targa file with an alpha channel, rows stored top first.
+void WriteTga32(const fs::path& Path, int W, int H, const TPixelFn& Pixel) {
+    TBytes B{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put16(B, unsigned(W));
+    Put16(B, unsigned(H));
+    B.push_back(32);
+    B.push_back(0x28);  // 8 alpha bits, top-left origin
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const TColor C = Pixel(x, y);
+            B.insert(B.end(), {ColorBlue(C), ColorGreen(C), ColorRed(C), std::uint8_t(C >> 24)});
+        }
+    WriteBytes(Path, B);
+}
+
+TBitmap MakeBitmap(int W, int H, TPixelFormat Format, const TPixelFn& Pixel) {
+    TBitmap Bitmap(W, H, Format);
+    TQuickPixel Pixels(Bitmap);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) Pixels.SetColor(x, y, Pixel(x, y));
+    return Bitmap;
+}
+
+TPixelFn Solid(TColor C) {
+    return [C](int, int) { return C; };
+}
+
+// Transparent (1) / opaque (0) picture of a one-bit mask, one string per row.
+std::vector<std::string> MaskRows(TBitmap& Mask) {
+    TQuickPixel Bits(Mask);
+    std::vector<std::string> Rows;
+    for (int y = 0; y < Mask.Height(); ++y) {
+        std::string Row;
+        for (int x = 0; x < Mask.Width(); ++x) Row += Bits.GetBit(x, y) ? '1' : '0';
+        Rows.push_back(Row);
+    }
+    return Rows;
+}
+
+// Mask rows of a W x H box with an opaque rectangle [L, R) x [T, B).
+std::vector<std::string> BoxRows(int W, int H, int L, int T, int R, int B) {
+    std::vector<std::string> Rows;
+    for (int y = 0; y < H; ++y) {
+        std::string Row;
+        for (int x = 0; x < W; ++x) Row += (x >= L && x < R && y >= T && y < B) ? '0' : '1';
+        Rows.push_back(Row);
+    }
+    return Rows;
+}
+
+struct TSettings {
+    std::string OutputFolder;
+    TDstPixels Depths{dp32bit};
+    TSizeArray Sizes{{32, 32}};
+    TTransparencySettings Transparency{tmFixedColor, 0x00FF00FF};  // a colour the fixtures avoid
+    bool SeparateFiles = false;
+    bool OneFile = true;
+    bool Overwrite = true;
+    bool Shrink = true;
+    bool Zoom = true;
+    TStretchFilter Filter = sfNONE;
+};
+
+struct TReport {
+    std::string File;
+    std::int32_t FileIndex, SizeIndex, DepthIndex, FileCount, SizeCount, DepthCount;
+    std::uint8_t Stage;
+    friend bool operator==(const TReport&, const TReport&) = default;
+    friend std::ostream& operator<<(std::ostream& Out, const TReport& R) {
+        return Out << ConvertStageName(R.Stage) << "(" << R.File << "," << R.FileIndex << "," << R.SizeIndex << ","
+                   << R.DepthIndex << "," << R.FileCount << "," << R.SizeCount << "," << R.DepthCount << ")";
+    }
+};
+
+class ConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+        FDir = fs::temp_directory_path() / ("tessora_converter_" + std::string(Info->name()));
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    std::string Path(const std::string& Name) const { return (FDir / Name).string(); }
+
+    TTessoraConverter MakeConverter(const std::vector<std::string>& Files, const TSettings& S) {
+        return TTessoraConverter(
+            Files,
+            [this](const std::string& F, std::int32_t Fi, std::int32_t Si, std::int32_t Di, std::int32_t Fc,
+                   std::int32_t Sc, std::int32_t Dc, std::uint8_t St) {
+                FReports.push_back({F, Fi, Si, Di, Fc, Sc, Dc, St});
+            },
+            S.OutputFolder, S.Depths, S.Sizes, std::int32_t(S.Sizes.size()), S.Transparency, S.SeparateFiles,
+            S.OneFile, S.Overwrite, S.Shrink, S.Zoom, S.Filter);
+    }
+
+    void Run(const std::vector<std::string>& Files, const TSettings& S) {
+        TTessoraConverter Converter = MakeConverter(Files, S);
+        Converter.Run();
+    }
+
+    std::vector<std::uint8_t> Stages() const {
+        std::vector<std::uint8_t> Result;
+        for (const TReport& R : FReports) Result.push_back(R.Stage);
+        return Result;
+    }
+
+    fs::path FDir;
+    std::vector<TReport> FReports;
+};
+
+TEST_F(ConverterTest, OutputNames) {
+    struct TCase {
+        std::string Folder, Source, Base;
+    };
+    const std::string S(1, PathSeparator());
+    const std::vector<TCase> Cases = {
+        {"", S + "pics" + S + "logo.png", S + "pics" + S + "logo"},
+        {S + "out", S + "pics" + S + "a.b.jpg", S + "out" + S + "a.b"},
+        {S + "out" + S, S + "pics" + S + "a.b.jpg", S + "out" + S + "a.b"},
+        {"", S + "my.pics" + S + "noext", S + "my.pics" + S + "noext"},
+        {S + "out", "logo.tar.gz", S + "out" + S + "logo.tar"},
+    };
+    for (const TCase& C : Cases) {
+        TSettings Settings;
+        Settings.OutputFolder = C.Folder;
+        const std::vector<std::string> NoFiles;
+        EXPECT_EQ(MakeConverter(NoFiles, Settings).GetOutputBase(C.Source), C.Base) << C.Folder << " " << C.Source;
+    }
+    EXPECT_EQ(TTessoraConverter::GetSizeSuffix(48, 48, dp32bit), "48x48x32b");
+    EXPECT_EQ(TTessoraConverter::GetSizeSuffix(32, 16, dp24bit), "32x16x24b");
+    EXPECT_EQ(TTessoraConverter::GetSizeSuffix(32, 32, dp8bit), "32x32x256");
+    EXPECT_EQ(TTessoraConverter::GetSizeSuffix(16, 16, dpGray), "16x16xgrayscale");
+    EXPECT_EQ(TTessoraConverter::GetSizeSuffix(24, 24, dp4bit), "24x24x16");
+    EXPECT_EQ(TTessoraConverter::GetSizeSuffix(24, 24, dp1bit), "24x24x2");
+    EXPECT_EQ(TTessoraConverter::GetSizeSuffix(24, 24, dpAsItIs), "24x24x");
+}
+
+TEST_F(ConverterTest, DepthListsAndTargetSizes) {
+    struct TCase {
+        TDstPixels Depths;
+        TPixelFormat Source;
+        TPixelFormatArray Expected;
+    };
+    const std::vector<TCase> Cases = {
+        {{dpAsItIs}, pf1bit, {dp24bit}},
+        {{dpAsItIs}, pf32bit, {dp32bit}},
+        {{dpAsItIs}, pf4bit, {dp4bit}},
+        {{dpAsItIs}, pf8bit, {dp8bit}},
+        {{dpAsItIs}, pf16bit, {dp24bit}},
+        {{dpAsItIs, dp24bit}, pf24bit, {dp24bit}},
+        {{dp1bit, dp8bit, dp32bit, dpGray, dp4bit, dp24bit}, pf24bit, {dp32bit, dp24bit, dp8bit, dpGray, dp4bit, dp1bit}},
+        {{}, pf24bit, {}},
+    };
+    const std::vector<std::string> NoFiles;
+    for (const TCase& C : Cases) {
+        TSettings S;
+        S.Depths = C.Depths;
+        const TBitmap Source(4, 4, C.Source);
+        EXPECT_EQ(MakeConverter(NoFiles, S).GetDepthList(Source), C.Expected) << int(C.Depths.Bits());
+    }
+    EXPECT_EQ(DstPixelToPixelFormat(dp1bit), pf24bit);
+    EXPECT_EQ(DstPixelToPixelFormat(dpGray), pf24bit);
+    EXPECT_EQ(DstPixelToPixelFormat(dp4bit), pf4bit);
+    EXPECT_EQ(DstPixelToPixelFormat(dp8bit), pf8bit);
+    EXPECT_EQ(DstPixelToPixelFormat(dp32bit), pf32bit);
+
+    const TTessoraConverter C = MakeConverter(NoFiles, {});
+    const TBitmap Large(1024, 768, pf24bit), Small(64, 40, pf24bit);
+    EXPECT_EQ(C.GetTargetSize({-1, -1}, Large), (TSize{255, 255}));
+    EXPECT_EQ(C.GetTargetSize({-1, 0}, Small), (TSize{64, 40}));
+    EXPECT_EQ(C.GetTargetSize({300, 100}, Small), (TSize{255, 100}));
+    EXPECT_EQ(C.GetTargetSize({0, -5}, Small), (TSize{0, -5}));
+}
+
+TEST_F(ConverterTest, FitGeometry) {
+    struct TCase {
+        int SrcW, SrcH, Box;
+        bool Shrink, Zoom;
+        std::vector<std::string> Mask;
+    };
+    const std::vector<TCase> Cases = {
+        {100, 50, 32, true, false, BoxRows(32, 32, 0, 8, 32, 24)},   // shrunk to 32 x 16
+        {10, 10, 16, false, true, BoxRows(16, 16, 0, 0, 16, 16)},    // zoomed to fill
+        {10, 10, 16, true, false, BoxRows(16, 16, 3, 3, 13, 13)},    // centred, unscaled
+        {40, 10, 32, false, true, BoxRows(32, 32, 0, 11, 32, 21)},   // too wide to zoom: cropped
+        {15, 15, 32, true, true, BoxRows(32, 32, 0, 0, 32, 32)},     // zoom rounds 15 x 2.13 down to 32
+    };
+    for (const TCase& C : Cases) {
+        for (TStretchFilter Filter : {sfNONE, sfMitchell}) {
+            const TBitmap Source = MakeBitmap(C.SrcW, C.SrcH, pf24bit, Solid(RGBToColor(200, 100, 50)));
+            TBitmap SourceMask, Fitted, FittedMask;
+            TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
+            TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, C.Box, C.Box, pf24bit, C.Shrink,
+                                        C.Zoom, Filter);
+            ASSERT_EQ(Fitted.Width(), C.Box);
+            EXPECT_EQ(MaskRows(FittedMask), C.Mask) << C.SrcW << "x" << C.SrcH << " filter " << int(Filter);
+            // Transparent pixels are black, covered ones keep the source colour.
+            const std::vector<std::string> Rows = MaskRows(FittedMask);
+            TQuickPixel Pixels(Fitted);
+            for (int y = 0; y < C.Box; ++y)
+                for (int x = 0; x < C.Box; ++x)
+                    ASSERT_EQ(Pixels.GetColor(x, y), Rows[y][x] == '1' ? clBlack : RGBToColor(200, 100, 50))
+                        << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ConverterTest, UnscaledLargerSourceIsCroppedEvenly) {
+    // 40 x 10 into 32 x 32 unscaled sits at (-4, 11): the icon's column 0 is source column 4.
+    const TBitmap Source = MakeBitmap(40, 10, pf24bit, [](int X, int Y) { return RGBToColor(X, Y, 7); });
+    TBitmap SourceMask, Fitted, FittedMask;
+    TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
+    TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 32, 32, pf24bit, false, true, sfMitchell);
+    TQuickPixel Pixels(Fitted);
+    EXPECT_EQ(Pixels.GetColor(0, 11), RGBToColor(4, 0, 7));
+    EXPECT_EQ(Pixels.GetColor(31, 20), RGBToColor(35, 9, 7));
+}
+
+TEST_F(ConverterTest, AlphaOfA32BitSourceBecomesAllOrNothing) {
+    // Alpha 0 in the top-left 4 x 4 corner, 128 elsewhere.
+    const TBitmap Source = MakeBitmap(16, 16, pf32bit, [](int X, int Y) {
+        return (X < 4 && Y < 4 ? 0u : 0x80000000u) | RGBToColor(10, 20, 30);
+    });
+    TBitmap SourceMask, Fitted, FittedMask;
+    TTessoraConverter::BuildMask(Source, SourceMask, clBlack);
+    std::vector<std::string> Expected = BoxRows(16, 16, 0, 0, 16, 16);
+    for (int y = 0; y < 4; ++y) Expected[y].replace(0, 4, "1111");
+    EXPECT_EQ(MaskRows(SourceMask), Expected);
+
+    TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 16, 16, pf32bit, true, true, sfMitchell);
+    EXPECT_EQ(MaskRows(FittedMask), Expected);
+    // A 32-bit image only gets its alpha from the mask; the colour bytes stay.
+    TQuickPixel Pixels(Fitted);
+    EXPECT_EQ(Pixels.GetRawColor(0, 0), 0x000A141Eu);
+    EXPECT_EQ(Pixels.GetRawColor(3, 3), 0x000A141Eu);
+    EXPECT_EQ(Pixels.GetRawColor(4, 0), 0xFF0A141Eu);
+    EXPECT_EQ(Pixels.GetRawColor(15, 15), 0xFF0A141Eu);
+}
+
+TEST_F(ConverterTest, TransparentKeyByMode) {
+    TBitmap Source = MakeBitmap(8, 6, pf24bit, [](int X, int Y) {
+        if (X == 0 && Y == 0) return clWhite;
+        if (X == 7 && Y == 5) return RGBToColor(1, 2, 3);
+        return X < 4 ? clWhite : RGBToColor(90, 90, 90);
+    });
+    const std::vector<std::string> NoFiles;
+    auto Key = [&](TTransparencyMode Mode, TColor Fixed = clBlack) {
+        TSettings S;
+        S.Transparency = {Mode, Fixed};
+        return MakeConverter(NoFiles, S).GetTransparentKey(Source);
+    };
+    EXPECT_EQ(Key(tmFixedColor, 0x123456), 0x123456u);
+    EXPECT_EQ(Key(tmLeftTop), clWhite);
+    EXPECT_EQ(Key(tmRightTop), RGBToColor(90, 90, 90));
+    EXPECT_EQ(Key(tmLeftBottom), clWhite);
+    EXPECT_EQ(Key(tmRightBottom), RGBToColor(1, 2, 3));
+    // Undeclared: the bitmap model's colour with its marker, which matches no pixel.
+    EXPECT_EQ(Key(tmAsIs), clWhite | TransparentColorMarker);
+    // Declared by the reader: the plain colour, so those pixels really become transparent.
+    Source.SetTransparentColor(RGBToColor(90, 90, 90));
+    EXPECT_EQ(Key(tmAsIs), RGBToColor(90, 90, 90));
+
+    // With the top-left key every white pixel becomes transparent and black in the icon.
+    TBitmap SourceMask, Fitted, FittedMask;
+    TTessoraConverter::BuildMask(Source, SourceMask, clWhite);
+    TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 8, 6, pf24bit, false, false, sfNONE);
+    TQuickPixel Mask(FittedMask), Pixels(Fitted);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool White = x < 4 && !(x == 7 && y == 5);
+            EXPECT_EQ(Mask.GetBit(x, y), White) << x << "," << y;
+            if (White) {
+                EXPECT_EQ(Pixels.GetColor(x, y), clBlack);
+            }
+        }
+}
+
+TEST_F(ConverterTest, MonochromeThresholdAndGreyLevels) {
+    const TBitmap Fitted = MakeBitmap(4, 1, pf24bit, [](int X, int) {
+        const TColor Colors[] = {RGBToColor(150, 150, 150), RGBToColor(151, 151, 151), RGBToColor(255, 0, 0),
+                                 RGBToColor(0, 255, 0)};
+        return Colors[X];
+    });
+    TBitmap Mono;
+    TTessoraConverter::MakeMonochrome(Fitted, Mono);
+    ASSERT_EQ(Mono.PixelFormat(), pf1bit);
+    TQuickPixel Bits(Mono);
+    // Intensities 150, 151, 61 and 173.
+    EXPECT_EQ(std::vector<bool>({Bits.GetBit(0, 0), Bits.GetBit(1, 0), Bits.GetBit(2, 0), Bits.GetBit(3, 0)}),
+              std::vector<bool>({false, true, false, true}));
+
+    TBitmap Grey;
+    TTessoraConverter::MakeGrayscale(Fitted, Grey);
+    EXPECT_EQ(Grey.PixelFormat(), pf8bit);
+    TQuickPixel Levels(Grey);
+    for (int x = 0; x < 4; ++x) {
+        const TColor C = Levels.GetColor(x, 0);
+        EXPECT_TRUE(ColorRed(C) == ColorGreen(C) && ColorGreen(C) == ColorBlue(C)) << x << ": " << std::hex << C;
+    }
+}
+
+TEST_F(ConverterTest, StagesOfARunWithBothOutputs) {
+    const std::string Missing = Path("missing.bmp"), Good = Path("good.bmp");
+    WriteBmp24(Good, 20, 20, Solid(RGBToColor(10, 200, 30)));
+    TSettings S;
+    S.Sizes = {{32, 32}, {16, 16}};
+    S.Depths = {dp32bit, dp8bit};
+    S.SeparateFiles = true;
+    Run({Missing, Good}, S);
+
+    std::vector<TReport> Expected = {{Missing, 0, 0, 0, 2, 0, 0, sSTART}, {Good, 1, 0, 0, 2, 0, 0, sSTART}};
+    for (int s = 0; s < 2; ++s)
+        for (int d = 0; d < 2; ++d) {
+            Expected.push_back({Good, 1, s, d, 2, 2, 2, sSTART_CREATEMAPS});
+            Expected.push_back({Good, 1, s, d, 2, 2, 2, sEND_CREATEMAPS});
+        }
+    // A 32-bit image has a fit and mask of its own, and so has the depth after it: four masks.
+    for (int k = 0; k < 4; ++k) {
+        Expected.push_back({Good, 1, k, 4, 2, 2, 2, sSTART_SAVE});
+        Expected.push_back({Good, 1, k, 4, 2, 2, 2, sEND_SAVE});
+    }
+    Expected.push_back({Good, 1, 0, 0, 2, 2, 2, sSTART_SAVESINGLE});
+    Expected.push_back({Good, 1, 0, 0, 2, 2, 2, sEND_SAVESINGLE});
+    Expected.push_back({Good, 1, 0, 0, 2, 0, 0, sEND});
+    EXPECT_EQ(FReports, Expected);
+    for (const char* Name : {"good.ico", "good_32x32x32b.ico", "good_32x32x256.ico", "good_16x16x32b.ico",
+                             "good_16x16x256.ico"})
+        EXPECT_TRUE(fs::exists(FDir / Name)) << Name;
+}
+
+TEST_F(ConverterTest, UnreadableSourcesAreSkippedQuietly) {
+    WriteBytes(FDir / "broken.bmp", {'B', 'M', 1, 2, 3});
+    WriteBytes(FDir / "notes.txt", {'h', 'i'});
+    WriteBmp24(Path("ok.bmp"), 4, 4, Solid(clWhite));
+    const std::vector<std::string> Files = {Path("broken.bmp"), Path("nothere.png"), Path("notes.txt"), Path("ok.bmp")};
+    TTessoraConverter Converter = MakeConverter(Files, {});
+    Converter.Run();
+    const std::vector<std::uint8_t> All = Stages();
+    ASSERT_EQ(All.size(), 2u + 1u + 2u + 6u);
+    EXPECT_EQ(std::vector<std::uint8_t>(All.begin(), All.begin() + 5),
+              (std::vector<std::uint8_t>{sSTART, sEND, sSTART, sSTART, sEND}));
+    EXPECT_EQ(Converter.SkippedFiles(), (std::vector<std::string>{Files[0], Files[1], Files[2]}));
+    EXPECT_FALSE(fs::exists(FDir / "broken.ico"));
+    EXPECT_FALSE(fs::exists(FDir / "notes.ico"));
+    EXPECT_TRUE(fs::exists(FDir / "ok.ico"));
+}
+
+TEST_F(ConverterTest, OverwriteOffKeepsExistingFilesAndSkipsRepeatedNames) {
+    // A 64 x 64 source with "As Is" and 64 gives the same separate name twice.
+    WriteBmp24(Path("pic.bmp"), 64, 64, Solid(RGBToColor(1, 2, 3)));
+    WriteBytes(FDir / "pic.ico", {'o', 'l', 'd'});
+    TSettings S;
+    S.Sizes = {{-1, -1}, {64, 64}};
+    S.SeparateFiles = true;
+    S.Overwrite = false;
+    Run({Path("pic.bmp")}, S);
+    EXPECT_EQ(Stages(), (std::vector<std::uint8_t>{sSTART, sSTART_CREATEMAPS, sEND_CREATEMAPS, sSTART_CREATEMAPS,
+                                                   sEND_CREATEMAPS, sSTART_SAVE, sEND_SAVE, sSTART_SAVE, sEND}));
+    EXPECT_EQ(fs::file_size(FDir / "pic.ico"), 3u);
+    EXPECT_TRUE(fs::exists(FDir / "pic_64x64x32b.ico"));
+}
+
+TEST_F(ConverterTest, IconConvertedNextToItself) {
+    WriteBmp24(Path("logo.bmp"), 20, 20, Solid(RGBToColor(200, 10, 10)));
+    TSettings S;
+    S.Sizes = {{48, 48}};
+    Run({Path("logo.bmp")}, S);
+    const auto FirstSize = fs::file_size(FDir / "logo.ico");
+
+    S.Sizes = {{16, 16}};
+    S.Overwrite = false;
+    Run({Path("logo.ico")}, S);
+    EXPECT_EQ(fs::file_size(FDir / "logo.ico"), FirstSize);
+
+    S.Overwrite = true;
+    Run({Path("logo.ico")}, S);
+    TDirectIcon Icon;
+    Icon.LoadFromFile(Path("logo.ico"));
+    ASSERT_EQ(Icon.ImageCount(), 1);
+    EXPECT_EQ(Icon.DirEntry(0).bWidth, 16);
+}
+
+TEST_F(ConverterTest, EmptyDepthSetWritesAnEmptyIcon) {
+    WriteBmp24(Path("a.bmp"), 8, 8, Solid(clWhite));
+    TSettings S;
+    S.Depths = {};
+    S.SeparateFiles = true;
+    Run({Path("a.bmp")}, S);
+    std::ifstream In(FDir / "a.ico", std::ios::binary);
+    const TBytes Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Bytes, (TBytes{0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(Stages(), (std::vector<std::uint8_t>{sSTART, sSTART_SAVESINGLE, sEND_SAVESINGLE, sEND}));
+}
+
+TEST_F(ConverterTest, WrittenIconHoldsTheImagesInOrderWithSharedMasks) {
+    // Alpha 0 in a 2-pixel frame: every depth of a size gets the same AND mask.
+    WriteTga32(Path("src.tga"), 16, 16, [](int X, int Y) {
+        const bool Frame = X < 2 || Y < 2 || X >= 14 || Y >= 14;
+        return (Frame ? 0u : 0xFF000000u) | RGBToColor(255, 0, 0);
+    });
+    TSettings S;
+    S.Sizes = {{16, 16}, {24, 24}};
+    S.Depths = {dp32bit, dp24bit, dp8bit, dp4bit, dp1bit};
+    S.OutputFolder = Path("out/icons");  // created on demand
+    S.Zoom = false;
+    Run({Path("src.tga")}, S);
+
+    TDirectIcon Icon;
+    Icon.LoadFromFile(Path("out/icons/src.ico"));
+    ASSERT_EQ(Icon.ImageCount(), 10);
+    const std::vector<int> Bits = {32, 24, 8, 4, 24};
+    for (int k = 0; k < 10; ++k) {
+        const int Side = k < 5 ? 16 : 24;
+        EXPECT_EQ(Icon.DirEntry(k).bWidth, Side) << k;
+        EXPECT_EQ(Icon.DirEntry(k).wBitCount, Bits[std::size_t(k % 5)]) << k;
+        TBitmap Colour, Mask;
+        Icon.ExtractImage(k, &Colour, nullptr, &Mask);
+        const int Offset = (Side - 16) / 2;
+        EXPECT_EQ(MaskRows(Mask), BoxRows(Side, Side, Offset + 2, Offset + 2, Offset + 14, Offset + 14)) << k;
+        TQuickPixel Pixels(Colour);
+        const TColor Inside = Pixels.GetColor(Side / 2, Side / 2) & 0x00FFFFFF;
+        EXPECT_EQ(Inside, k % 5 == 4 ? clBlack : RGBToColor(255, 0, 0)) << k;  // pure red is dark: black
+        // Transparent pixels: black below 32 bits, alpha 0 at 32 bits.
+        if (k % 5 == 0)
+            EXPECT_EQ(Pixels.GetRawColor(0, 0) >> 24, 0u) << k;
+        else
+            EXPECT_EQ(Pixels.GetColor(0, 0), clBlack) << k;
+    }
+}
+
+TEST_F(ConverterTest, AnErrorEndsTheRunAndLeavesNoPartialFile) {
+    WriteBmp24(Path("one.bmp"), 8, 8, Solid(clWhite));
+    WriteBmp24(Path("two.bmp"), 8, 8, Solid(clWhite));
+    WriteBytes(FDir / "blocker", {'x'});
+    TSettings S;
+    S.OutputFolder = Path("blocker");  // a file, not a folder
+    EXPECT_THROW(Run({Path("one.bmp"), Path("two.bmp")}, S), ETessoraError);
+    EXPECT_EQ(Stages(), (std::vector<std::uint8_t>{sSTART, sSTART_CREATEMAPS, sEND_CREATEMAPS, sSTART_SAVESINGLE}));
+
+    S.Sizes = {{0, 16}};
+    S.OutputFolder.clear();
+    EXPECT_THROW(Run({Path("one.bmp")}, S), ETessoraError);
+    EXPECT_FALSE(fs::exists(FDir / "one.ico"));
+}
+
+} // namespace
