@@ -1,0 +1,109 @@
+#pragma once
+// The "Icon Options" page: resolutions, custom size with aspect lock, fit options and
+// filter, transparency, colour depths and destination. Option values live in the
+// controls; a run reads them through the getters when it starts.
+//
+// Integration (main window):
+// - Create the page as the only child of tsIconOptions (in a zero-margin layout) and
+//   register it with the language manager (TLanguageManager::AddForm).
+// - connect(page, &TIconOptionsPage::StatusHint, this, &TTessoraMainForm::ShowStatusHint):
+//   every control with a hint carries it as the dynamic property "hint" (HTML) and the
+//   page emits it on hover, an empty text on leave.
+// - connect ApplicationOptionsClicked to showing tsSettings (navigation unchanged).
+// - connect ResamplingFilterChanged to the wizard's filter description.
+// - At the first activation call ApplyFirstActivation() (corner pictures, aspect lock,
+//   custom-size enabling).
+// - The batch run calls EnsureRunWritesSomething() first, then the getters.
+// Stored values (TFormStorage) address the controls by objectName; "Tag" is the dynamic
+// property "Tag" of JvImage1 (0 lock on, 1 off) and Panel1 (selected corner 1..4). Setting
+// either from outside updates the pictures.
+// The Icon Wizard may move the group boxes' controls out and back: a control that comes
+// back into its group box takes its old place in the layout again.
+#include "engine/gTessoraTypes.h"
+#include "engine/srGraphics.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TIconOptionsPage;
+}
+class QToolButton;
+class QButtonGroup;
+
+// Fixed-colour keys of the two colour-button entries that stand for no colour; neither is
+// the colour of any pixel of an image without alpha.
+constexpr TColor clNoColorKey = 0x1FFFFFFF;
+constexpr TColor clAutomaticKey = 0x20000000;
+
+class TIconOptionsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TIconOptionsPage(QWidget* Parent = nullptr);
+    ~TIconOptionsPage() override;
+
+    // Default destination: "Output" in the program's folder, or in the per-user data
+    // folder when the program's folder is not writable; with a trailing separator.
+    static QString DefaultOutputFolder();
+
+    // Run settings.
+    TSizeArray GetSizeList() const;  // never empty: 64x64 alone when no size is ticked
+    TDstPixels GetColorDepths() const;
+    std::string GetOutputDir() const;  // empty: next to each source
+    TTransparencySettings GetTransparency() const;
+    bool ShrinkToFit() const;
+    bool ZoomToFit() const;
+    TStretchFilter ResamplingFilter() const;
+    bool SeparateFiles() const;
+    bool OneFile() const;
+    bool OverwriteExisting() const;
+    bool OriginalFolderChosen() const;
+    // Ticks "Put all Incons into one File" when neither output kind is ticked.
+    void EnsureRunWritesSomething();
+
+    bool AspectLocked() const;
+    int SelectedCorner() const;
+    // Pictures of the corner buttons: 2k-2 selected and 2k-1 plain for corner k = 1..4.
+    const QList<QPixmap>& ImageList1() const { return FImageList1; }
+
+    // One-time steps of the main window's first activation.
+    void ApplyFirstActivation();
+
+    // Rules between the controls, named after their handlers.
+    void CheckBox7Click();
+    void JvSpinEdit1PropertiesChange();
+    void JvSpinEdit2PropertiesChange();
+    void JvImage1StateChanged();
+    void Image1Click();
+    void Image1MouseUp(QToolButton* Released);
+    void UpdateCornerImages();
+    void JvOfficeColorButton1Click();
+
+signals:
+    void StatusHint(const QString& Text);
+    void ApplicationOptionsClicked();
+    void ResamplingFilterChanged(int Index);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    struct TLayoutPlace;
+
+    void ConnectControls();
+    void SpinChanged(class QSpinBox* Changed, class QSpinBox* Other);
+    void BrowseDestination();
+    void RememberLayoutPlaces();
+    void RestoreLayoutPlace(QWidget* Child);
+    QList<QToolButton*> CornerButtons() const;
+
+    std::unique_ptr<Ui::TIconOptionsPage> ui;
+    QList<QPixmap> FImageList1;
+    QButtonGroup* FDestinationGroup;
+    QButtonGroup* FTransparencyGroup;
+    QList<TLayoutPlace> FLayoutPlaces;
+};

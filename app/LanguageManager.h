@@ -1,0 +1,110 @@
+#pragma once
+// Interface languages: reads the *.lng language files and applies their texts to the
+// registered forms; the built-in texts of the forms are always language 0.
+//
+// Language file (UTF-8, INI-like; lines starting with ';' or '#' are comments):
+//   [Language]
+//   Name=Deutsch
+//   ID=1031                      the Windows language ID
+//   [TIconOptionsPage]           one section per form class (the class name of a form)
+//   CheckBox1.text=Wie Quelle    objectName.property=text
+// In a text, \n stands for a line break and \\ for a backslash. The entries of a fixed
+// combo box list are the property "items", separated by | (a literal bar is \|).
+//
+// Translated properties: text (buttons, labels), title (group boxes, menus), toolTip,
+// placeholderText, windowTitle, the dynamic property "hint" (the HTML hint shown in the
+// main window's hint panel), "items" of combo boxes that are not editable, the text of
+// actions. An object whose dynamic property "lngProperties" (a QStringList) is set has
+// exactly those properties and "hint" translated instead (an empty list keeps the items
+// of a list of language names). Paths matching NeverTranslatedMasks() are never touched.
+//
+// Integration: the main window owns one TLanguageManager and registers every form with
+// AddForm (itself, each embedded page, the Icon Wizard, ...); a form added while another
+// language is active gets that language at once. Nested forms keep their own section.
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+// One translatable text of a form.
+struct TTranslatableText {
+    QObject* Object;
+    QString Section;   // the form class
+    QString Key;       // objectName.property
+    QString Property;
+    QString Text;
+};
+
+struct TLanguage {
+    QString Name;
+    int ID = 0;
+    QString FileName;  // empty for the built-in language
+    QHash<QString, QHash<QString, QString>> Texts;  // section -> key -> text
+};
+
+class TLanguageManager : public QObject {
+    Q_OBJECT
+public:
+    // A language file above this size is not read.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+    static constexpr int BuiltInLanguageID = 1033;
+
+    explicit TLanguageManager(QObject* Parent = nullptr);
+
+    // Replaces the file languages by the *.lng files of Folder (not its sub-folders),
+    // sorted by file name; unreadable or malformed files are left out.
+    void ScanForLanguageFiles(const QString& Folder, const QString& Mask = QStringLiteral("*.lng"));
+    // Reads one language file; false when it is too big, unreadable or lacks a name or ID.
+    static bool ReadLanguageFile(const QString& FileName, TLanguage& Language);
+    // Parses the contents of a language file (see the header comment for the format).
+    static bool ParseLanguageText(const QString& Contents, TLanguage& Language);
+
+    int LanguageCount() const { return int(FLanguages.size()); }
+    QString LanguageName(int Index) const;
+    int LanguageID(int Index) const;
+    const TLanguage& Language(int Index) const { return FLanguages.at(std::size_t(Index)); }
+    // First language with this ID, -1 when none.
+    int IndexOfLanguageID(int ID) const;
+    int ActiveIndex() const { return FActive; }
+    int ActiveLanguageID() const { return LanguageID(FActive); }
+
+    // Switches every registered form to the language; an unknown ID or index switches to
+    // the built-in language.
+    void SetLanguageID(int ID);
+    void SetLanguageIndex(int Index);
+
+    void AddForm(QWidget* Form);
+    void RemoveForm(QWidget* Form);
+
+    // Every translatable text below Form (itself included), in tree order; forms nested in
+    // it that are registered here are left out, they have their own section.
+    QList<TTranslatableText> TranslatableTexts(QWidget* Form) const;
+    static QList<TTranslatableText> CollectTranslatableTexts(QWidget* Form, const QList<QWidget*>& NestedForms = {});
+    static const QStringList& NeverTranslatedMasks();
+    static bool IsNeverTranslated(const QString& Path);
+
+    // The user's language as a Windows language ID, -1 when the locale has no known ID.
+    static int WindowsLanguageID(const QLocale& Locale);
+    static int UserDefaultLanguageID() { return WindowsLanguageID(QLocale::system()); }
+
+signals:
+    void LanguageChanged();
+
+private:
+    void ApplyTo(QWidget* Form);
+    void RememberBuiltIn(const TTranslatableText& Text);
+    QString BuiltInText(const TTranslatableText& Text) const;
+    QList<QWidget*> Forms() const;
+
+    std::vector<TLanguage> FLanguages;
+    int FActive = 0;
+    QList<QPointer<QWidget>> FForms;
+    QHash<QObject*, QHash<QString, QString>> FBuiltIn;  // object -> property -> built-in text
+};
