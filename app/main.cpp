@@ -1,0 +1,44 @@
+// Program entry: splash, main window, optional Icon Wizard, message loop.
+#include "FormFades.h"
+#include "Skin.h"
+#include "TessoraSplash.h"
+#include "fTessora.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    // The update check's start-up step belongs here, before the application object
+    // exists: it may start a pending update program and end the process at once.
+
+    QApplication App(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kestrelbay"));
+    // The main window closing ends the loop, not the last visible window: the main
+    // window hides while the Icon Wizard is shown.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(Skin::AppIcon());
+
+    ShowSplash(1500, 500);
+
+    // The help file is docs/help/index.html beside the executable, opened through
+    // ShowHelpWindow by the windows that offer help.
+
+    TTessoraMainForm MainForm;
+    QObject::connect(&MainForm, &TTessoraMainForm::Closed, &App, &QApplication::quit);
+    // The Icon Wizard is created here once the program has one (MainForm.IconWizard()).
+
+    QApplication::setApplicationName(QStringLiteral("Tessora"));
+
+    CloseSplash(2500);
+
+    const bool WizardMode = HasWizardSwitch(QApplication::arguments());
+    // Without a wizard in this build, -w still brings up the main window rather than
+    // leaving the program running with no window at all.
+    if (WizardMode && MainForm.IconWizard())
+        FadeInForm(MainForm.IconWizard(), 1000);
+    else
+        FadeInForm(&MainForm, 1500);
+
+    const int ExitCode = QApplication::exec();
+    // The update check's exit step runs here, as the last work of the process.
+    return ExitCode;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// A fade tick source that tests move by hand. Pause advances it by one millisecond, so
+// fades and the splash's closing loops run in simulated time without waiting.
+#include "FormFades.h"
+
+#include <cstdint>
+#include <memory>
+
+struct TManualFadeClock {
+    std::shared_ptr<std::uint32_t> Ticks = std::make_shared<std::uint32_t>(1000);
+    TFadeClock Clock() const {
+        auto T = Ticks;
+        return TFadeClock{[T] { return *T; }, [T] { *T += 1; }};
+    }
+    void Set(std::uint32_t Value) { *Ticks = Value; }
+    std::uint32_t Now() const { return *Ticks; }
+};
