@@ -20,6 +20,13 @@ public:
     explicit TNearestColorMap(const TPalette& Palette) : FCellStart(CellCount, NotBuilt), FCellLength(CellCount, 0) {
         FEntries.reserve(Palette.size());
         for (const TPaletteEntry& E : Palette) FEntries.push_back({E.peRed, E.peGreen, E.peBlue});
+        // Repeated colours can never win over their first occurrence; leaving them out keeps
+        // the candidate lists short even for palettes full of duplicates.
+        for (std::size_t i = 0; i < FEntries.size(); ++i) {
+            bool Repeated = false;
+            for (std::size_t j : FDistinct) Repeated = Repeated || FEntries[j] == FEntries[i];
+            if (!Repeated) FDistinct.push_back(i);
+        }
     }
 
     unsigned Nearest(TColor Color) {
@@ -49,6 +56,7 @@ public:
 private:
     struct TRgb {
         int R, G, B;
+        friend bool operator==(const TRgb&, const TRgb&) = default;
     };
     static constexpr std::size_t CellCount = 32 * 32 * 32;
     static constexpr std::uint32_t NotBuilt = 0xFFFFFFFFu;
@@ -62,7 +70,7 @@ private:
         int Bound = std::numeric_limits<int>::max();
         for (const TRgb& E : FEntries) Bound = std::min(Bound, FarSq(E.R, R0) + FarSq(E.G, G0) + FarSq(E.B, B0));
         FCellStart[Cell] = std::uint32_t(FCandidates.size());
-        for (std::size_t i = 0; i < FEntries.size(); ++i) {
+        for (std::size_t i : FDistinct) {
             const TRgb& E = FEntries[i];
             if (NearSq(E.R, R0) + NearSq(E.G, G0) + NearSq(E.B, B0) <= Bound) FCandidates.push_back(std::uint8_t(i));
         }
@@ -70,6 +78,7 @@ private:
     }
 
     std::vector<TRgb> FEntries;
+    std::vector<std::size_t> FDistinct;  // index of the first occurrence of every colour
     std::vector<std::uint32_t> FCellStart;
     std::vector<std::uint16_t> FCellLength;
     std::vector<std::uint8_t> FCandidates;

@@ -135,6 +135,25 @@ TEST(Bitmap, ConvertToHalftoneIsTheTrueNearestEntry) {
                 << x << "," << y;
 }
 
+TEST(Bitmap, PixelsDrawnOntoAReaderPaletteTakeTheFirstNearestEntry) {
+    TPalette P(256, TPaletteEntry{0, 0, 255, 0});  // mostly repeats of blue
+    P[5] = {255, 0, 0, 0};
+    P[9] = {255, 0, 0, 0};
+    P[200] = {0, 250, 0, 0};
+    TBitmap Target(3, 1, pf8bit);
+    Target.SetPalette(P);
+    TBitmap Source(3, 1, pf24bit);
+    Source.SetPixel(0, 0, RGBToColor(200, 30, 30));
+    Source.SetPixel(1, 0, RGBToColor(0, 0, 200));
+    Source.SetPixel(2, 0, RGBToColor(10, 255, 10));
+    Target.Draw(0, 0, Source);
+    EXPECT_EQ(Target.ScanLine(0)[0], 5);
+    EXPECT_EQ(Target.ScanLine(0)[1], 0);
+    EXPECT_EQ(Target.ScanLine(0)[2], 200);
+    Target.SetPixel(1, 0, RGBToColor(255, 1, 1));
+    EXPECT_EQ(Target.ScanLine(0)[1], 5);
+}
+
 TEST(Bitmap, GreysSurviveTheHalftoneWithinAFewLevels) {
     TBitmap B(256, 1, pf24bit);
     for (int g = 0; g < 256; ++g) B.SetPixel(g, 0, RGBToColor(g, g, g));
