@@ -1,0 +1,152 @@
+// Windows icons (and cursors) loaded as source pictures: the largest, then deepest image of
+// the file becomes the graphic, with its one-bit mask.
+#include "engine/formats/DibDecoder.h"
+#include "engine/formats/ReaderSupport.h"
+#include "engine/formats/Readers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace ReaderSupport;
+
+namespace {
+
+constexpr std::size_t IconHeaderSize = 6;
+constexpr std::size_t IconEntrySize = 16;
+constexpr std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+struct TIconCandidate {
+    std::uint32_t Offset = 0;
+    std::uint32_t Length = 0;
+    bool Png = false;
+    std::int64_t Pixels = 0;
+    int Depth = 0;
+};
+
+bool IsPng(const std::uint8_t* Data, std::size_t Size) {
+    return Size >= sizeof(PngSignature) && std::memcmp(Data, PngSignature, sizeof(PngSignature)) == 0;
+}
+
+// Size and depth of a PNG image from its IHDR chunk.
+bool PeekPngSize(const std::uint8_t* Data, std::size_t Size, std::int64_t& Pixels, int& Depth) {
+    if (Size < 8 + 8 + 13 || std::memcmp(Data + 12, "IHDR", 4) != 0) return false;
+    TByteReader R(Data, Size, "Icon");
+    R.Seek(16);
+    const std::int64_t W = R.U32BE(), H = R.U32BE();
+    const int BitDepth = R.U8(), ColourType = R.U8();
+    const int Channels = ColourType == 2 ? 3 : ColourType == 4 ? 2 : ColourType == 6 ? 4 : 1;
+    Pixels = W * H;
+    Depth = BitDepth * Channels;
+    return W > 0 && H > 0;
+}
+
+std::vector<TIconCandidate> ReadDirectory(TByteReader& R) {
+    if (R.Size() < IconHeaderSize) R.Fail("file is truncated");
+    const std::uint16_t Reserved = R.U16LE();
+    const std::uint16_t Type = R.U16LE();
+    const std::uint16_t Count = R.U16LE();
+    if (Reserved != 0 || (Type != 1 && Type != 2)) R.Fail("not an icon file");
+    if (Count == 0) R.Fail("the file holds no images");
+    if (std::uint64_t(Count) * IconEntrySize > R.Remaining()) R.Fail("the image directory is truncated");
+
+    std::vector<TIconCandidate> Found;
+    for (int i = 0; i < Count; ++i) {
+        R.Skip(8);
+        TIconCandidate C;
+        C.Length = R.U32LE();
+        C.Offset = R.U32LE();
+        // Entries that point outside the file or into the directory cannot be read.
+        const std::uint64_t DirEnd = IconHeaderSize + std::uint64_t(Count) * IconEntrySize;
+        if (C.Length == 0 || C.Offset < DirEnd || std::uint64_t(C.Offset) + C.Length > R.Size()) continue;
+        const std::uint8_t* Image = R.Data() + C.Offset;
+        C.Png = IsPng(Image, C.Length);
+        if (C.Png) {
+            if (!PeekPngSize(Image, C.Length, C.Pixels, C.Depth)) continue;
+        } else {
+            TDibSize S;
+            if (!PeekDibSize(Image, C.Length, true, S)) continue;
+            C.Pixels = S.Width * S.Height;
+            C.Depth = S.BitCount;
+        }
+        Found.push_back(C);
+    }
+    if (Found.empty()) R.Fail("the image directory has no valid entry");
+    std::stable_sort(Found.begin(), Found.end(), [](const TIconCandidate& A, const TIconCandidate& B) {
+        return A.Pixels != B.Pixels ? A.Pixels > B.Pixels : A.Depth > B.Depth;
+    });
+    return Found;
+}
+
+TBitmap MaskFromAlpha(const TBitmap& Image) {
+    TBitmap Mask(Image.Width(), Image.Height(), pf1bit);
+    AssignPalette(Mask, MonochromePalette());
+    for (int y = 0; y < Image.Height(); ++y) {
+        const std::uint8_t* Src = Image.ScanLine(y);
+        std::uint8_t* Dst = Mask.ScanLine(y);
+        for (int x = 0; x < Image.Width(); ++x) PutIndex(Dst, x, Src[4 * x + 3] == 0 ? 1 : 0, pf1bit);
+    }
+    return Mask;
+}
+
+TBitmap OpaqueMask(const TBitmap& Image) {
+    TBitmap Mask(Image.Width(), Image.Height(), pf1bit);
+    AssignPalette(Mask, MonochromePalette());
+    for (int y = 0; y < Mask.Height(); ++y) std::memset(Mask.ScanLine(y), 0, Mask.RowStride());
+    return Mask;
+}
+
+// A 32-bit image whose alpha was never written is drawn through its AND mask: it becomes
+// opaque where the mask is clear and transparent where it is set.
+void AlphaFromMask(TBitmap& Image, const TBitmap& Mask) {
+    for (int y = 0; y < Image.Height(); ++y) {
+        std::uint8_t* Row = Image.ScanLine(y);
+        const std::uint8_t* M = Mask.ScanLine(y);
+        for (int x = 0; x < Image.Width(); ++x) Row[4 * x + 3] = (M[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
+    }
+}
+
+void DecodeCandidate(const std::uint8_t* Data, const TIconCandidate& C, TGraphic& Graphic) {
+    const std::uint8_t* Image = Data + C.Offset;
+    TBitmap Colour, Mask;
+    if (C.Png) {
+        TGraphic Inner;
+        ReadPng(Image, C.Length, Inner);
+        Colour = std::move(Inner.Image);
+    } else {
+        TByteReader R(Image, C.Length, "Icon");
+        DecodeDib(R, 0, 0, true, Colour, Mask);
+    }
+    if (Colour.PixelFormat() == pf32bit) {
+        if (!AlphaAllZero(Colour)) {
+            Mask = MaskFromAlpha(Colour);
+        } else if (!Mask.Empty()) {
+            AlphaFromMask(Colour, Mask);
+        } else {
+            MakeOpaque(Colour);
+        }
+    }
+    if (Mask.Empty()) Mask = OpaqueMask(Colour);
+    Graphic.Kind = TGraphic::TKind::Icon;
+    Graphic.Image = std::move(Colour);
+    Graphic.Mask = std::move(Mask);
+}
+
+} // namespace
+
+void ReadIco(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
+    TByteReader R(Data, Size, "Icon");
+    const std::vector<TIconCandidate> Candidates = ReadDirectory(R);
+    // The best image that decodes wins; when none does, the best one's error is reported.
+    std::string FirstError;
+    for (const TIconCandidate& C : Candidates) {
+        try {
+            DecodeCandidate(Data, C, Graphic);
+            return;
+        } catch (const ETessoraError& E) {
+            if (FirstError.empty()) FirstError = E.what();
+        }
+    }
+    throw ETessoraError(FirstError);
+}
