@@ -265,7 +265,9 @@ void Transfer(TBitmap& Target, const TBitmap& Source, int TargetLeft, int Target
     const int Columns = int(SourceX.size());
     const int BytesPerPixel = StorageBitsPerPixel(TF) / 8;
     // Unscaled byte-aligned copies of the same format are one memcpy per row.
-    const bool Contiguous = Raw && BytesPerPixel > 0 && Columns > 0 && SourceX.back() - SourceX.front() == Columns - 1;
+    const bool Contiguous =
+        Raw && BytesPerPixel > 0 && Columns > 0 &&
+        std::adjacent_find(SourceX.begin(), SourceX.end(), [](int A, int B) { return B != A + 1; }) == SourceX.end();
     for (std::size_t j = 0; j < SourceY.size(); ++j) {
         const std::uint8_t* In = Source.ScanLine(SourceY[j]);
         std::uint8_t* Out = Target.ScanLine(TargetTop + int(j));
