@@ -118,10 +118,13 @@ public:
     // Palette of the indexed formats (empty for the others).
     const TPalette& Palette() const { return FPalette; }
     int PaletteCount() const { return int(FPalette.size()); }
-    // Replaces the palette without touching the pixel indexes (readers use this).
+    // Replaces the palette without touching the pixel indexes (readers use this). Entries
+    // beyond what the format can index are dropped; formats above 8 bits keep no palette.
+    // Pixels whose index has no entry read as black.
     void SetPalette(TPalette Palette);
 
-    // A monochrome bitmap is one bit with the palette black, white.
+    // A monochrome bitmap is one bit with the palette black, white. Setting the flag converts
+    // the pixels to black and white; clearing it keeps pixels and palette.
     bool Monochrome() const { return FMonochrome; }
     void SetMonochrome(bool Value);
 
