@@ -231,12 +231,10 @@ QPixmap MainBackground(qreal Dpr) {
 }
 
 QImage MainDragMask() {
-    // The header band and the logo area move the window; the title buttons do not.
-    QImage Mask = DragMaskImage(MainSize, QRect(SidebarWidth, 0, MainSize.width() - SidebarWidth, HeaderHeight),
-                                QRect(TitleButtonsLeft, 0, MainSize.width() - TitleButtonsLeft, HeaderHeight));
-    QPainter P(&Mask);
-    P.fillRect(QRect(0, 0, SidebarWidth, 86), Qt::black);
-    return Mask;
+    // The header band moves the window; the title buttons do not, and the logo area
+    // is a button of its own.
+    return DragMaskImage(MainSize, QRect(SidebarWidth, 0, MainSize.width() - SidebarWidth, HeaderHeight),
+                         QRect(TitleButtonsLeft, 0, MainSize.width() - TitleButtonsLeft, HeaderHeight));
 }
 
 QPixmap SplashPicture(qreal Dpr) {

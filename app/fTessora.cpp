@@ -91,7 +91,6 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
 TTessoraMainForm::~TTessoraMainForm() = default;
 
 void TTessoraMainForm::ApplyStyle() {
-    setStyleSheet(StyleSheet());
     const QColor Light(0xdb, 0xe4, 0xf3);
     const struct {
         QAbstractButton* Button;
@@ -126,6 +125,8 @@ void TTessoraMainForm::ApplyStyle() {
     ui->PageCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui->LogoIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui->LogoText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Last, so that the selectors see the "nav" and "picture" properties set above.
+    setStyleSheet(StyleSheet());
 }
 
 void TTessoraMainForm::ConnectNavigation() {

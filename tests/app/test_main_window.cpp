@@ -205,6 +205,27 @@ TEST_F(MainWindowTest, CloseFadesOutClosesAboutAndSignals) {
     EXPECT_FALSE(Form->AboutForm()->isVisible());
 }
 
+TEST_F(MainWindowTest, HeaderBandDragsTheWindowButPagesAndTitleButtonsDoNot) {
+    Form->move(100, 100);
+    const auto Drag = [this](QPoint Local) {
+        const QPointF Start = Form->mapToGlobal(QPointF(Local));
+        QMouseEvent Press(QEvent::MouseButtonPress, QPointF(Local), Start, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &Press);
+        QMouseEvent Move(QEvent::MouseMove, QPointF(Local) + QPointF(40, 30), Start + QPointF(40, 30), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &Move);
+        QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(Local) + QPointF(40, 30), Start + QPointF(40, 30),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &Release);
+    };
+    Drag(QPoint(500, 20));  // header band
+    EXPECT_EQ(Form->pos(), QPoint(140, 130));
+    Drag(QPoint(850, 20));  // over the title buttons
+    Drag(QPoint(500, 300));  // page area
+    Drag(QPoint(100, 40));   // logo area: a button of its own
+    EXPECT_EQ(Form->pos(), QPoint(140, 130));
+}
+
 TEST_F(MainWindowTest, FirstActivationPutsQuickConvertOnConvertImages) {
     Find<QWidget>("AdvGlowButton8")->move(0, 0);
     Form->FormActivate();
