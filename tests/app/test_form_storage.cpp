@@ -1,0 +1,162 @@
+// Stored options: written to the settings file on close, read back at show.
+#include "FormStorage.h"
+#include "IconOptionsPage.h"
+
+#include "QtTestMain.h"
+#include "SettingsSandbox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Organization = QStringLiteral("Kestrelbay");
+const QString Application = QStringLiteral("TessoraStorageTest");
+
+// The main window's tree as far as the storage sees it: the options page and the preview
+// button of the queue page.
+struct TWindow {
+    TWindow() {
+        auto* layout = new QVBoxLayout(&Root);
+        layout->addWidget(Page);
+        Preview->setObjectName(QStringLiteral("AdvGlowButton12"));
+        Preview->setCheckable(true);
+        layout->addWidget(Preview);
+    }
+    template <class T>
+    T* Control(const char* Name) {
+        return Root.findChild<T*>(QString::fromLatin1(Name));
+    }
+    QWidget Root;
+    TIconOptionsPage* Page = new TIconOptionsPage(&Root);
+    QPushButton* Preview = new QPushButton(&Root);
+};
+
+class FormStorage : public ::testing::Test {
+protected:
+    void SetUp() override { FileName = FreshSettingsFile(Organization, Application); }
+
+    QString FileText() {
+        QFile file(FileName);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll());
+    }
+    void WriteRaw(const QString& Name, const QVariant& Value) {
+        QSettings raw(Organization, Application);
+        raw.setValue(QStringLiteral("Form2/") + Name, Value);
+    }
+
+    QString FileName;
+};
+
+TEST_F(FormStorage, WrittenValuesComeBackFromTheFile) {
+    {
+        TWindow window;
+        window.Control<QCheckBox>("CheckBox1")->setChecked(true);
+        window.Control<QCheckBox>("CheckBox5")->setChecked(false);
+        window.Control<QCheckBox>("cxCheckBox8")->setChecked(true);
+        window.Control<QRadioButton>("RadioButton1")->setChecked(true);
+        window.Control<QRadioButton>("RadioButton3")->setChecked(true);
+        window.Control<QComboBox>("cxComboBox1")->setCurrentIndex(2);
+        window.Control<QLineEdit>("JvDirectoryEdit1")->setText(QStringLiteral("/srv/icons, new/"));
+        window.Control<QWidget>("Panel1")->setProperty("Tag", 3);
+        window.Control<QWidget>("JvImage1")->setProperty("Tag", 1);
+        window.Control<QCheckBox>("CheckBox7")->setChecked(true);
+        window.Control<QSpinBox>("JvSpinEdit1")->setValue(100);
+        window.Preview->setChecked(true);
+        TFormStorage storage(Organization, Application);
+        storage.Write(&window.Root);
+    }
+
+    const QString text = FileText();
+    EXPECT_TRUE(text.contains(QStringLiteral("[Form2]")));
+    for (const char* line : {"CheckBox1_Checked=TRUE", "CheckBox5_Checked=FALSE", "AdvGlowButton12_Down=TRUE",
+                             "cxComboBox1_ItemIndex=2", "Panel1_Tag=3", "JvImage1_Tag=1"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+    EXPECT_FALSE(text.contains(QLatin1String("JvSpinEdit"))) << "the custom size is not stored";
+
+    TWindow window;
+    TFormStorage(Organization, Application).Read(&window.Root);
+    EXPECT_TRUE(window.Control<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_FALSE(window.Control<QCheckBox>("CheckBox5")->isChecked());
+    EXPECT_TRUE(window.Control<QCheckBox>("cxCheckBox8")->isChecked());
+    EXPECT_TRUE(window.Control<QRadioButton>("RadioButton1")->isChecked());
+    EXPECT_FALSE(window.Control<QRadioButton>("RadioButton2")->isChecked());
+    EXPECT_TRUE(window.Control<QRadioButton>("RadioButton3")->isChecked());
+    EXPECT_EQ(window.Control<QComboBox>("cxComboBox1")->currentIndex(), 2);
+    EXPECT_EQ(window.Control<QLineEdit>("JvDirectoryEdit1")->text(), "/srv/icons, new/");
+    EXPECT_EQ(window.Page->SelectedCorner(), 3);
+    EXPECT_EQ(window.Control<QWidget>("Image3")->property("ImageIndex").toInt(), 4);
+    EXPECT_FALSE(window.Page->AspectLocked());
+    EXPECT_TRUE(window.Preview->isChecked());
+    EXPECT_EQ(window.Control<QSpinBox>("JvSpinEdit1")->value(), 64);
+}
+
+TEST_F(FormStorage, UnreadableValuesLeaveTheControls) {
+    WriteRaw(QStringLiteral("CheckBox2_Checked"), QStringLiteral("maybe"));
+    WriteRaw(QStringLiteral("CheckBox1_Checked"), QStringLiteral("yes"));
+    WriteRaw(QStringLiteral("CheckBox3_Checked"), QStringLiteral("n"));
+    WriteRaw(QStringLiteral("cxComboBox1_ItemIndex"), QStringLiteral("abc"));
+    WriteRaw(QStringLiteral("Panel1_Tag"), QStringLiteral("left"));
+    WriteRaw(QStringLiteral("JvDirectoryEdit1_Text"), QString(40000, QLatin1Char('x')));
+
+    TWindow window;
+    const QString folder = window.Control<QLineEdit>("JvDirectoryEdit1")->text();
+    TFormStorage(Organization, Application).Read(&window.Root);
+    EXPECT_TRUE(window.Control<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_TRUE(window.Control<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_FALSE(window.Control<QCheckBox>("CheckBox3")->isChecked());
+    EXPECT_EQ(window.Control<QComboBox>("cxComboBox1")->currentIndex(), 6);
+    EXPECT_EQ(window.Page->SelectedCorner(), 1);
+    EXPECT_EQ(window.Control<QLineEdit>("JvDirectoryEdit1")->text(), folder);
+
+    WriteRaw(QStringLiteral("cxComboBox1_ItemIndex"), 99);
+    TFormStorage(Organization, Application).Read(&window.Root);
+    EXPECT_EQ(window.Control<QComboBox>("cxComboBox1")->currentIndex(), 6);
+}
+
+TEST_F(FormStorage, TickTexts) {
+    const std::pair<const char*, int> cases[] = {{"TRUE", 1}, {"true", 1}, {"Yes", 1}, {"y", 1}, {"FALSE", 0},
+                                                 {"no", 0},   {"N", 0},    {"1", -1},  {"", -1},  {"yess", -1}};
+    for (const auto& [text, expected] : cases) {
+        bool value = false;
+        const bool read = TFormStorage::ParseTick(QString::fromLatin1(text), value);
+        EXPECT_EQ(read ? int(value) : -1, expected) << text;
+    }
+}
+
+TEST_F(FormStorage, LanguageID) {
+    TFormStorage storage(Organization, Application);
+    EXPECT_EQ(storage.ReadLanguageID(), -1);
+    storage.WriteLanguageID(1031);
+    EXPECT_TRUE(FileText().contains(QLatin1String("LanguageID=1031")));  // on disk at once
+    EXPECT_EQ(storage.ReadLanguageID(), 1031);
+    WriteRaw(QStringLiteral("LanguageID"), QStringLiteral("German"));
+    EXPECT_EQ(storage.ReadLanguageID(), -1);
+    WriteRaw(QStringLiteral("LanguageID"), 70000);
+    EXPECT_EQ(storage.ReadLanguageID(), -1);
+}
+
+TEST_F(FormStorage, WindowPlacement) {
+    QWidget window;
+    window.setGeometry(40, 50, 300, 200);
+    TFormStorage storage(Organization, Application);
+    EXPECT_FALSE(storage.ReadPlacement(&window));
+    storage.WritePlacement(&window);
+    QWidget other;
+    EXPECT_TRUE(storage.ReadPlacement(&other));
+    EXPECT_EQ(other.size(), QSize(300, 200));
+
+    WriteRaw(QStringLiteral("FormPlacement"), QByteArray("\x01\xd9\xd0\xcb garbage", 12));
+    EXPECT_FALSE(storage.ReadPlacement(&other));
+}
+
+}  // namespace
