@@ -9,14 +9,27 @@
 
 namespace {
 
+QtMessageHandler PreviousHandler = nullptr;
+
+// The offscreen platform warns on every opacity change and raise(); those say nothing
+// about the code under test and would drown real messages.
+void QuietPlatformHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    if (Type == QtWarningMsg && Message.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (PreviousHandler) PreviousHandler(Type, Context, Message);
+}
+
 class TQtTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         // ctest sets the offscreen platform; a test binary run by hand needs it too.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        PreviousHandler = qInstallMessageHandler(QuietPlatformHandler);
         if (!QApplication::instance()) FApplication = std::make_unique<QApplication>(FArgc, FArgv);
     }
-    void TearDown() override { FApplication.reset(); }
+    void TearDown() override {
+        FApplication.reset();
+        qInstallMessageHandler(PreviousHandler);
+    }
 
 private:
     int FArgc = 1;
