@@ -266,6 +266,22 @@ TEST_F(ConverterTest, FitGeometry) {
     }
 }
 
+TEST_F(ConverterTest, PartlyTransparentMaskIsScaledWithTheImage) {
+    // Left half keyed out; shrunk 4:1 into 16 x 16 it covers rows 4-11, its left half transparent.
+    const TBitmap Source = MakeBitmap(64, 32, pf24bit, [](int X, int) { return X < 32 ? clWhite : clBlack; });
+    for (TStretchFilter Filter : {sfNONE, sfBox, sfMitchell}) {
+        TBitmap SourceMask, Fitted, FittedMask;
+        TTessoraConverter::BuildMask(Source, SourceMask, clWhite);
+        TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 16, 16, pf32bit, true, true, Filter);
+        const std::vector<std::string> Rows = MaskRows(FittedMask);
+        for (int y = 0; y < 16; ++y) {
+            const bool Covered = y >= 4 && y < 12;
+            EXPECT_EQ(Rows[y].substr(0, 7), "1111111") << y << " filter " << int(Filter);
+            EXPECT_EQ(Rows[y].substr(9), Covered ? "0000000" : "1111111") << y << " filter " << int(Filter);
+        }
+    }
+}
+
 TEST_F(ConverterTest, UnscaledLargerSourceIsCroppedEvenly) {
     // 40 x 10 into 32 x 32 unscaled sits at (-4, 11): the icon's column 0 is source column 4.
     const TBitmap Source = MakeBitmap(40, 10, pf24bit, [](int X, int Y) { return RGBToColor(X, Y, 7); });
