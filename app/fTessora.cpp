@@ -42,7 +42,10 @@ QString StyleSheet() {
                "QToolButton[picture=\"true\"]:disabled { background: #f0f2f6; }"
                "QToolButton#JvBitmapButton1, QToolButton#JvBitmapButton3 { border: none; border-radius: 6px; }"
                "QToolButton#JvBitmapButton3:hover { background: #e9edf3; }"
-               "QToolButton#JvBitmapButton1:hover { background: #e5484d; }")
+               "QToolButton#JvBitmapButton1:hover { background: #e5484d; }"
+               "QMenu { background: white; border: 1px solid #dfe5ee; border-radius: 8px; padding: 6px 0; }"
+               "QMenu::item { color: %1; padding: 6px 22px; font-size: 9pt; }"
+               "QMenu::item:selected { background: #eef5ff; color: %4; }")
         .arg(Skin::Text.name(), Skin::Accent.name(), Skin::HintText.name(), Skin::AccentDark.name());
 }
 
@@ -73,6 +76,9 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     setWindowIcon(Skin::AppIcon());
 
     ShowPage(ui->tsStartPage);
+    // The queue lists, the languages, the default destination folder, the open-picture
+    // filter, the folder tree, the drop handler and the extension list are set up here
+    // by the pages that own them, as those pages join the window.
     FLastHint.clear();
 
     ConnectNavigation();
@@ -294,6 +300,9 @@ void TTessoraMainForm::FormActivate() {
     FFirstActivation = false;
     // "Quick &Convert" and "&Convert Images" share one place; the queue shows one of them.
     ui->AdvGlowButton8->setGeometry(ui->AdvGlowButton1->geometry());
+    // The embedded update page, the corner-pixel buttons, the custom-size controls, the
+    // folder tree's menu and filter, the preview state, the language texts and the
+    // advertisement panel follow here once their pages exist.
 }
 
 void TTessoraMainForm::changeEvent(QEvent* Event) {
@@ -320,6 +329,7 @@ void TTessoraMainForm::closeEvent(QCloseEvent* Event) {
         FAboutForm->close();
     if (isVisible())
         FadeOutForm(this, 1500, FFadeClock);
+    // The stored options are written here once the options pages exist.
     FClosing = false;
     Event->accept();
     emit Closed();
