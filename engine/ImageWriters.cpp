@@ -1,0 +1,119 @@
+#include "engine/ImageWriters.h"
+
+#include "engine/Stream.h"
+#include "engine/TessoraError.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+struct TPngWriter {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    std::vector<std::uint8_t> Bytes;
+    std::jmp_buf Jump;
+    char Message[256] = "";
+
+    ~TPngWriter() {
+        if (Png) png_destroy_write_struct(&Png, Info ? &Info : nullptr);
+    }
+};
+
+[[noreturn]] void OnWriteError(png_structp Png, png_const_charp Message) {
+    auto* Writer = static_cast<TPngWriter*>(png_get_error_ptr(Png));
+    std::snprintf(Writer->Message, sizeof Writer->Message, "%s", Message ? Message : "unknown error");
+    std::longjmp(Writer->Jump, 1);
+}
+
+void OnWriteWarning(png_structp, png_const_charp) {}
+
+void OnWrite(png_structp Png, png_bytep Data, png_size_t Count) {
+    auto* Writer = static_cast<TPngWriter*>(png_get_io_ptr(Png));
+    bool Stored = true;
+    try {
+        Writer->Bytes.insert(Writer->Bytes.end(), Data, Data + Count);
+    } catch (const std::bad_alloc&) {
+        Stored = false;
+    }
+    if (!Stored) png_error(Png, "out of memory");
+}
+
+void OnFlush(png_structp) {}
+
+struct TPngLayout {
+    int ColorType = PNG_COLOR_TYPE_RGB;
+    int BitDepth = 8;
+    bool Bgr = false;
+    std::vector<png_color> Palette;
+};
+
+// Plain data only, so libpng's error jump may leave this frame.
+bool WriteImage(TPngWriter& W, const TPngLayout& L, png_uint_32 Width, png_uint_32 Height, png_bytepp Rows) {
+    if (setjmp(W.Jump)) return false;
+    png_set_write_fn(W.Png, &W, OnWrite, OnFlush);
+    png_set_IHDR(W.Png, W.Info, Width, Height, L.BitDepth, L.ColorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!L.Palette.empty()) png_set_PLTE(W.Png, W.Info, L.Palette.data(), int(L.Palette.size()));
+    png_write_info(W.Png, W.Info);
+    if (L.Bgr) png_set_bgr(W.Png);
+    png_write_image(W.Png, Rows);
+    png_write_end(W.Png, W.Info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(const TBitmap& Bitmap) {
+    if (Bitmap.Empty()) throw ETessoraError("PNG: an empty image cannot be written.");
+    const TPixelFormat Format = Bitmap.PixelFormat();
+    TPngLayout L;
+    // Formats without a PNG equivalent are written from a 24-bit copy.
+    TBitmap Converted;
+    const TBitmap* Source = &Bitmap;
+    switch (Format) {
+    case pf1bit:
+    case pf4bit:
+    case pf8bit: {
+        L.ColorType = PNG_COLOR_TYPE_PALETTE;
+        L.BitDepth = StorageBitsPerPixel(Format);
+        // Every index a row can hold needs an entry.
+        L.Palette.assign(std::size_t(1) << L.BitDepth, png_color{0, 0, 0});
+        for (std::size_t i = 0; i < L.Palette.size() && i < Bitmap.Palette().size(); ++i)
+            L.Palette[i] = {Bitmap.Palette()[i].peRed, Bitmap.Palette()[i].peGreen, Bitmap.Palette()[i].peBlue};
+        break;
+    }
+    case pf32bit:
+        L.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        L.Bgr = true;
+        break;
+    case pf24bit:
+        L.Bgr = true;
+        break;
+    default:
+        Converted = TBitmap(Bitmap.Width(), Bitmap.Height(), pf24bit);
+        Converted.Draw(0, 0, Bitmap);
+        Source = &Converted;
+        L.Bgr = true;
+        break;
+    }
+    std::vector<png_bytep> Rows(std::size_t(Source->Height()));
+    for (int y = 0; y < Source->Height(); ++y) Rows[std::size_t(y)] = const_cast<png_bytep>(Source->ScanLine(y));
+
+    TPngWriter W;
+    W.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &W, OnWriteError, OnWriteWarning);
+    if (!W.Png) throw std::bad_alloc();
+    W.Info = png_create_info_struct(W.Png);
+    if (!W.Info) throw std::bad_alloc();
+    if (!WriteImage(W, L, png_uint_32(Source->Width()), png_uint_32(Source->Height()), Rows.data()))
+        throw ETessoraError(std::string("PNG: ") + W.Message + ".");
+    return std::move(W.Bytes);
+}
+
+void SavePng(const TBitmap& Bitmap, const std::string& FileName) {
+    TMemoryStream Stream(EncodePng(Bitmap));
+    Stream.SaveToFile(FileName);
+}

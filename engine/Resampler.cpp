@@ -1,0 +1,397 @@
+#include "engine/Resampler.h"
+
+#include "engine/TessoraError.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Fixed-point layout: weights carry 14 fraction bits, the intermediate rows (after the
+// horizontal pass) 6 fraction bits above the 8-bit range. Both passes round to nearest, so
+// results stay within one step of an exact floating-point evaluation.
+namespace {
+
+constexpr int WeightBits = 14;
+constexpr int WeightOne = 1 << WeightBits;
+constexpr int InterBits = 6;
+constexpr int InterMax = 255 << InterBits;
+// Upper bound of the sum of absolute weights of one output sample; keeps the 32-bit
+// accumulators of both passes far from overflow.
+constexpr int MaxAbsWeightSum = 7 * WeightOne;
+constexpr int Lanes = 8;  // int16 values per SIMD register; tap counts and rows are padded to it
+
+int RoundUp(int Value, int Multiple) { return (Value + Multiple - 1) / Multiple * Multiple; }
+
+// Position -j reads j and n + j reads n - 1 - j, repeated for kernels wider than the axis.
+int MirrorPosition(int j, int n) {
+    if (n <= 1) return 0;
+    while (j < 0 || j >= n) j = j < 0 ? -j : 2 * n - 1 - j;
+    return j;
+}
+
+double Sinc(double X) {
+    if (X == 0) return 1;
+    X *= std::numbers::pi;
+    return std::sin(X) / X;
+}
+
+// Weights of one axis: output i reads source positions First[i] .. First[i] + Count[i] - 1
+// (before mirroring) with the fixed-point weights at Offset[i].
+struct TAxisWeights {
+    std::vector<int> First, Count, Offset;
+    std::vector<std::int16_t> Weights;
+};
+
+// Normalises one output's weights by their sum and converts them to fixed point so that they
+// add up to exactly one (flat areas stay flat).
+void AppendQuantised(const std::vector<double>& W, double Sum, TAxisWeights& Axis) {
+    if (!(std::fabs(Sum) > 1e-9)) throw ETessoraError("Resampling: the filter weights cancel out.");
+    std::vector<int> Q(W.size());
+    int Total = 0, AbsTotal = 0;
+    std::size_t Largest = 0;
+    for (std::size_t k = 0; k < W.size(); ++k) {
+        Q[k] = int(std::lround(W[k] / Sum * WeightOne));
+        Total += Q[k];
+        if (std::fabs(W[k]) > std::fabs(W[Largest])) Largest = k;
+    }
+    Q[Largest] += WeightOne - Total;
+    for (int q : Q) {
+        if (q < INT16_MIN || q > INT16_MAX) throw ETessoraError("Resampling: a filter weight is out of range.");
+        AbsTotal += std::abs(q);
+    }
+    if (AbsTotal > MaxAbsWeightSum) throw ETessoraError("Resampling: the filter weights are out of range.");
+    Axis.Offset.push_back(int(Axis.Weights.size()));
+    Axis.Weights.insert(Axis.Weights.end(), Q.begin(), Q.end());
+}
+
+TAxisWeights ComputeAxis(int OldSize, int NewSize, TStretchFilter Filter, double Support) {
+    const double Scale = OldSize > 1 ? double(NewSize - 1) / double(OldSize - 1) : double(NewSize);
+    if (!(Scale > 0)) throw ETessoraError("Resampling: a reduction to a single pixel has no defined scale.");
+    const bool Reducing = Scale < 1;
+    const double Width = Reducing ? Support / Scale : Support;
+    const double FScale = Reducing ? 1 / Scale : 1;
+    TAxisWeights Axis;
+    std::vector<double> W;
+    for (int i = 0; i < NewSize; ++i) {
+        const double Center = i / Scale;
+        int Left = int(std::floor(Center - Width));
+        int Right = int(std::ceil(Center + Width));
+        W.assign(std::size_t(Right - Left + 1), 0.0);
+        double Sum = 0;
+        for (int j = Left; j <= Right; ++j) {
+            const double X = Center - j;
+            const double Weight = Reducing ? FilterKernel(Filter, X / FScale) / FScale : FilterKernel(Filter, X);
+            W[std::size_t(j - Left)] = Weight;
+            Sum += Weight;
+        }
+        // Only the span between the first and last non-zero weight is kept.
+        std::size_t Lo = 0, Hi = W.size();
+        while (Lo < Hi && W[Lo] == 0) ++Lo;
+        while (Hi > Lo && W[Hi - 1] == 0) --Hi;
+        W.erase(W.begin() + std::ptrdiff_t(Hi), W.end());
+        W.erase(W.begin(), W.begin() + std::ptrdiff_t(Lo));
+        Left += int(Lo);
+        AppendQuantised(W, Sum, Axis);
+        Axis.First.push_back(Left);
+        Axis.Count.push_back(int(W.size()));
+    }
+    return Axis;
+}
+
+// The horizontal taps of every output column as dense runs over a row that is padded on both
+// sides with its mirrored pixels, each run padded with zero weights to whole SIMD registers.
+struct THorizontalPlan {
+    int PadLeft = 0;
+    int PaddedLength = 0;
+    std::vector<int> SourceOfPadded;  // source column of every padded position
+    std::vector<int> Start, Taps, Offset;
+    std::vector<std::int16_t> Weights;
+};
+
+THorizontalPlan PlanHorizontal(const TAxisWeights& Axis, int OldSize) {
+    THorizontalPlan Plan;
+    int MinFirst = 0, MaxEnd = OldSize;
+    const std::size_t Outputs = Axis.First.size();
+    for (std::size_t i = 0; i < Outputs; ++i) {
+        MinFirst = std::min(MinFirst, Axis.First[i]);
+        MaxEnd = std::max(MaxEnd, Axis.First[i] + RoundUp(Axis.Count[i], Lanes));
+    }
+    Plan.PadLeft = -MinFirst;
+    Plan.PaddedLength = Plan.PadLeft + MaxEnd;
+    Plan.SourceOfPadded.resize(std::size_t(Plan.PaddedLength));
+    for (int k = 0; k < Plan.PaddedLength; ++k) Plan.SourceOfPadded[std::size_t(k)] = MirrorPosition(k - Plan.PadLeft, OldSize);
+    for (std::size_t i = 0; i < Outputs; ++i) {
+        const int Taps = RoundUp(Axis.Count[i], Lanes);
+        Plan.Start.push_back(Axis.First[i] + Plan.PadLeft);
+        Plan.Taps.push_back(Taps);
+        Plan.Offset.push_back(int(Plan.Weights.size()));
+        const auto From = Axis.Weights.begin() + Axis.Offset[i];
+        Plan.Weights.insert(Plan.Weights.end(), From, From + Axis.Count[i]);
+        Plan.Weights.resize(Plan.Weights.size() + std::size_t(Taps - Axis.Count[i]), 0);
+    }
+    return Plan;
+}
+
+// The vertical taps of every output row as (source row, weight) pairs, mirrored, padded to an
+// even count so that two rows are always combined at once.
+struct TVerticalPlan {
+    std::vector<int> Offset, Count;
+    std::vector<int> Rows;
+    std::vector<std::int16_t> Weights;
+};
+
+TVerticalPlan PlanVertical(const TAxisWeights& Axis, int OldSize) {
+    TVerticalPlan Plan;
+    for (std::size_t i = 0; i < Axis.First.size(); ++i) {
+        Plan.Offset.push_back(int(Plan.Rows.size()));
+        for (int k = 0; k < Axis.Count[i]; ++k) {
+            Plan.Rows.push_back(MirrorPosition(Axis.First[i] + k, OldSize));
+            Plan.Weights.push_back(Axis.Weights[std::size_t(Axis.Offset[i] + k)]);
+        }
+        if ((Plan.Rows.size() - std::size_t(Plan.Offset.back())) % 2 != 0) {
+            Plan.Rows.push_back(Plan.Rows.back());
+            Plan.Weights.push_back(0);
+        }
+        Plan.Count.push_back(int(Plan.Rows.size()) - Plan.Offset.back());
+    }
+    return Plan;
+}
+
+std::uint8_t ExpandComponent(unsigned Value, int Bits) {
+    const unsigned V = 256 * Value / ((1u << Bits) - 1);
+    return std::uint8_t(V > 255 ? 255 : V);
+}
+
+// Reads row Y of any pixel format as blue, green and red samples into three planes.
+class TRowReader {
+public:
+    explicit TRowReader(const TBitmap& Source) : FSource(Source) {
+        const TPalette& Palette = Source.Palette();
+        for (std::size_t i = 0; i < Palette.size() && i < 256; ++i) {
+            FBlue[i] = Palette[i].peBlue;
+            FGreen[i] = Palette[i].peGreen;
+            FRed[i] = Palette[i].peRed;
+        }
+    }
+
+    void Read(int Y, std::int16_t* B, std::int16_t* G, std::int16_t* R) const {
+        const std::uint8_t* Row = FSource.ScanLine(Y);
+        const int Width = FSource.Width();
+        switch (FSource.PixelFormat()) {
+        case pf24bit:
+            for (int x = 0; x < Width; ++x, Row += 3) B[x] = Row[0], G[x] = Row[1], R[x] = Row[2];
+            break;
+        case pf1bit:
+        case pf4bit:
+        case pf8bit:
+            for (int x = 0; x < Width; ++x) {
+                const unsigned i = Index(Row, x);
+                B[x] = FBlue[i], G[x] = FGreen[i], R[x] = FRed[i];
+            }
+            break;
+        case pf15bit:
+        case pf16bit: {
+            const bool Is16 = FSource.PixelFormat() == pf16bit;
+            for (int x = 0; x < Width; ++x) {
+                const unsigned W = unsigned(Row[2 * x]) | unsigned(Row[2 * x + 1]) << 8;
+                B[x] = ExpandComponent(W & 31, 5);
+                G[x] = Is16 ? ExpandComponent((W >> 5) & 63, 6) : ExpandComponent((W >> 5) & 31, 5);
+                R[x] = ExpandComponent(Is16 ? (W >> 11) & 31 : (W >> 10) & 31, 5);
+            }
+            break;
+        }
+        default:  // 32-bit storage: blue, green, red, alpha
+            for (int x = 0; x < Width; ++x, Row += 4) B[x] = Row[0], G[x] = Row[1], R[x] = Row[2];
+            break;
+        }
+    }
+
+private:
+    unsigned Index(const std::uint8_t* Row, int X) const {
+        switch (FSource.PixelFormat()) {
+        case pf1bit:
+            return (Row[X >> 3] >> (7 - (X & 7))) & 1u;
+        case pf4bit:
+            return (X & 1) ? Row[X >> 1] & 0x0Fu : unsigned(Row[X >> 1] >> 4);
+        default:
+            return Row[X];
+        }
+    }
+
+    const TBitmap& FSource;
+    // Entries past the palette read as black.
+    std::uint8_t FBlue[256] = {}, FGreen[256] = {}, FRed[256] = {};
+};
+
+// Weighted sums of three planes over Taps values (a multiple of Lanes).
+void Dot3(const std::int16_t* W, const std::int16_t* B, const std::int16_t* G, const std::int16_t* R, int Taps,
+          std::int32_t Sum[3]) {
+#if defined(__SSE2__)
+    __m128i SB = _mm_setzero_si128(), SG = _mm_setzero_si128(), SR = _mm_setzero_si128();
+    for (int k = 0; k < Taps; k += Lanes) {
+        const __m128i Wk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + k));
+        SB = _mm_add_epi32(SB, _mm_madd_epi16(Wk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + k))));
+        SG = _mm_add_epi32(SG, _mm_madd_epi16(Wk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(G + k))));
+        SR = _mm_add_epi32(SR, _mm_madd_epi16(Wk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(R + k))));
+    }
+    alignas(16) std::int32_t Lane[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(Lane[0]), SB);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Lane[1]), SG);
+    _mm_store_si128(reinterpret_cast<__m128i*>(Lane[2]), SR);
+    for (int c = 0; c < 3; ++c) Sum[c] = Lane[c][0] + Lane[c][1] + Lane[c][2] + Lane[c][3];
+#else
+    Sum[0] = Sum[1] = Sum[2] = 0;
+    for (int k = 0; k < Taps; ++k) {
+        Sum[0] += W[k] * B[k];
+        Sum[1] += W[k] * G[k];
+        Sum[2] += W[k] * R[k];
+    }
+#endif
+}
+
+// Acc[i] += W0 * Row0[i] + W1 * Row1[i] for Length values (a multiple of Lanes).
+void AccumulateRows(std::int32_t* Acc, const std::int16_t* Row0, std::int16_t W0, const std::int16_t* Row1,
+                    std::int16_t W1, int Length) {
+#if defined(__SSE2__)
+    const __m128i Pair = _mm_set1_epi32(int(std::uint32_t(std::uint16_t(W0)) | std::uint32_t(std::uint16_t(W1)) << 16));
+    for (int i = 0; i < Length; i += Lanes) {
+        const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row0 + i));
+        const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row1 + i));
+        __m128i* Out = reinterpret_cast<__m128i*>(Acc + i);
+        _mm_storeu_si128(Out, _mm_add_epi32(_mm_loadu_si128(Out), _mm_madd_epi16(_mm_unpacklo_epi16(A, B), Pair)));
+        _mm_storeu_si128(Out + 1,
+                         _mm_add_epi32(_mm_loadu_si128(Out + 1), _mm_madd_epi16(_mm_unpackhi_epi16(A, B), Pair)));
+    }
+#else
+    for (int i = 0; i < Length; ++i) Acc[i] += W0 * Row0[i] + W1 * Row1[i];
+#endif
+}
+
+int ClampInt(int Value, int Lo, int Hi) { return Value < Lo ? Lo : Value > Hi ? Hi : Value; }
+
+// First pass: every source row filtered horizontally into NewWidth blue-green-red triples
+// with InterBits extra fraction bits, clamped to the 8-bit range.
+void FilterRows(const TBitmap& Source, const THorizontalPlan& Plan, int NewWidth, int RowLength,
+                std::vector<std::int16_t>& Inter) {
+    const TRowReader Reader(Source);
+    const std::size_t Length = std::size_t(Plan.PaddedLength);
+    std::vector<std::int16_t> Planes(3 * Length);
+    std::int16_t* B = Planes.data();
+    std::int16_t* G = B + Length;
+    std::int16_t* R = G + Length;
+    const int Width = Source.Width();
+    constexpr int Half = 1 << (WeightBits - InterBits - 1);
+    for (int y = 0; y < Source.Height(); ++y) {
+        Reader.Read(y, B + Plan.PadLeft, G + Plan.PadLeft, R + Plan.PadLeft);
+        const auto MirrorInto = [&](int From, int To) {
+            for (int k = From; k < To; ++k) {
+                const int s = Plan.PadLeft + Plan.SourceOfPadded[std::size_t(k)];
+                B[k] = B[s], G[k] = G[s], R[k] = R[s];
+            }
+        };
+        MirrorInto(0, Plan.PadLeft);
+        MirrorInto(Plan.PadLeft + Width, Plan.PaddedLength);
+        std::int16_t* Out = Inter.data() + std::size_t(y) * std::size_t(RowLength);
+        for (int x = 0; x < NewWidth; ++x) {
+            std::int32_t Sum[3];
+            const int s = Plan.Start[std::size_t(x)];
+            Dot3(Plan.Weights.data() + Plan.Offset[std::size_t(x)], B + s, G + s, R + s, Plan.Taps[std::size_t(x)], Sum);
+            for (int c = 0; c < 3; ++c)
+                Out[3 * x + c] = std::int16_t(ClampInt((Sum[c] + Half) >> (WeightBits - InterBits), 0, InterMax));
+        }
+    }
+}
+
+// Second pass: intermediate rows combined vertically into the 32-bit result (alpha 0).
+void FilterColumns(const std::vector<std::int16_t>& Inter, int RowLength, const TVerticalPlan& Plan, TBitmap& Target) {
+    std::vector<std::int32_t> Acc(static_cast<std::size_t>(RowLength));
+    constexpr int Shift = WeightBits + InterBits;
+    constexpr int Half = 1 << (Shift - 1);
+    for (int y = 0; y < Target.Height(); ++y) {
+        std::fill(Acc.begin(), Acc.end(), 0);
+        const int First = Plan.Offset[std::size_t(y)];
+        for (int k = First; k < First + Plan.Count[std::size_t(y)]; k += 2) {
+            const std::int16_t* Row0 = Inter.data() + std::size_t(Plan.Rows[std::size_t(k)]) * std::size_t(RowLength);
+            const std::int16_t* Row1 = Inter.data() + std::size_t(Plan.Rows[std::size_t(k + 1)]) * std::size_t(RowLength);
+            AccumulateRows(Acc.data(), Row0, Plan.Weights[std::size_t(k)], Row1, Plan.Weights[std::size_t(k + 1)],
+                           RowLength);
+        }
+        std::uint8_t* Out = Target.ScanLine(y);
+        for (int x = 0; x < Target.Width(); ++x, Out += 4) {
+            for (int c = 0; c < 3; ++c) Out[c] = std::uint8_t(ClampInt((Acc[std::size_t(3 * x + c)] + Half) >> Shift, 0, 255));
+            Out[3] = 0;
+        }
+    }
+}
+
+}  // namespace
+
+double FilterSupport(TStretchFilter Filter) {
+    switch (Filter) {
+    case sfBox:
+        return 0.5;
+    case sfTriangle:
+    case sfHermite:
+        return 1.0;
+    case sfBell:
+        return 1.5;
+    case sfSpline:
+    case sfMitchell:
+        return 2.0;
+    case sfLanczos3:
+        return 3.0;
+    default:
+        return 0.0;
+    }
+}
+
+double FilterKernel(TStretchFilter Filter, double X) {
+    const double A = std::fabs(X);
+    switch (Filter) {
+    case sfBox:
+        return X > -0.5 && X <= 0.5 ? 1.0 : 0.0;
+    case sfTriangle:
+        return A < 1 ? 1 - A : 0.0;
+    case sfHermite:
+        return A < 1 ? (2 * A - 3) * A * A + 1 : 0.0;
+    case sfBell:
+        if (A < 0.5) return 0.75 - A * A;
+        if (A < 1.5) return 0.5 * (A - 1.5) * (A - 1.5);
+        return 0.0;
+    case sfSpline:
+        if (A < 1) return 0.5 * A * A * A - A * A + 2.0 / 3.0;
+        if (A < 2) return (2 - A) * (2 - A) * (2 - A) / 6;
+        return 0.0;
+    case sfLanczos3:
+        return A < 3 ? Sinc(X) * Sinc(X / 3) : 0.0;
+    case sfMitchell:
+        if (A < 1) return (7 * A * A * A - 12 * A * A + 16.0 / 3.0) / 6;
+        if (A < 2) return (-7.0 / 3.0 * A * A * A + 12 * A * A - 20 * A + 32.0 / 3.0) / 6;
+        return 0.0;
+    default:
+        return 0.0;
+    }
+}
+
+TBitmap ResampleBitmap(const TBitmap& Source, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius) {
+    if (Filter == sfNONE || FilterSupport(Filter) == 0) throw ETessoraError("Resampling: no filter chosen.");
+    TBitmap Target(NewWidth, NewHeight, pf32bit);
+    if (Source.Empty() || Target.Empty()) return Target;
+    const double Support = Radius > 0 ? Radius : FilterSupport(Filter);
+    const THorizontalPlan Horizontal = PlanHorizontal(ComputeAxis(Source.Width(), NewWidth, Filter, Support), Source.Width());
+    const TVerticalPlan Vertical = PlanVertical(ComputeAxis(Source.Height(), NewHeight, Filter, Support), Source.Height());
+    const int RowLength = RoundUp(3 * NewWidth, Lanes);
+    const std::uint64_t InterBytes = std::uint64_t(Source.Height()) * std::uint64_t(RowLength) * sizeof(std::int16_t);
+    if (InterBytes > (std::uint64_t(1) << 31)) throw ETessoraError("Resampling: the image is too large to filter.");
+    std::vector<std::int16_t> Inter(std::size_t(Source.Height()) * std::size_t(RowLength), 0);
+    FilterRows(Source, Horizontal, NewWidth, RowLength, Inter);
+    FilterColumns(Inter, RowLength, Vertical, Target);
+    return Target;
+}

@@ -1,0 +1,287 @@
+#include "engine/srGraphics.h"
+
+#include "engine/Resampler.h"
+#include "engine/TessoraError.h"
+#include "util/FileUtils.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+
+namespace {
+
+std::string LowerAscii(std::string Text) {
+    for (char& c : Text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return Text;
+}
+
+// Extension of the file name with its dot ("" when the name has none); a leading dot of
+// the name itself counts, so ".png" has the extension ".png".
+std::string ExtractFileExt(const std::string& FileName) {
+    const std::size_t Dot = FileName.find_last_of('.');
+    const std::size_t Slash = FileName.find_last_of("/\\");
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return "";
+    return FileName.substr(Dot);
+}
+
+std::string Masks(std::vector<std::string> Extensions, const char* Separator) {
+    std::sort(Extensions.begin(), Extensions.end());
+    std::string Text;
+    for (const std::string& Ext : Extensions) {
+        if (!Text.empty()) Text += Separator;
+        Text += "*." + Ext;
+    }
+    return Text;
+}
+
+// One dialog entry: the description with its masks, then the masks alone.
+std::string FilterEntry(const std::string& Description, const std::vector<std::string>& Extensions) {
+    const std::string Patterns = Masks(Extensions, "; ");
+    return Description + " (" + Patterns + ")|" + Patterns;
+}
+
+void AppendEntry(std::string& Filter, const std::string& Entry) {
+    if (!Filter.empty()) Filter += '|';
+    Filter += Entry;
+}
+
+// Rational scale factor Num / Den (both positive).
+struct TScale {
+    std::int64_t Num = 1, Den = 1;
+    bool operator<(const TScale& Other) const { return Num * Other.Den < Other.Num * Den; }
+};
+
+// New size of Width x Height scaled by the smaller of the two axis factors; each factor is
+// Box / Size when Applies says so for that axis, else 1. Computed exactly, so 100 x 50 into
+// a 32-pixel box gives 32 x 16 and not 31 x 16.
+void ScaleToBox(int Width, int Height, int BoxWidth, int BoxHeight, bool ApplyX, bool ApplyY, int& NewWidth,
+                int& NewHeight) {
+    const TScale SX = ApplyX ? TScale{BoxWidth, Width} : TScale{};
+    const TScale SY = ApplyY ? TScale{BoxHeight, Height} : TScale{};
+    const TScale S = SY < SX ? SY : SX;
+    NewWidth = int(std::max<std::int64_t>(1, Width * S.Num / S.Den));
+    NewHeight = int(std::max<std::int64_t>(1, Height * S.Num / S.Den));
+}
+
+// Halves go to the even neighbour: 8.5 -> 8, 7.5 -> 8, -0.5 -> 0.
+int HalfOfRoundedEven(int Value) {
+    const int Floor = Value >= 0 ? Value / 2 : -((-Value + 1) / 2);
+    return (Value % 2 != 0 && Floor % 2 != 0) ? Floor + 1 : Floor;
+}
+
+// Mask bit 1 marks a transparent pixel; pixels beyond the mask (or without one) are opaque.
+bool IsMaskTransparent(const TBitmap& Mask, int X, int Y) {
+    if (X >= Mask.Width() || Y >= Mask.Height()) return false;
+    if (Mask.PixelFormat() == pf1bit) return (Mask.ScanLine(Y)[X >> 3] >> (7 - (X & 7))) & 1u;
+    return Mask.GetPixel(X, Y) != clBlack;
+}
+
+// An icon drawn over white: transparent mask pixels stay white, 32-bit pixels with alpha are
+// blended over white, every other pixel is copied.
+void DrawIconOverWhite(const TGraphic& Icon, TBitmap& Target) {
+    const TBitmap& Image = Icon.Image;
+    TBitmap Canvas(Image.Width(), Image.Height(), pf24bit);
+    const bool UsesAlpha = Image.PixelFormat() == pf32bit && ![&] {
+        for (int y = 0; y < Image.Height(); ++y)
+            for (int x = 0; x < Image.Width(); ++x)
+                if (Image.ScanLine(y)[4 * x + 3] != 0) return false;
+        return true;
+    }();
+    for (int y = 0; y < Image.Height(); ++y) {
+        for (int x = 0; x < Image.Width(); ++x) {
+            if (IsMaskTransparent(Icon.Mask, x, y)) continue;
+            TColor C = Image.GetPixel(x, y);
+            if (UsesAlpha) {
+                const unsigned A = Image.ScanLine(y)[4 * x + 3];
+                const auto Blend = [A](unsigned V) { return std::uint8_t((V * A + 255 * (255 - A) + 127) / 255); };
+                C = RGBToColor(Blend(ColorRed(C)), Blend(ColorGreen(C)), Blend(ColorBlue(C)));
+            }
+            Canvas.SetPixel(x, y, C);
+        }
+    }
+    Target = std::move(Canvas);
+}
+
+// Plain stretched drawing into a bitmap of the given format (and palette for indexed ones).
+TBitmap StretchPlain(int NewWidth, int NewHeight, const TBitmap& Source, TPixelFormat Format) {
+    TBitmap Result(NewWidth, NewHeight, Format);
+    if (Format == Source.PixelFormat()) {
+        Result.SetPalette(Source.Palette());
+        if (Source.Monochrome()) Result.SetMonochrome(true);
+    }
+    Result.StretchDraw(TRect{0, 0, NewWidth, NewHeight}, Source);
+    return Result;
+}
+
+// The filtered result, or the plain stretch when there is no filter or filtering fails.
+TBitmap Stretched(int NewWidth, int NewHeight, TStretchFilter Filter, const TBitmap& Source, TPixelFormat PlainFormat,
+                  double Radius) {
+    if (Filter != sfNONE) {
+        try {
+            return ResampleBitmap(Source, NewWidth, NewHeight, Filter, Radius);
+        } catch (const std::exception&) {
+            // Falls through to the unfiltered stretch below.
+        }
+    }
+    return StretchPlain(NewWidth, NewHeight, Source, PlainFormat);
+}
+
+}  // namespace
+
+const TFileFormat* FindFileFormat(const std::string& Extension) {
+    std::string Key = LowerAscii(Extension);
+    if (!Key.empty() && Key.front() == '.') Key.erase(0, 1);
+    for (const TFileFormat& Format : FileFormats())
+        if (Format.Extension == Key) return &Format;
+    return nullptr;
+}
+
+std::vector<std::string> RegisteredExtensions() {
+    std::vector<std::string> Extensions;
+    for (const TFileFormat& Format : FileFormats()) Extensions.push_back(Format.Extension);
+    return Extensions;
+}
+
+std::string GetOpenDialogFilter() {
+    const std::vector<std::string> All = RegisteredExtensions();
+    std::string Filter = "All images|" + Masks(All, ";");
+    for (const TFileFormat& Format : FileFormats())
+        AppendEntry(Filter, FilterEntry(Format.DisplayDescription(), {Format.Extension}));
+    return Filter;
+}
+
+std::string GetCompactFilter() {
+    // Classes in the order of their first extension, each with all of its extensions.
+    std::vector<std::pair<std::string, std::vector<std::string>>> Classes;
+    for (const TFileFormat& Format : FileFormats()) {
+        auto It = std::find_if(Classes.begin(), Classes.end(),
+                               [&](const auto& C) { return C.first == Format.ClassDescription; });
+        if (It == Classes.end()) {
+            Classes.push_back({Format.ClassDescription, {}});
+            It = Classes.end() - 1;
+        }
+        It->second.push_back(Format.Extension);
+    }
+    std::string Filter;
+    for (const auto& [Description, Extensions] : Classes) AppendEntry(Filter, FilterEntry(Description, Extensions));
+    return Filter;
+}
+
+bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Graphic, std::string& Error) {
+    Graphic.reset();
+    std::error_code Ec;
+    if (FileName.empty() || !std::filesystem::is_regular_file(Utf8ToPath(FileName), Ec)) {
+        Error = "File do not exist";
+        return false;
+    }
+    TMemoryStream Stream;
+    try {
+        Stream.LoadFromFile(FileName);
+    } catch (const std::bad_alloc&) {
+        Error = "Not enough memory to read the file.";
+        return false;
+    } catch (const std::exception& E) {
+        Error = E.what();
+        return false;
+    }
+    return LoadGraphicFromStream(Stream, ExtractFileExt(FileName), Graphic, Error);
+}
+
+bool LoadGraphicFromStream(TMemoryStream& Stream, const std::string& Extension, std::unique_ptr<TGraphic>& Graphic,
+                           std::string& Error) {
+    Error = "Unknown";
+    Graphic.reset();
+    const TFileFormat* Format = FindFileFormat(Extension);
+    if (!Format || !Format->Reader) {
+        Error = "Unsupported file format";
+        return false;
+    }
+    try {
+        auto Loaded = std::make_unique<TGraphic>();
+        const std::size_t Start = std::min(Stream.Position(), Stream.Size());
+        Format->Reader(Stream.Data() + Start, Stream.Size() - Start, *Loaded);
+        Graphic = std::move(Loaded);
+        return true;
+    } catch (const std::bad_alloc&) {
+        Error = "Not enough memory to load the image.";
+    } catch (const std::exception& E) {
+        Error = E.what();
+    } catch (...) {
+        // The text stays "Unknown".
+    }
+    return false;
+}
+
+bool GraphicToBitmap(const TGraphic* Graphic, TBitmap& Target) {
+    if (!Graphic) return false;
+    try {
+        switch (Graphic->Kind) {
+        case TGraphic::TKind::Icon:
+            DrawIconOverWhite(*Graphic, Target);
+            return true;
+        case TGraphic::TKind::Metafile:
+            return false;
+        default:
+            CopyBitmap(Graphic->Image, Target);
+            return true;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target) {
+    std::unique_ptr<TGraphic> Graphic;
+    std::string Error;
+    return LoadGraphicFile(FileName, Graphic, Error) && GraphicToBitmap(Graphic.get(), Target);
+}
+
+void CopyBitmap(const TBitmap& Source, TBitmap& Target) {
+    // Palette included: drawing indexed pixels onto a default palette would change colours.
+    Target = Source.Clone();
+}
+
+void DrawCentered(const TBitmap& Source, TBitmap& Target) {
+    Target.Draw(HalfOfRoundedEven(Target.Width() - Source.Width()), HalfOfRoundedEven(Target.Height() - Source.Height()),
+                Source);
+}
+
+bool GetShrinkSize(const TBitmap* Bitmap, int BoxWidth, int BoxHeight, int& NewWidth, int& NewHeight) {
+    if (!Bitmap || Bitmap->Width() == 0 || Bitmap->Height() == 0) return false;
+    const int W = Bitmap->Width(), H = Bitmap->Height();
+    if (W <= BoxWidth && H <= BoxHeight) return false;
+    ScaleToBox(W, H, std::max(BoxWidth, 0), std::max(BoxHeight, 0), W > BoxWidth, H > BoxHeight, NewWidth, NewHeight);
+    return true;
+}
+
+void ShrinkBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter) {
+    int NewWidth = 0, NewHeight = 0;
+    if (GetShrinkSize(&Bitmap, BoxWidth, BoxHeight, NewWidth, NewHeight))
+        StretchBitmap(NewWidth, NewHeight, Filter, Bitmap, 0);
+}
+
+void ZoomBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter) {
+    const int W = Bitmap.Width(), H = Bitmap.Height();
+    if (W == 0 || H == 0) return;
+    if (W > BoxWidth || H > BoxHeight) return;
+    int NewWidth = 0, NewHeight = 0;
+    ScaleToBox(W, H, BoxWidth, BoxHeight, W < BoxWidth, H < BoxHeight, NewWidth, NewHeight);
+    StretchBitmap(NewWidth, NewHeight, Filter, Bitmap, 0);
+}
+
+void StretchBitmap(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Bitmap, double Radius) {
+    Bitmap = Stretched(NewWidth, NewHeight, Filter, Bitmap, Bitmap.PixelFormat(), Radius);
+}
+
+void StretchGraphic(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Target, const TGraphic& Source,
+                    double Radius) {
+    if (Source.Kind == TGraphic::TKind::Raster) {
+        Target = Stretched(NewWidth, NewHeight, Filter, Source.Image, Source.Image.PixelFormat(), Radius);
+        return;
+    }
+    // Icons are stretched as drawn over white; metafiles have no pixels to stretch.
+    TBitmap Drawn;
+    if (!GraphicToBitmap(&Source, Drawn)) throw ETessoraError("The image cannot be drawn as a bitmap.");
+    Target = Stretched(NewWidth, NewHeight, Filter, Drawn, pf24bit, Radius);
+}

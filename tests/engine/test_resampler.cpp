@@ -1,0 +1,150 @@
+// The filtered resampler against a plain double-precision evaluation of the same two-pass
+// filter, on random images of every filter, reduction, enlargement and odd sizes.
+#include "engine/Resampler.h"
+#include "engine/TessoraError.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+const TStretchFilter AllFilters[] = {sfBox, sfTriangle, sfHermite, sfBell, sfSpline, sfLanczos3, sfMitchell};
+
+// Planes of doubles, index [c][y][x] flattened.
+struct TPlanes {
+    int Width = 0, Height = 0;
+    std::vector<double> V;
+    double& At(int c, int x, int y) { return V[(std::size_t(c) * Height + y) * Width + x]; }
+};
+
+int Mirror(int j, int n) {
+    if (n == 1) return 0;
+    while (j < 0 || j >= n) j = j < 0 ? -j : 2 * n - 1 - j;
+    return j;
+}
+
+// One output sample of one axis, straight from the definition: scale (new-1)/(old-1) (or
+// new for a single pixel), kernel widened by 1/scale and weighted by scale when reducing,
+// weights normalised by their sum, clamped to 0..255.
+double FilterAxis(const std::function<double(int)>& Read, int Old, int New, int i, TStretchFilter F) {
+    const double Scale = Old > 1 ? double(New - 1) / double(Old - 1) : double(New);
+    const double Support = FilterSupport(F);
+    const double Center = i / Scale;
+    const bool Reducing = Scale < 1;
+    const double Width = Reducing ? Support / Scale : Support;
+    const double FScale = Reducing ? 1 / Scale : 1;
+    double Sum = 0, Weights = 0;
+    for (int j = int(std::floor(Center - Width)); j <= int(std::ceil(Center + Width)); ++j) {
+        const double W = Reducing ? FilterKernel(F, (Center - j) / FScale) / FScale : FilterKernel(F, Center - j);
+        Weights += W;
+        Sum += W * Read(Mirror(j, Old));
+    }
+    return std::clamp(Sum / Weights, 0.0, 255.0);
+}
+
+TBitmap Reference(const TBitmap& Source, int NewWidth, int NewHeight, TStretchFilter F) {
+    const int W = Source.Width(), H = Source.Height();
+    TPlanes Tmp{NewWidth, H, std::vector<double>(std::size_t(3) * NewWidth * H)};
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < NewWidth; ++x)
+                Tmp.At(c, x, y) = FilterAxis([&](int sx) { return double(Source.ScanLine(y)[3 * sx + c]); }, W, NewWidth, x, F);
+    TBitmap Out(NewWidth, NewHeight, pf32bit);
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < NewHeight; ++y)
+            for (int x = 0; x < NewWidth; ++x)
+                Out.ScanLine(y)[4 * x + c] =
+                    std::uint8_t(std::lround(FilterAxis([&](int sy) { return Tmp.At(c, x, sy); }, H, NewHeight, y, F)));
+    return Out;
+}
+
+TBitmap RandomImage(int W, int H, unsigned Seed) {
+    std::mt19937 Random(Seed);
+    TBitmap B(W, H, pf24bit);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < 3 * W; ++x) B.ScanLine(y)[x] = std::uint8_t(Random());
+    return B;
+}
+
+struct TSizes {
+    int W, H, NewW, NewH;
+};
+
+TEST(Resampler, StaysWithinOneOfTheExactFilterOnRandomImages) {
+    const TSizes Cases[] = {{200, 150, 32, 24}, {37, 23, 64, 48}, {1, 1, 5, 3},   {1, 7, 16, 16},
+                            {64, 9, 16, 30},    {13, 17, 13, 17}, {9, 300, 40, 7}, {2, 2, 3, 255}};
+    unsigned Seed = 1;
+    for (const TSizes& S : Cases)
+        for (TStretchFilter F : AllFilters) {
+            const TBitmap Source = RandomImage(S.W, S.H, Seed++);
+            const TBitmap Result = ResampleBitmap(Source, S.NewW, S.NewH, F);
+            const TBitmap Expected = Reference(Source, S.NewW, S.NewH, F);
+            ASSERT_EQ(Result.PixelFormat(), pf32bit);
+            ASSERT_EQ(Result.Width(), S.NewW);
+            ASSERT_EQ(Result.Height(), S.NewH);
+            for (int y = 0; y < S.NewH; ++y)
+                for (int x = 0; x < 4 * S.NewW; ++x) {
+                    const int Got = Result.ScanLine(y)[x], Want = Expected.ScanLine(y)[x];
+                    if (x % 4 == 3)
+                        ASSERT_EQ(Got, 0) << "alpha";
+                    else
+                        ASSERT_LE(std::abs(Got - Want), 1) << "filter " << int(F) << ", " << S.W << "x" << S.H << " -> "
+                                                           << S.NewW << "x" << S.NewH << " at byte " << x << "," << y;
+                }
+        }
+}
+
+TEST(Resampler, FlatImagesStayFlatWithEveryFilter) {
+    TBitmap Flat(50, 30, pf24bit);
+    Flat.SetBrushColor(RGBToColor(200, 17, 96));
+    Flat.FillRect({0, 0, 50, 30});
+    for (TStretchFilter F : AllFilters)
+        for (const auto& [W, H] : {std::pair{7, 5}, std::pair{120, 77}}) {
+            const TBitmap R = ResampleBitmap(Flat, W, H, F);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) ASSERT_EQ(R.GetPixel(x, y), RGBToColor(200, 17, 96)) << int(F);
+        }
+}
+
+TEST(Resampler, ReadsEveryPixelFormatByItsColour) {
+    const TBitmap Source = RandomImage(23, 19, 99);
+    for (TPixelFormat Format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf32bit}) {
+        TBitmap Converted(23, 19, Format);
+        Converted.Draw(0, 0, Source);
+        TBitmap Wide(23, 19, pf24bit);
+        Wide.Draw(0, 0, Converted);
+        const TBitmap A = ResampleBitmap(Converted, 11, 29, sfMitchell), B = ResampleBitmap(Wide, 11, 29, sfMitchell);
+        for (int y = 0; y < 29; ++y) ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), 11 * 4)) << int(Format);
+    }
+}
+
+TEST(Resampler, KernelsHaveTheirShapeAndSupport) {
+    EXPECT_EQ(FilterKernel(sfBox, 0.5), 1.0);
+    EXPECT_EQ(FilterKernel(sfBox, -0.5), 0.0);
+    for (TStretchFilter F : AllFilters) {
+        EXPECT_GT(FilterKernel(F, 0), 0.0) << int(F);
+        EXPECT_EQ(FilterKernel(F, FilterSupport(F) + 1e-9), 0.0) << int(F);
+        EXPECT_EQ(FilterKernel(F, -0.3), FilterKernel(F, 0.3)) << int(F);
+    }
+    EXPECT_DOUBLE_EQ(FilterKernel(sfMitchell, 0), 16.0 / 18.0);
+    EXPECT_DOUBLE_EQ(FilterKernel(sfSpline, 1), 1.0 / 6.0);
+    EXPECT_NEAR(FilterKernel(sfLanczos3, 1.5), std::sin(1.5 * std::numbers::pi) / (1.5 * std::numbers::pi) * std::sin(0.5 * std::numbers::pi) / (0.5 * std::numbers::pi), 1e-12);
+    EXPECT_EQ(FilterSupport(sfNONE), 0.0);
+}
+
+TEST(Resampler, UndefinedScalesAndNoFilterAreErrors) {
+    const TBitmap Source = RandomImage(10, 10, 3);
+    EXPECT_THROW(ResampleBitmap(Source, 1, 5, sfMitchell), ETessoraError);
+    EXPECT_THROW(ResampleBitmap(Source, 5, 5, sfNONE), ETessoraError);
+    EXPECT_EQ(ResampleBitmap(TBitmap(), 4, 3, sfBox).Width(), 4);
+    EXPECT_TRUE(ResampleBitmap(Source, 0, 3, sfBox).Empty());
+}
+
+}  // namespace
