@@ -33,7 +33,6 @@ struct TWriter {
     TWriter& Str(const std::string& S) { B.insert(B.end(), S.begin(), S.end()); return *this; }
     TWriter& Raw(const TBytes& Bytes) { B.insert(B.end(), Bytes.begin(), Bytes.end()); return *this; }
     TWriter& Zeros(std::size_t N) { B.insert(B.end(), N, 0); return *this; }
-    void PutU32LE(std::size_t At, std::uint32_t V) { for (int i = 0; i < 4; ++i) B[At + i] = std::uint8_t(V >> (8 * i)); }
 };
 
 // ---- the test picture: 3 x 2 pixels (odd width shows row padding, two rows show order) ----
@@ -724,11 +723,8 @@ TBytes Truncated(TBytes B, std::size_t Keep) {
 
 TBytes HugeBmp() {
     TBytes B = Bmp(TrueColourDib(24));
-    TWriter O;
-    O.B = B;
-    O.PutU32LE(18, 60000);
-    O.PutU32LE(22, 60000);
-    return O.B;
+    B[18] = B[22] = 0x60, B[19] = B[23] = 0xEA;  // 60000 x 60000
+    return B;
 }
 TBytes HugeTarga() {
     TBytes B = Targa(2, 24, false);
@@ -753,11 +749,9 @@ TBytes HugeSgi() {
 }
 TBytes HugeIco() {
     TBytes B = Ico({IconDib(TrueColourDib(24), AndMask(0, 0))});
-    TWriter O;
-    O.B = B;
-    O.PutU32LE(22 + 4, 60000);
-    O.PutU32LE(22 + 8, 120000);
-    return O.B;
+    B[26] = 0x60, B[27] = 0xEA;              // width 60000
+    B[30] = 0xC0, B[31] = 0xD4, B[32] = 1;   // height 120000: colour and mask rows
+    return B;
 }
 
 struct TBadCase {
@@ -823,6 +817,132 @@ TEST(OwnReaders, BrokenFilesFailCleanlyWithTheirMessage) {
         const TLoaded L = Load(C.Ext, C.Bytes);
         EXPECT_FALSE(L.Ok);
         EXPECT_EQ(L.Graphic, nullptr);
+        EXPECT_THAT(L.Error, HasSubstr(C.Message));
+    }
+}
+
+// ---- the rarer formats ---------------------------------------------------------------------
+
+namespace {
+
+TBytes Cut() {
+    // Row 0: a repeat run of 3; row 1: a literal run of 2 and a repeat run past the row end.
+    TWriter O;
+    O.U16LE(W).U16LE(H).U16LE(0);
+    O.U16LE(3).U8(0x83).U8(40).U8(0);
+    O.U16LE(7).U8(0x02).U8(10).U8(20).U8(0x85).U8(30).U8(0).U8(0);
+    return O.B;
+}
+
+TBytes Cel() {
+    TWriter O;
+    O.U16LE(0x9119).U16LE(W).U16LE(H).U16LE(0).U16LE(0).U8(8).U8(0).U32LE(W * H).Zeros(16);
+    for (int i = 0; i < 256; ++i) O.U8(i % 64).U8(63 - i % 64).U8(21);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) O.U8(Idx(x, y, 8));
+    return O.B;
+}
+
+// RLA with three colour channels and a matte; each channel of a line as one literal run.
+TBytes Rla() {
+    TWriter O;
+    O.Zeros(8).U16BE(0).U16BE(W - 1).U16BE(0).U16BE(H - 1).U16BE(0).U16BE(0).U16BE(3).U16BE(1);
+    O.Zeros(658 - O.B.size()).U16BE(8).U16BE(0).U16BE(8);
+    O.Zeros(740 - O.B.size());
+    const std::size_t Table = O.B.size();
+    O.Zeros(4 * H);
+    for (int Line = 0; Line < H; ++Line) {
+        const std::uint32_t At = std::uint32_t(O.B.size());
+        for (int k = 0; k < 4; ++k) O.B[Table + 4 * Line + k] = std::uint8_t(At >> (24 - 8 * k));
+        const int Y = H - 1 - Line;
+        for (int c = 0; c < 4; ++c) {
+            O.U16BE(1 + W).U8(0x100 - W);
+            for (int x = 0; x < W; ++x) {
+                const TRgba P = Px(x, Y);
+                O.U8(c == 0 ? P.R : c == 1 ? P.G : c == 2 ? P.B : P.A);
+            }
+        }
+    }
+    return O.B;
+}
+
+// Binary EPS header around an 8-bit grey, uncompressed TIFF.
+TBytes EpsWithTiff() {
+    TWriter T;
+    T.Str("II").U16LE(42).U32LE(8);
+    const std::uint16_t Tags[][2] = {{256, W}, {257, H}, {258, 8}, {259, 1}, {262, 1}, {273, 0}, {277, 1}, {278, H}, {279, W * H}};
+    T.U16LE(9);
+    const std::uint32_t DataAt = 8 + 2 + 9 * 12 + 4;
+    for (const auto& Tag : Tags)
+        T.U16LE(Tag[0]).U16LE(3).U32LE(1).U16LE(Tag[0] == 273 ? DataAt : Tag[1]).U16LE(0);
+    T.U32LE(0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) T.U8(Px(x, y).R);
+    TWriter O;
+    O.U8(0xC5).U8(0xD0).U8(0xD3).U8(0xC6).U32LE(30).U32LE(12).U32LE(0).U32LE(0);
+    O.U32LE(30 + 12).U32LE(std::uint32_t(T.B.size())).U16LE(0xFFFF);
+    O.Str("%!PS-Adobe-\n").Raw(T.B);
+    return O.B;
+}
+
+} // namespace
+
+TEST(OwnReaders, RarerFormats) {
+    TLoaded L = Load("cut", Cut());
+    ASSERT_TRUE(L.Ok) << L.Error;
+    EXPECT_EQ(L.Graphic->Image.PixelFormat(), pf8bit);
+    const std::uint8_t Halo[H][W] = {{40, 40, 40}, {10, 20, 30}};
+    ExpectPixels(L.Graphic->Image, [&](int X, int Y) { return Grey(Halo[Y][X]); });
+
+    L = Load("pic", Cel());
+    ASSERT_TRUE(L.Ok) << L.Error;
+    EXPECT_EQ(L.Graphic->Image.PixelFormat(), pf8bit);
+    ExpectPixels(L.Graphic->Image, [](int X, int Y) {
+        const unsigned I = Idx(X, Y, 8);
+        return RGBToColor(std::uint8_t((I * 255 + 31) / 63), std::uint8_t(((63 - I) * 255 + 31) / 63), 85);
+    });
+
+    L = Load("rla", Rla());
+    ASSERT_TRUE(L.Ok) << L.Error;
+    EXPECT_EQ(L.Graphic->Image.PixelFormat(), pf32bit);
+    ExpectPixels(L.Graphic->Image, TrueColour());
+    EXPECT_EQ(AlphaAt(L.Graphic->Image, 0, 1), Px(0, 1).A);
+
+    L = Load("eps", EpsWithTiff());
+    ASSERT_TRUE(L.Ok) << L.Error;
+    ExpectPixels(L.Graphic->Image, [](int X, int Y) { return Grey(Px(X, Y).R); });
+
+    L = Load("eps", TWriter().Str("%!PS-Adobe-3.0 EPSF-3.0\n").B);
+    EXPECT_FALSE(L.Ok);
+    EXPECT_EQ(L.Error, "EPS: the file has no preview image.");
+}
+
+TEST(OwnReaders, RarerFormatsRejectBrokenFiles) {
+    const TBytes CutFile = Cut(), CelFile = Cel(), RlaFile = Rla(), EpsFile = EpsWithTiff();
+    TBytes HugeCel = CelFile;
+    HugeCel[2] = HugeCel[4] = 0x60, HugeCel[3] = HugeCel[5] = 0xEA;
+    TBytes HugeCut = CutFile;
+    HugeCut[0] = HugeCut[2] = 0x60, HugeCut[1] = HugeCut[3] = 0xEA;
+    TBytes HugeRla = RlaFile;
+    HugeRla[10] = 0x7F, HugeRla[11] = 0xFF, HugeRla[14] = 0x7F, HugeRla[15] = 0xFF;  // 32768 x 32768
+    TBytes RlaOutside = RlaFile;
+    RlaOutside[740] = 0x40;  // first line far past the end
+    TBytes EpsOutside = EpsFile;
+    EpsOutside[24] = 0xFF;  // TIFF length far past the end
+    const std::vector<TBadCase> Cases = {
+        {"cut truncated", "cut", Truncated(CutFile, CutFile.size() - 4), "Dr. Halo: image data is truncated."},
+        {"cut huge", "cut", HugeCut, "exceeds the supported size"},
+        {"cel truncated", "cel", Truncated(CelFile, CelFile.size() - 1), "Autodesk: image data is truncated."},
+        {"cel huge", "cel", HugeCel, "exceeds the supported size"},
+        {"rla truncated", "rla", Truncated(RlaFile, RlaFile.size() - 2), "RLA: file is truncated."},
+        {"rla huge", "rpf", HugeRla, "exceeds the supported size"},
+        {"rla line outside", "rla", RlaOutside, "RLA: a line lies outside the file."},
+        {"eps preview outside", "eps", EpsOutside, "EPS: the TIFF preview lies outside the file."},
+    };
+    for (const TBadCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TLoaded L = Load(C.Ext, C.Bytes);
+        EXPECT_FALSE(L.Ok);
         EXPECT_THAT(L.Error, HasSubstr(C.Message));
     }
 }
