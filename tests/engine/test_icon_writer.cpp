@@ -314,6 +314,14 @@ TEST(IconWriter, RefusesInputsThatWouldReadOutOfBounds) {
     }
 }
 
+TEST(IconWriter, WarningsWithoutAHandlerGoToStandardError) {
+    const TBitmap Image(4, 4, pf24bit), Mask(4, 3, pf1bit);
+    TMemoryStream S;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteIcon(Image, Mask, S));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("the mask is 4 x 3 pixels"));
+}
+
 TEST(IconWriter, ZeroImagesGiveABareHeader) {
     TMemoryStream S;
     Warnings.clear();
