@@ -2,6 +2,7 @@
 // icon file and its mask as PNG files.
 #include "cli/Commands.h"
 
+#include "engine/ImageWriters.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 
@@ -61,6 +62,27 @@ TAnalyzeArgs ParseAnalyzeArgs(const std::vector<std::string>& Args) {
     return Parsed;
 }
 
+// Writes image n and its mask as <name>-<n>.png and <name>-<n>-mask.png into Folder and
+// prints the two paths.
+void WriteImageFiles(TDirectIcon& Icon, int n, const std::string& Folder) {
+    TBitmap Colour, Mask;
+    Icon.ExtractImage(n, &Colour, nullptr, &Mask);
+    if (Colour.Empty())
+        throw ETessoraError("Icon #" + std::to_string(n) + " is empty (its directory entry gives a width or height of 0)");
+    namespace fs = std::filesystem;
+    const fs::path Dir = fs::u8path(Folder);
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    if (Ec) throw ETessoraError("Cannot create folder \"" + Folder + "\": " + Ec.message());
+    const std::string Stem = fs::u8path(Icon.FileName()).stem().string() + "-" + std::to_string(n);
+    const std::string ColourFile = (Dir / fs::u8path(Stem + ".png")).string();
+    const std::string MaskFile = (Dir / fs::u8path(Stem + "-mask.png")).string();
+    SavePng(Colour, ColourFile);
+    SavePng(Mask, MaskFile);
+    std::cout << "Image #" << n << " written to " << ColourFile << '\n'
+              << "Mask #" << n << " written to " << MaskFile << '\n';
+}
+
 } // namespace
 
 int RunAnalyzeCommand(const std::vector<std::string>& Args) {
@@ -92,6 +114,12 @@ int RunAnalyzeCommand(const std::vector<std::string>& Args) {
                   << Icon.ImageCount() << " image(s), numbered from 0\n";
         return ecUsage;
     }
-    std::cerr << "tessora-cli analyze: writing images is not available in this build\n";
-    return ecRunError;
+    try {
+        WriteImageFiles(Icon, *Parsed.Image, Parsed.OutFolder);
+    } catch (const ETessoraError& E) {
+        std::cout.flush();
+        std::cerr << "tessora-cli analyze: " << E.what() << '\n';
+        return ecRunError;
+    }
+    return ecSuccess;
 }

@@ -1,5 +1,6 @@
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsIcon.h"
+#include "engine/srGraphics.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,6 +65,7 @@ protected:
         TBitmap True32(16, 16, pf32bit), Four(32, 32, pf4bit);
         for (int y = 0; y < 16; ++y) True32.SetPixel(y, y, RGBToColor(200, 10, 10));
         TBitmap Mask16(16, 16, pf1bit), Mask32(32, 32, pf1bit);
+        for (int x = 0; x < 16; ++x) Mask16.SetPixel(x, 3, clBlack);
         TMemoryStream Stream;
         EXPECT_TRUE(WriteIcons({&True32, &Four}, {&Mask16, &Mask32}, {0, 1}, 2, Stream));
         if (Bytes) *Bytes = Stream.Bytes();
@@ -108,6 +110,39 @@ TEST_F(CliAnalyze, DamagedFilePrintsWhatWasReadThenFails) {
     EXPECT_EQ(Joined(BuildIconReport(Icon)), R.Out);
     EXPECT_THAT(R.Err, HasSubstr("Icon #1: image offset"));
     EXPECT_THAT(R.Err, HasSubstr("lies beyond the end of the file (" + std::to_string(Bytes.size()) + " bytes)"));
+}
+
+TEST_F(CliAnalyze, WritesOneImageAndItsMaskAsPng) {
+    std::vector<std::uint8_t> Bytes;
+    const std::string Path = WriteSampleIcon("two.ico", &Bytes);
+    TDirectIcon Icon;
+    Icon.LoadFromFile(Path);
+    const std::string Report = Joined(BuildIconReport(Icon));  // before decoding moves the stream
+    TBitmap Colour, Mask;
+    Icon.ExtractImage(0, &Colour, nullptr, &Mask);
+
+    const fs::path Out = FDir / "new folder";
+    const TCliResult R = Run({Path, "--image", "0", "--out", Out.string()});
+    ASSERT_EQ(0, R.ExitCode) << R.Err;
+    EXPECT_THAT(R.Out, HasSubstr(Report));
+    EXPECT_THAT(R.Out, HasSubstr((Out / "two-0-mask.png").string()));
+    struct TPair { const char* File; const TBitmap* Expected; };
+    for (const TPair& P : {TPair{"two-0.png", &Colour}, TPair{"two-0-mask.png", &Mask}}) {
+        SCOPED_TRACE(P.File);
+        TBitmap Written;
+        ASSERT_TRUE(LoadImageAsBitmap((Out / P.File).string(), Written));
+        ASSERT_EQ(P.Expected->Width(), Written.Width());
+        ASSERT_EQ(P.Expected->Height(), Written.Height());
+        for (int y = 0; y < Written.Height(); ++y)
+            for (int x = 0; x < Written.Width(); ++x)
+                ASSERT_EQ(P.Expected->GetPixel(x, y), Written.GetPixel(x, y)) << x << "," << y;
+    }
+
+    Bytes[6 + 16] = 0;  // image 1's directory width 0: nothing to write
+    TMemoryStream(Bytes).SaveToFile(Path);
+    const TCliResult Empty = Run({Path, "--image", "1", "--out", Out.string()});
+    EXPECT_EQ(3, Empty.ExitCode);
+    EXPECT_THAT(Empty.Err, HasSubstr("Icon #1 is empty"));
 }
 
 TEST_F(CliAnalyze, UsageErrors) {

@@ -1,5 +1,6 @@
 #include "engine/kbsDirectIcon.h"
 
+#include "engine/ImageWriters.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsIcon.h"
 
@@ -425,6 +426,36 @@ TEST(DirectIconLoad, PngEntryReportsRawNumbersAndFailsCleanlyWhenBroken) {
     } catch (const ETessoraError& E) {
         EXPECT_THAT(E.what(), ::testing::StartsWith("Icon #0: "));
     }
+}
+
+TEST(DirectIconExtract, PngEntryDecodesWithMaskFromAlpha) {
+    TBitmap Image = PatternImage(16, 16, pf32bit);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) Image.ScanLine(y)[4 * x + 3] = (x + y) % 3 == 0 ? 0 : 255;
+    const TBytes Png = EncodePng(Image);
+    const TBitmap Small = PatternImage(4, 4, pf24bit), SmallMask = PatternMask(4, 4, 2);
+    TBytes Bytes = WriteFile({&Small, &Small}, {&SmallMask}, {0, 0});
+    // Image 1 becomes the PNG, stored at the end of the file.
+    Bytes[EntryAt(1)] = 16;
+    Bytes[EntryAt(1) + 1] = 16;
+    PutU32(Bytes, EntryAt(1) + 8, std::uint32_t(Png.size()));
+    PutU32(Bytes, EntryAt(1) + 12, std::uint32_t(Bytes.size()));
+    Bytes.insert(Bytes.end(), Png.begin(), Png.end());
+
+    TDirectIcon Icon;
+    Icon.LoadFromBytes(Bytes);
+    TBitmap Colour, Mask;
+    Icon.ExtractImage(1, &Colour, nullptr, &Mask);
+    ExpectSamePixels(Image, Colour, "PNG image");
+    ASSERT_EQ(16, Mask.Width());
+    ASSERT_EQ(16, Mask.Height());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ((x + y) % 3 == 0 ? clWhite : clBlack, Mask.GetPixel(x, y)) << x << "," << y;
+
+    PutU32(Bytes, EntryAt(1) + 8, std::uint32_t(Png.size() + 1));  // one byte more than the file holds
+    EXPECT_THAT(ExtractFailure(Bytes, 1), HasSubstr("Icon #1: the PNG data of " + std::to_string(Png.size() + 1) +
+                                                    " bytes at offset"));
 }
 
 TEST(DirectIconFileName, OnlyIcoExtensionIsAnalysed) {
