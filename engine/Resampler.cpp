@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#endif
 
 // Fixed-point layout: weights carry 14 fraction bits, the intermediate rows (after the
 // horizontal pass) 6 fraction bits above the 8-bit range. Both passes round to nearest, so
@@ -164,6 +167,67 @@ TVerticalPlan PlanVertical(const TAxisWeights& Axis, int OldSize) {
     return Plan;
 }
 
+void DeinterleaveScalar(const std::uint8_t* Row, int Width, int BytesPerPixel, std::int16_t* B, std::int16_t* G,
+                        std::int16_t* R) {
+    for (int x = 0; x < Width; ++x, Row += BytesPerPixel) B[x] = Row[0], G[x] = Row[1], R[x] = Row[2];
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TESSORA_HAVE_SSSE3_PATH 1
+// Byte-shuffle masks that pick, for each channel, its bytes out of each of the Bpp registers
+// that hold 16 pixels.
+template <int Bpp>
+struct TShuffleMasks {
+    alignas(16) std::int8_t Mask[3][Bpp][16];
+    TShuffleMasks() {
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < Bpp; ++v)
+                for (int p = 0; p < 16; ++p) {
+                    const int Byte = p * Bpp + c;
+                    Mask[c][v][p] = std::int8_t(Byte / 16 == v ? Byte % 16 : -1);
+                }
+    }
+};
+
+// Splits 16 pixels at a time with byte shuffles.
+template <int Bpp>
+__attribute__((target("ssse3"))) void DeinterleaveSsse3(const std::uint8_t* Row, int Width, std::int16_t* B,
+                                                        std::int16_t* G, std::int16_t* R) {
+    static const TShuffleMasks<Bpp> Masks;
+    __m128i M[3][Bpp];
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < Bpp; ++v) M[c][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(Masks.Mask[c][v]));
+    std::int16_t* const Out[3] = {B, G, R};
+    const __m128i Zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= Width; x += 16) {
+        __m128i In[Bpp];
+        for (int v = 0; v < Bpp; ++v)
+            In[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + std::size_t(x) * Bpp + 16 * v));
+        for (int c = 0; c < 3; ++c) {
+            __m128i Channel = _mm_shuffle_epi8(In[0], M[c][0]);
+            for (int v = 1; v < Bpp; ++v) Channel = _mm_or_si128(Channel, _mm_shuffle_epi8(In[v], M[c][v]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out[c] + x), _mm_unpacklo_epi8(Channel, Zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out[c] + x + 8), _mm_unpackhi_epi8(Channel, Zero));
+        }
+    }
+    DeinterleaveScalar(Row + std::size_t(x) * Bpp, Width - x, Bpp, B + x, G + x, R + x);
+}
+#endif
+
+// Blue, green and red of 24- or 32-bit pixels into three planes.
+void Deinterleave(const std::uint8_t* Row, int Width, int BytesPerPixel, std::int16_t* B, std::int16_t* G,
+                  std::int16_t* R) {
+#if defined(TESSORA_HAVE_SSSE3_PATH)
+    static const bool HaveSsse3 = __builtin_cpu_supports("ssse3");
+    if (HaveSsse3) {
+        if (BytesPerPixel == 3) return DeinterleaveSsse3<3>(Row, Width, B, G, R);
+        return DeinterleaveSsse3<4>(Row, Width, B, G, R);
+    }
+#endif
+    DeinterleaveScalar(Row, Width, BytesPerPixel, B, G, R);
+}
+
 std::uint8_t ExpandComponent(unsigned Value, int Bits) {
     const unsigned V = 256 * Value / ((1u << Bits) - 1);
     return std::uint8_t(V > 255 ? 255 : V);
@@ -186,7 +250,7 @@ public:
         const int Width = FSource.Width();
         switch (FSource.PixelFormat()) {
         case pf24bit:
-            for (int x = 0; x < Width; ++x, Row += 3) B[x] = Row[0], G[x] = Row[1], R[x] = Row[2];
+            Deinterleave(Row, Width, 3, B, G, R);
             break;
         case pf1bit:
         case pf4bit:
@@ -208,7 +272,7 @@ public:
             break;
         }
         default:  // 32-bit storage: blue, green, red, alpha
-            for (int x = 0; x < Width; ++x, Row += 4) B[x] = Row[0], G[x] = Row[1], R[x] = Row[2];
+            Deinterleave(Row, Width, 4, B, G, R);
             break;
         }
     }
