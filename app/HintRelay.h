@@ -1,7 +1,8 @@
 #pragma once
 // Passes the HTML hint of a control to the main window's hint panel: entering or moving
 // over a widget that carries the dynamic property "hint" emits its text, leaving it emits
-// an empty text. Hints are not shown as tool tips.
+// an empty text. Hints are not shown as tool tips. Panels whose "hint" is an empty text
+// clear the hint panel when the pointer is over them but not over a control with a hint.
 #include <QObject>
 #include <QString>
 

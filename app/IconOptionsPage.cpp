@@ -12,6 +12,7 @@
 #include <QDynamicPropertyChangeEvent>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -115,6 +116,10 @@ TIconOptionsPage::TIconOptionsPage(QWidget* Parent)
                                                       QLineEdit::TrailingPosition);
     connect(browse, &QAction::triggered, this, &TIconOptionsPage::BrowseDestination);
 
+    // The page and its panels clear the hint panel.
+    for (QWidget* panel : findChildren<QGroupBox*>()) panel->setProperty("hint", QString());
+    ui->Panel1->setProperty("hint", QString());
+    setProperty("hint", QString());
     auto* hints = new THintRelay(this);
     hints->WatchHints(this);
     connect(hints, &THintRelay::StatusHint, this, &TIconOptionsPage::StatusHint);

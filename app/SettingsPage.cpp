@@ -14,6 +14,9 @@ TSettingsPage::TSettingsPage(TLanguageManager& Languages, TFormStorage& Storage,
     const std::string sep(1, PathSeparator());
     FLanguageFolder = QString::fromStdString(GetAppFolder() + "data" + sep + "lang");
 
+    // The page and its panels clear the hint panel.
+    ui->SettingsPanel->setProperty("hint", QString());
+    setProperty("hint", QString());
     auto* hints = new THintRelay(this);
     hints->WatchHints(this);
     connect(hints, &THintRelay::StatusHint, this, &TSettingsPage::StatusHint);

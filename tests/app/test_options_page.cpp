@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -224,6 +225,20 @@ TEST_F(IconOptionsPage, HintsGoToTheHintPanel) {
               "Transparency color will be automatically picked from the <b>Right Top Pixel</b>.");
     EXPECT_EQ(hints[1][0].toString(), "");
     EXPECT_TRUE(Control("Image2")->toolTip().isEmpty());
+
+    // A move over a corner button that bubbles up to its group keeps the button's hint;
+    // a move over the bare group clears the panel.
+    Page.show();
+    QWidget* group = Control("JvGroupBox3");
+    const QPoint overButton = Control("Image2")->mapTo(group, QPoint(2, 2));
+    hints.clear();
+    QMouseEvent overChild(QEvent::MouseMove, overButton, group->mapToGlobal(overButton), Qt::NoButton, {}, {});
+    QApplication::sendEvent(group, &overChild);
+    EXPECT_EQ(hints.count(), 0);
+    QMouseEvent overGroup(QEvent::MouseMove, QPoint(1, 1), group->mapToGlobal(QPoint(1, 1)), Qt::NoButton, {}, {});
+    QApplication::sendEvent(group, &overGroup);
+    ASSERT_EQ(hints.count(), 1);
+    EXPECT_EQ(hints[0][0].toString(), "");
 }
 
 TEST_F(IconOptionsPage, BorrowedControlReturnsToItsPlace) {
