@@ -15,7 +15,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <thread>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,18 +36,51 @@ struct TRunError {
     std::string Message;
 };
 
-// Key of the icon files a source can write: the output path up to the first "_" of its file
-// name. Sources whose outputs could collide (a.png and a.jpg, or a.png and a_16x16x32b.bmp
-// with --separate) share a key and are converted one after the other, in list order.
-std::string CollisionKey(const std::string& Base) {
-    std::size_t NameStart = Base.find_last_of(std::string(1, PathSeparator()) + "/");
-    NameStart = NameStart == std::string::npos ? 0 : NameStart + 1;
-    const std::size_t Underscore = Base.find('_', NameStart);
-    std::string Key = Base.substr(0, Underscore);
+// The paths a source's output base is known by: the base itself and, when it ends like a
+// suffixed icon name ("_32x32x256"), the base it could be the suffixed output of. Sources
+// sharing any of these paths could write the same icon file (a.png and a.jpg, or a.png with
+// --separate and a_16x16x32b.bmp), so they are converted one after the other, in list order.
+std::vector<std::string> CollisionKeys(const std::string& Base) {
+    static const std::regex SizeSuffix("_[0-9]+x[0-9]+x(2|16|grayscale|256|24b|32b)?$");
+    std::error_code ec;
+    fs::path Path = fs::weakly_canonical(fs::u8path(Base), ec);
+    if (ec) Path = fs::absolute(fs::u8path(Base), ec).lexically_normal();
+    std::string Key = Path.string();
 #ifdef _WIN32
     std::transform(Key.begin(), Key.end(), Key.begin(), [](unsigned char C) { return char(std::tolower(C)); });
 #endif
-    return Key;
+    std::vector<std::string> Keys{Key};
+    std::smatch Match;
+    if (std::regex_search(Key, Match, SizeSuffix)) Keys.push_back(Key.substr(0, std::size_t(Match.position(0))));
+    return Keys;
+}
+
+// Groups of file positions (each in list order, groups in order of their first file) such
+// that no two groups can write the same icon file.
+std::vector<std::vector<std::size_t>> GroupByOutputs(const std::vector<std::vector<std::string>>& KeysOfFile) {
+    std::vector<std::size_t> Parent(KeysOfFile.size());
+    for (std::size_t i = 0; i < Parent.size(); ++i) Parent[i] = i;
+    auto Root = [&](std::size_t i) {
+        while (Parent[i] != i) i = Parent[i] = Parent[Parent[i]];
+        return i;
+    };
+    std::map<std::string, std::size_t> FirstFileOfKey;
+    for (std::size_t i = 0; i < KeysOfFile.size(); ++i)
+        for (const std::string& Key : KeysOfFile[i]) {
+            const auto [It, Added] = FirstFileOfKey.emplace(Key, i);
+            if (!Added) {
+                const std::size_t A = Root(It->second), B = Root(i);
+                Parent[std::max(A, B)] = std::min(A, B);  // the root stays the earliest file
+            }
+        }
+    std::map<std::size_t, std::size_t> GroupOfRoot;
+    std::vector<std::vector<std::size_t>> Groups;
+    for (std::size_t i = 0; i < KeysOfFile.size(); ++i) {
+        const auto [It, Added] = GroupOfRoot.emplace(Root(i), Groups.size());
+        if (Added) Groups.emplace_back();
+        Groups[It->second].push_back(i);
+    }
+    return Groups;
 }
 
 class TConvertRun {
@@ -79,15 +115,9 @@ private:
         // Only the naming rule of a converter is used here, nothing is converted.
         const std::vector<std::string> NoFiles;
         const TTessoraConverter Naming = MakeConverter(NoFiles, {});
-        std::map<std::string, std::size_t> GroupOfKey;
-        std::vector<std::vector<std::size_t>> Groups;
-        for (std::size_t i = 0; i < FOptions.Files.size(); ++i) {
-            const std::string Key = CollisionKey(Naming.GetOutputBase(FOptions.Files[i]));
-            const auto [It, Added] = GroupOfKey.emplace(Key, Groups.size());
-            if (Added) Groups.emplace_back();
-            Groups[It->second].push_back(i);
-        }
-        return Groups;
+        std::vector<std::vector<std::string>> Keys;
+        for (const std::string& File : FOptions.Files) Keys.push_back(CollisionKeys(Naming.GetOutputBase(File)));
+        return GroupByOutputs(Keys);
     }
 
     TTessoraConverter MakeConverter(const std::vector<std::string>& Files, TConvertProgressEvent OnProgress) const {
@@ -140,7 +170,7 @@ private:
             const std::string& Name = FOptions.Files[i];
             if (R.Skipped) {
                 std::error_code ec;
-                const bool Exists = std::filesystem::exists(std::filesystem::u8path(Name), ec);
+                const bool Exists = fs::exists(fs::u8path(Name), ec);
                 std::cerr << "tessora-cli: skipped \"" << Name << "\": "
                           << (Exists ? "not a readable image" : "no such file") << '\n';
             }
@@ -170,7 +200,7 @@ int RunConvertCommand(const std::vector<std::string>& Args) {
     try {
         Options = ParseConvertOptions(Args);
     } catch (const EUsageError& E) {
-        std::cerr << "tessora-cli convert: " << E.what() << "\n\n" << UsageText();
+        std::cerr << "tessora-cli convert: " << E.what() << "\nRun \"tessora-cli --help\" for the options.\n";
         return ecUsage;
     }
     return TConvertRun(Options).Execute();

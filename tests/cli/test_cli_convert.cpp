@@ -1,0 +1,258 @@
+#include "engine/ImageWriters.h"
+#include "engine/kbsDirectIcon.h"
+#include "engine/kbsQuickPixel.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+struct TCliResult {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadText(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+std::string Quote(const std::string& Text) {
+    std::string Q = "'";
+    for (char c : Text) Q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return Q + "'";
+}
+
+// Every file below Folder with its bytes, by path relative to Folder.
+std::map<std::string, std::string> FolderContents(const fs::path& Folder) {
+    std::map<std::string, std::string> Files;
+    for (const auto& Entry : fs::recursive_directory_iterator(Folder))
+        if (Entry.is_regular_file()) Files[fs::relative(Entry.path(), Folder).string()] = ReadText(Entry.path());
+    return Files;
+}
+
+// Opaque mask rows ('0') and transparent ones ('1') of image Index of an icon file.
+std::vector<std::string> IconMaskRows(const fs::path& File, int Index) {
+    TDirectIcon Icon;
+    Icon.LoadFromFile(File.string());
+    TBitmap Colour, Mask;
+    Icon.ExtractImage(Index, &Colour, nullptr, &Mask);
+    TQuickPixel Bits(Mask);
+    std::vector<std::string> Rows;
+    for (int y = 0; y < Mask.Height(); ++y) {
+        std::string Row;
+        for (int x = 0; x < Mask.Width(); ++x) Row += Bits.GetBit(x, y) ? '1' : '0';
+        Rows.push_back(Row);
+    }
+    return Rows;
+}
+
+class CliConvert : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::u8path(::testing::TempDir()) /
+               ("cli-convert-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    TCliResult Run(const std::vector<std::string>& Args) const {
+        std::string Command = Quote(std::string(TESSORA_BIN_DIR) + "/tessora-cli");
+        for (const std::string& A : Args) Command += " " + Quote(A);
+        Command += " >" + Quote((FDir / "out.txt").string()) + " 2>" + Quote((FDir / "err.txt").string());
+        const int Status = std::system(Command.c_str());
+        TCliResult R;
+        R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+        R.Out = ReadText(FDir / "out.txt");
+        R.Err = ReadText(FDir / "err.txt");
+        return R;
+    }
+
+    // A PNG picture: white background with a square of Color in the middle.
+    std::string MakePicture(const std::string& Name, int W, int H, TColor Color, TPixelFormat Format = pf24bit) const {
+        TBitmap Bitmap(W, H, Format);
+        TQuickPixel Pixels(Bitmap);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool Inside = x >= W / 4 && x < W - W / 4 && y >= H / 4 && y < H - H / 4;
+                Pixels.SetColor(x, y, (Inside ? Color : clWhite) | 0xFF000000u);
+            }
+        const fs::path File = FDir / Name;
+        fs::create_directories(File.parent_path());
+        SavePng(Bitmap, File.string());
+        return File.string();
+    }
+
+    fs::path FDir;
+};
+
+TEST_F(CliConvert, HelpVersionAndUsageErrors) {
+    const TCliResult Version = Run({"--version"});
+    EXPECT_EQ(Version.ExitCode, 0);
+    EXPECT_EQ(Version.Out, std::string("tessora-cli ") + TESSORA_VERSION + "\n");
+    const TCliResult Help = Run({"--help"});
+    EXPECT_EQ(Help.ExitCode, 0);
+    EXPECT_THAT(Help.Out, HasSubstr("--progress-log FILE"));
+
+    const std::string Pic = MakePicture("p.png", 8, 8, clBlack);
+    const std::vector<std::vector<std::string>> Bad = {
+        {},
+        {"frobnicate"},
+        {"convert"},
+        {"convert", "-s", "256", Pic},
+        {"convert", "--sizes=0x16", Pic},
+        {"convert", "-s", "32,,16", Pic},
+        {"convert", "-d", "7", Pic},
+        {"convert", "-t", "purple", Pic},
+        {"convert", "-t", "#12345G", Pic},
+        {"convert", "-f", "cubic", Pic},
+        {"convert", "-j", "0", Pic},
+        {"convert", "-o"},
+        {"convert", "--no-one-file", Pic},
+        {"convert", "--separate=yes", Pic},
+        {"convert", "--colour", Pic},
+        {"formats", "extra"},
+    };
+    for (const auto& Args : Bad) {
+        const TCliResult R = Run(Args);
+        EXPECT_EQ(R.ExitCode, 2) << ::testing::PrintToString(Args);
+        EXPECT_FALSE(R.Err.empty()) << ::testing::PrintToString(Args);
+    }
+    EXPECT_FALSE(fs::exists(FDir / "p.ico"));
+}
+
+TEST_F(CliConvert, FormatsListsTheRegistry) {
+    const TCliResult R = Run({"formats"});
+    EXPECT_EQ(R.ExitCode, 0);
+    EXPECT_THAT(R.Out, HasSubstr("png   Portable network graphic images\n"));
+    EXPECT_THAT(R.Out, HasSubstr("jpeg  JPEG images\n"));
+}
+
+TEST_F(CliConvert, DefaultsAndChosenSizesDepthsAndOutputs) {
+    const std::string Pic = MakePicture("in/photo.png", 100, 80, RGBToColor(0, 0, 255));
+    ASSERT_EQ(Run({"convert", Pic}).ExitCode, 0);
+    TDirectIcon Icon;
+    Icon.LoadFromFile((FDir / "in/photo.ico").string());
+    ASSERT_EQ(Icon.ImageCount(), 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(Icon.DirEntry(k).bWidth, (std::vector<int>{64, 48, 32, 24, 16})[std::size_t(k)]);
+        EXPECT_EQ(Icon.DirEntry(k).wBitCount, 32);
+    }
+
+    const TCliResult R = Run({"convert", "-q", "--sizes", "asis,20x10", "-d", "8,32", "--separate", "--no-one-file",
+                              "-o", (FDir / "out/deep").string(), "--filter=none", Pic});
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(R.Err, "");
+    std::vector<std::string> Names;
+    for (const auto& [Name, Bytes] : FolderContents(FDir / "out")) Names.push_back(Name);
+    EXPECT_EQ(Names, (std::vector<std::string>{"deep/photo_100x80x256.ico", "deep/photo_100x80x32b.ico",
+                                               "deep/photo_20x10x256.ico", "deep/photo_20x10x32b.ico"}));
+}
+
+TEST_F(CliConvert, TransparencyModes) {
+    // White background, a black square in the middle of a 16 x 16 picture.
+    const std::string Pic = MakePicture("t.png", 16, 16, clBlack);
+    const std::vector<std::string> Framed = {
+        "1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111",
+        "1111000000001111", "1111000000001111", "1111000000001111", "1111000000001111",
+        "1111000000001111", "1111000000001111", "1111000000001111", "1111000000001111",
+        "1111111111111111", "1111111111111111", "1111111111111111", "1111111111111111"};
+    std::vector<std::string> Inverse = Framed;
+    for (std::string& Row : Inverse)
+        for (char& C : Row) C = C == '1' ? '0' : '1';
+    const std::vector<std::string> Opaque(16, std::string(16, '0'));
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> Cases = {
+        {"lefttop", Framed}, {"rightbottom", Framed}, {"#FFFFFF", Framed},
+        {"#000000", Inverse}, {"none", Opaque},        {"asis", Opaque}};
+    for (const auto& [Mode, Rows] : Cases) {
+        ASSERT_EQ(Run({"convert", "-s", "16", "-t", Mode, Pic}).ExitCode, 0) << Mode;
+        EXPECT_EQ(IconMaskRows(FDir / "t.ico", 0), Rows) << Mode;
+    }
+}
+
+TEST_F(CliConvert, SkippedInputsAreNamedAndGiveExitCode1) {
+    const std::string Good = MakePicture("good.png", 8, 8, clBlack);
+    std::ofstream(FDir / "broken.png") << "not a picture";
+    const TCliResult R =
+        Run({"convert", (FDir / "missing.png").string(), (FDir / "broken.png").string(), Good});
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_THAT(R.Err, HasSubstr("missing.png\": no such file"));
+    EXPECT_THAT(R.Err, HasSubstr("broken.png\": not a readable image"));
+    EXPECT_THAT(R.Err, Not(HasSubstr("good.png")));
+    EXPECT_TRUE(fs::exists(FDir / "good.ico"));
+}
+
+TEST_F(CliConvert, RunErrorEndsTheRunWithExitCode3) {
+    const std::string First = MakePicture("a.png", 8, 8, clBlack);
+    const std::string Second = MakePicture("b.png", 8, 8, clBlack);
+    std::ofstream(FDir / "blocker") << "x";
+    for (const char* Jobs : {"1", "2"}) {
+        const TCliResult R = Run({"convert", "-j", Jobs, "-o", (FDir / "blocker/icons").string(), First, Second});
+        EXPECT_EQ(R.ExitCode, 3) << Jobs;
+        EXPECT_THAT(R.Err, HasSubstr("Cannot create the output folder")) << Jobs;
+    }
+}
+
+TEST_F(CliConvert, ParallelRunWritesTheSameBytes) {
+    // Into one output folder, src/a.png and src/x/a.png both write a.ico, and the one icon of
+    // a_16x16x32b.png has the name of their separate 16 x 16 icons: list order decides which
+    // one stays. The first source is large (slow) so that a wrong split over the workers would
+    // let the later, quick sources finish first and lose.
+    const std::vector<std::string> Files = {
+        MakePicture("src/a.png", 700, 500, RGBToColor(255, 0, 0)),
+        MakePicture("src/a_16x16x32b.png", 20, 20, RGBToColor(0, 255, 0)),
+        MakePicture("src/x/a.png", 8, 8, RGBToColor(0, 0, 255)),
+        MakePicture("src/p0.png", 50, 40, RGBToColor(9, 9, 9)),
+        MakePicture("src/p1.png", 51, 40, RGBToColor(9, 99, 9)),
+        MakePicture("src/p2.png", 52, 40, RGBToColor(99, 9, 9)),
+        (FDir / "src/x/../p0.png").string(),
+    };
+    for (const char* Jobs : {"1", "3"}) {
+        std::vector<std::string> Args = {"convert", "-q", "--separate", "-s", "32,16", "-j", Jobs,
+                                         "-o", (FDir / ("out" + std::string(Jobs))).string()};
+        Args.insert(Args.end(), Files.begin(), Files.end());
+        const TCliResult R = Run(Args);
+        ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    }
+    const auto One = FolderContents(FDir / "out1"), Three = FolderContents(FDir / "out3");
+    EXPECT_EQ(One.size(), 5u + 3 * 3);
+    EXPECT_TRUE(One == Three);
+    // The last writer of the colliding names is src/x/a.png (8 x 8 centred in 16 x 16).
+    EXPECT_EQ(IconMaskRows(FDir / "out1/a_16x16x32b.ico", 0)[4], "1111000000001111");
+}
+
+TEST_F(CliConvert, ProgressLogLines) {
+    const std::string Pic = MakePicture("log.png", 8, 8, clBlack);
+    const std::string Log = (FDir / "run.log").string();
+    ASSERT_EQ(Run({"convert", "-s", "16", "--progress-log", Log, Pic}).ExitCode, 0);
+    ASSERT_EQ(Run({"convert", "-s", "16", "--progress-log=" + Log, (FDir / "gone.png").string()}).ExitCode, 1);
+    EXPECT_EQ(ReadText(Log), "00_00_00_00000____sSTART\r\n"
+                             "00_00_00_00000____sSTART_CREATEMAPS\r\n"
+                             "00_00_00_08000____sEND_CREATEMAPS\r\n"
+                             "00_00_00_08000____sSTART_SAVESINGLE\r\n"
+                             "00_00_00_10000____sEND_SAVESINGLE\r\n"
+                             "00_00_00_10000____sEND\r\n"
+                             "00_00_00_00000____sSTART\r\n");
+}
+
+} // namespace
