@@ -57,9 +57,12 @@ std::vector<TIconCandidate> ReadDirectory(TByteReader& R) {
         TIconCandidate C;
         C.Length = R.U32LE();
         C.Offset = R.U32LE();
-        // Entries that point outside the file or into the directory cannot be read.
+        // Entries that start outside the file or inside the directory cannot be read; a
+        // length that runs past the end (a common writer slip) is cut to the file.
         const std::uint64_t DirEnd = IconHeaderSize + std::uint64_t(Count) * IconEntrySize;
-        if (C.Length == 0 || C.Offset < DirEnd || std::uint64_t(C.Offset) + C.Length > R.Size()) continue;
+        if (C.Offset < DirEnd || C.Offset >= R.Size()) continue;
+        if (std::uint64_t(C.Offset) + C.Length > R.Size()) C.Length = std::uint32_t(R.Size() - C.Offset);
+        if (C.Length == 0) continue;
         const std::uint8_t* Image = R.Data() + C.Offset;
         C.Png = IsPng(Image, C.Length);
         if (C.Png) {

@@ -703,6 +703,13 @@ TEST(OwnReaders, IconTakesTheLargestThenDeepestImageWithItsMask) {
     EXPECT_EQ(AlphaAt(L.Graphic->Image, 1, 0), 0);
     EXPECT_EQ(AlphaAt(L.Graphic->Image, 0, 0), 255);
 
+    // A stored length that runs past the end of the file is cut to it.
+    TBytes LongEntry = Ico({IconDib(TrueColourDib(24), AndMask(0, 0))});
+    LongEntry[6 + 10] = 0x7F;
+    L = Load("ico", LongEntry);
+    ASSERT_TRUE(L.Ok) << L.Error;
+    ExpectPixels(L.Graphic->Image, TrueColour());
+
     // A best entry that cannot be decoded falls back to the next one.
     TBytes Broken = Ico({IconDib(TrueColourDib(24), AndMask(0, 0)), IconDib(IndexedDib(4), AndMask(0, 0))});
     const std::size_t FirstOffset = std::size_t(Broken[18]) | (std::size_t(Broken[19]) << 8);
@@ -808,6 +815,8 @@ TEST(OwnReaders, BrokenFilesFailCleanlyWithTheirMessage) {
         {"psd truncated", "psd", Truncated(PsdRaw, PsdRaw.size() - 1), "Photoshop: image data is truncated."},
         {"psd rle truncated", "psd", Truncated(PsdRle, PsdRle.size() - 1), "Photoshop: image data is truncated."},
         {"psd huge", "psd", HugePsd(), "exceeds the supported size"},
+        {"psd too few channels", "psd", [&] { TBytes B = PsdRaw; B[13] = 2; return B; }(),
+         "Photoshop: too few channels for the colour mode."},
         {"sgi truncated", "sgi", Truncated(SgiRaw, SgiRaw.size() - 1), "SGI: image data is truncated."},
         {"sgi huge", "sgi", HugeSgi(), "exceeds the supported size"},
         {"sgi row outside", "sgi", LyingSgi, "SGI: a row lies outside the file."},
