@@ -64,7 +64,7 @@ std::vector<TFileFormat> BuildRegistry() {
         {"pbm", PnmClass, "Portable bitmap images", R, ReadPnm},
         {"cel", CelClass, "", R, ReadCel},
         {"pic", CelClass, "", R, ReadCel},
-        {"pcd", PcdClass, "", R, nullptr},
+        {"pcd", PcdClass, "", R, ReadPcd},
         {"gif", GifClass, "", R | fkMultiImage | fkAnimated, ReadGif},
         {"cut", CutClass, "", R, ReadCut},
         {"psp", PspClass, "", R | fkVector, nullptr},

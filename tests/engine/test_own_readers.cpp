@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -924,6 +926,42 @@ TEST(OwnReaders, RarerFormats) {
     L = Load("eps", TWriter().Str("%!PS-Adobe-3.0 EPSF-3.0\n").B);
     EXPECT_FALSE(L.Ok);
     EXPECT_EQ(L.Error, "EPS: the file has no preview image.");
+}
+
+TEST(OwnReaders, PhotoCdBaseImageInColourAndTurnedUpright) {
+    TBytes Pcd(0x30000 + 768 * 512 * 3 / 2, 0);
+    std::memcpy(Pcd.data() + 0x800, "PCD_IPI", 7);
+    std::uint8_t* Base = Pcd.data() + 0x30000;
+    const std::size_t PairBytes = 768 * 3;
+    for (int Pair = 0; Pair < 256; ++Pair) {  // neutral chroma everywhere
+        std::memset(Base + Pair * PairBytes + 2 * 768, 156, 384);
+        std::memset(Base + Pair * PairBytes + 2 * 768 + 384, 137, 384);
+    }
+    Base[767] = 100;             // top-right luma
+    Base[0] = 90;                // top-left luma ...
+    Base[2 * 768] = 180;         // ... with its own chroma
+    Base[2 * 768 + 384] = 100;
+
+    TLoaded L = Load("pcd", Pcd);
+    ASSERT_TRUE(L.Ok) << L.Error;
+    ASSERT_EQ(L.Graphic->Image.Width(), 768);
+    EXPECT_EQ(L.Graphic->Image.PixelFormat(), pf24bit);
+    EXPECT_EQ(L.Graphic->Image.GetPixel(767, 0), Grey(136));  // 1.3584 x 100
+    const double Luma = 1.3584 * 90, C1 = 2.2179 * (180 - 156), C2 = 1.8215 * (100 - 137);
+    auto Clamp = [](double V) { return std::uint8_t(std::lround(std::clamp(V, 0.0, 255.0))); };
+    EXPECT_EQ(L.Graphic->Image.GetPixel(0, 0),
+              RGBToColor(Clamp(Luma + C2), Clamp(Luma - 0.194 * C1 - 0.509 * C2), Clamp(Luma + C1)));
+
+    Pcd[0xE02] = 1;  // stored turned: shown upright, 512 wide, the top-right pixel now top-left
+    L = Load("pcd", Pcd);
+    ASSERT_TRUE(L.Ok) << L.Error;
+    ASSERT_EQ(L.Graphic->Image.Width(), 512);
+    ASSERT_EQ(L.Graphic->Image.Height(), 768);
+    EXPECT_EQ(L.Graphic->Image.GetPixel(0, 0), Grey(136));
+
+    L = Load("pcd", Truncated(Pcd, Pcd.size() - 1));
+    EXPECT_FALSE(L.Ok);
+    EXPECT_EQ(L.Error, "Photo CD: image data is truncated.");
 }
 
 TEST(OwnReaders, RarerFormatsRejectBrokenFiles) {
