@@ -3,6 +3,7 @@
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsQuickPixel.h"
+#include "engine/LibraryImageMakers.h"
 #include "util/FileUtils.h"
 
 #include <gmock/gmock.h>
@@ -350,6 +351,31 @@ TEST_F(ConverterTest, TransparentKeyByMode) {
                 EXPECT_EQ(Pixels.GetColor(x, y), clBlack);
             }
         }
+}
+
+TEST_F(ConverterTest, DeclaredTransparentColourOfAGifIsHonouredAsIs) {
+    fixtures::TGifSpec Gif;
+    Gif.ScreenWidth = Gif.Width = 8;
+    Gif.ScreenHeight = Gif.Height = 4;
+    Gif.TransparentIndex = 1;
+    Gif.Palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    fixtures::Bytes Pixels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) Pixels.push_back(x < 3 ? 1 : 0);
+    WriteBytes(FDir / "t.gif", fixtures::MakeGif(Gif, Pixels));
+    TSettings S;
+    S.Sizes = {{-1, -1}};
+    S.Depths = {dpAsItIs};
+    S.Transparency = {tmAsIs, clBlack};
+    Run({Path("t.gif")}, S);
+
+    TDirectIcon Icon;
+    Icon.LoadFromFile(Path("t.ico"));
+    ASSERT_EQ(Icon.ImageCount(), 1);
+    EXPECT_EQ(Icon.DirEntry(0).wBitCount, 8);
+    TBitmap Colour, Mask;
+    Icon.ExtractImage(0, &Colour, nullptr, &Mask);
+    EXPECT_EQ(MaskRows(Mask), std::vector<std::string>(4, "11100000"));
 }
 
 TEST_F(ConverterTest, MonochromeThresholdAndGreyLevels) {
