@@ -27,8 +27,9 @@ TSettingsPage::TSettingsPage(TLanguageManager& Languages, TFormStorage& Storage,
 
 TSettingsPage::~TSettingsPage() = default;
 
+void TSettingsPage::LoadLanguages() { LoadLanguages(TLanguageManager::UserDefaultLanguageID()); }
+
 void TSettingsPage::LoadLanguages(int UserLanguageID) {
-    if (UserLanguageID == -2) UserLanguageID = TLanguageManager::UserDefaultLanguageID();
     FLanguages.ScanForLanguageFiles(FLanguageFolder);
     int chosen = FStorage.ReadLanguageID();
     // Before the user ever picked a language, their own one is taken when a file has it;

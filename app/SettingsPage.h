@@ -40,8 +40,10 @@ public:
 
     // Finds the language files, picks the stored language (or, before the user ever
     // picked one, the user's own language when a file carries it), switches to it and
-    // fills the language list.
-    void LoadLanguages(int UserLanguageID = -2);
+    // fills the language list. The user's language comes from the system locale unless
+    // given.
+    void LoadLanguages();
+    void LoadLanguages(int UserLanguageID);
     // The user picked an entry of the language list: switch to it and store it at once.
     void LangComboPropertiesCloseUp();
 

@@ -104,7 +104,6 @@ TEST(LanguageFile, WindowsLanguageIDs) {
 class Languages : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshSettingsFile(QStringLiteral("Kestrelbay"), QStringLiteral("TessoraLanguageTest"));
         Manager.AddForm(&Root);
         Manager.AddForm(Options);
         Manager.AddForm(Settings);
@@ -118,6 +117,8 @@ protected:
     }
     QComboBox* LangCombo() { return Control<QComboBox>("LangCombo"); }
 
+    // Before the storage opens it, so no value of an earlier test is cached.
+    const QString SettingsFile = FreshSettingsFile(QStringLiteral("Kestrelbay"), QStringLiteral("TessoraLanguageTest"));
     TLanguageManager Manager;
     TFormStorage Storage{QStringLiteral("Kestrelbay"), QStringLiteral("TessoraLanguageTest")};
     QWidget Root;
