@@ -1,41 +1,25 @@
 #include "ManualFadeClock.h"
 #include "QtTestMain.h"
+#include "UrlCatcher.h"
 #include "kbsAbout.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Receives the addresses that ShellOpen hands to the desktop.
-class TUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl& Url) { Urls << Url; }
-};
-
 class AboutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QApplication::setApplicationName(QStringLiteral("Tessora"));
-        for (const char* Scheme : {"mailto", "http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(Scheme), &Catcher, "Open");
         ShowAboutWindow(Form, nullptr, Clock.Clock());
         ASSERT_NE(Form, nullptr);
     }
-    void TearDown() override {
-        for (const char* Scheme : {"mailto", "http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(Scheme));
-        delete Form;
-    }
+    void TearDown() override { delete Form; }
     void Click(QWidget* Control) {
         QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(2, 2), Control->mapToGlobal(QPointF(2, 2)),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -104,5 +88,3 @@ TEST_F(AboutTest, CloseButtonAndEscapeHideTheSameInstance) {
 }
 
 } // namespace
-
-#include "test_about.moc"

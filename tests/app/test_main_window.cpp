@@ -1,5 +1,6 @@
 #include "ManualFadeClock.h"
 #include "QtTestMain.h"
+#include "UrlCatcher.h"
 #include "fTessora.h"
 #include "kbsAbout.h"
 
@@ -192,6 +193,32 @@ TEST_F(MainWindowTest, AboutMenuHasItsFourItemsAndAboutKeepsOneWindow) {
     About->trigger();
     EXPECT_EQ(Form->AboutForm(), First);
     EXPECT_TRUE(First->isVisible());
+}
+
+TEST_F(MainWindowTest, WebAndMailLinksOpenTheVendorsAddresses) {
+    TUrlCatcher Catcher;
+    const QUrl Mail(QStringLiteral("mailto:" TESSORA_SUPPORT_MAIL "?subject=Tessora"));
+    const struct {
+        const char* Button;
+        QUrl Expected;
+    } Cases[] = {{"AdvGlowButton15", QUrl(QStringLiteral(TESSORA_PRODUCT_PAGE))},
+                 {"ContactWebButton", QUrl(QStringLiteral(TESSORA_WEB_SITE))},
+                 {"ContactMailButton", Mail}};
+    for (const auto& Case : Cases) {
+        Catcher.Urls.clear();
+        Find<QAbstractButton>(Case.Button)->click();
+        EXPECT_EQ(Catcher.Urls, QList<QUrl>{Case.Expected}) << Case.Button;
+    }
+    const auto Item = [this](const QString& Text) {
+        for (QAction* Action : Form->AboutMenu()->actions())
+            if (Action->text() == Text)
+                return Action;
+        return static_cast<QAction*>(nullptr);
+    };
+    Catcher.Urls.clear();
+    Item(QStringLiteral("Support"))->trigger();
+    Item(QStringLiteral("Kestrelbay Web Site"))->trigger();
+    EXPECT_EQ(Catcher.Urls, (QList<QUrl>{Mail, QUrl(QStringLiteral(TESSORA_WEB_SITE))}));
 }
 
 TEST_F(MainWindowTest, CloseFadesOutClosesAboutAndSignals) {
