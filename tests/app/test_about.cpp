@@ -15,17 +15,22 @@ namespace {
 class AboutTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        PreviousName = QApplication::applicationName();
         QApplication::setApplicationName(QStringLiteral("Tessora"));
         ShowAboutWindow(Form, nullptr, Clock.Clock());
         ASSERT_NE(Form, nullptr);
     }
-    void TearDown() override { delete Form; }
+    void TearDown() override {
+        delete Form;
+        QApplication::setApplicationName(PreviousName);
+    }
     void Click(QWidget* Control) {
         QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(2, 2), Control->mapToGlobal(QPointF(2, 2)),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(Control, &Release);
     }
 
+    QString PreviousName;
     TUrlCatcher Catcher;
     TManualFadeClock Clock;
     TkbsAboutForm* Form = nullptr;
