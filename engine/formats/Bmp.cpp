@@ -361,16 +361,11 @@ void ReadBmp(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
         const std::uint32_t OffBits = R.U32LE();
         HeaderPos = 14;
         // Trust the stored raster offset only when it points past the info header.
-        R.Need(4);
-        const std::uint32_t HeaderSize = std::uint32_t(Data[14]) | (std::uint32_t(Data[15]) << 8) |
-                                         (std::uint32_t(Data[16]) << 16) | (std::uint32_t(Data[17]) << 24);
-        if (OffBits >= 14 + std::uint64_t(HeaderSize) && OffBits < Size) BitsOffset = OffBits;
-    } else if (Size < 4) {
-        R.Fail("file is truncated");
+        const std::uint32_t HeaderSize = R.U32LE();
+        if (OffBits >= HeaderPos + HeaderSize && OffBits < Size) BitsOffset = OffBits;
     } else {
         // A packed DIB without file header: it must at least start with a known header size.
-        const std::uint32_t HeaderSize = std::uint32_t(Data[0]) | (std::uint32_t(Data[1]) << 8) |
-                                         (std::uint32_t(Data[2]) << 16) | (std::uint32_t(Data[3]) << 24);
+        const std::uint32_t HeaderSize = R.U32LE();
         if (HeaderSize != CoreHeaderSize && (HeaderSize < 16 || HeaderSize > MaxHeaderSize))
             R.Fail("not a Windows bitmap");
     }
