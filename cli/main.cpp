@@ -8,7 +8,7 @@
 const char* UsageText() {
     return R"(Usage:
   tessora-cli convert [options] FILE...
-  tessora-cli analyze FILE.ico
+  tessora-cli analyze FILE.ico [--image N --out DIR]
   tessora-cli formats
   tessora-cli --help | --version
 
@@ -31,6 +31,10 @@ convert options:
       --progress-log FILE append the progress-log lines of the run to FILE
   -j, --jobs N            convert N files at once (default: 1)
   -q, --quiet             no progress display
+
+analyze prints the header, directory entries and bitmap headers of an icon file; with
+--image N --out DIR it also writes image N and its mask as PNG files into DIR.
+formats lists the registered file extensions and their descriptions.
 
 Exit status: 0 every file converted; 1 one or more files were skipped (named on stderr);
 2 usage error; 3 the run was ended by an error.
