@@ -24,9 +24,10 @@ namespace {
 
 // Outcome of one source file.
 struct TFileResult {
-    bool Done = false;     // the converter finished with it
-    bool Skipped = false;  // missing or not readable as an image
+    bool Finished = false;  // the converter is done with it (also after an error)
+    bool Skipped = false;   // missing or not readable as an image
     std::vector<std::string> Warnings;
+    std::vector<std::string> LogLines;  // progress-log lines, written once the file is finished
 };
 
 // The first error that ended the run, by file position, so that the message does not
@@ -106,6 +107,7 @@ public:
             for (std::size_t j = 0; j < JobCount; ++j) Threads.emplace_back(Worker);
             for (std::thread& T : Threads) T.join();
         }
+        WriteFinishedLogs(true);
         FDisplay.Finish();
         return ReportOutcome();
     }
@@ -138,29 +140,47 @@ private:
                        std::int32_t, std::int32_t SizeCount, std::int32_t DepthCount, std::uint8_t Stage) {
                 OnProgress({std::int32_t(File), SizeIndex, DepthIndex, FileCount, SizeCount, DepthCount, Stage,
                             FOptions.SeparateFiles, FOptions.OneFile},
-                           FileName);
+                           FileName, Result);
             });
         Converter.SetOnWarning([&](const std::string& Message) { Result.Warnings.push_back(Message); });
         try {
             Converter.Run();
             Result.Skipped = !Converter.SkippedFiles().empty();
-            Result.Done = true;
         } catch (const std::exception& E) {
             std::lock_guard Lock(FMutex);
             if (!FError || File < FError->FileIndex) FError = TRunError{File, E.what()};
             FStop = true;
         }
         std::lock_guard Lock(FMutex);
+        Result.Finished = true;
+        WriteFinishedLogs();
         FDisplay.FileFinished();
     }
 
-    void OnProgress(const TRunProgressReport& Report, const std::string& FileName) {
-        std::lock_guard Lock(FMutex);
+    // Result belongs to the calling worker until it is marked finished.
+    void OnProgress(const TRunProgressReport& Report, const std::string& FileName, TFileResult& Result) {
         if (!FOptions.ProgressLog.empty())
-            AppendLineToFile(ProgressLogLine(Report.FileIndex, Report.SizeIndex, Report.DepthIndex,
-                                             RunProgressPercent(Report), ConvertStageName(Report.Stage)),
-                             FOptions.ProgressLog);
-        if (Report.Stage == sSTART) FDisplay.FileStarted(FileName);
+            Result.LogLines.push_back(ProgressLogLine(Report.FileIndex, Report.SizeIndex, Report.DepthIndex,
+                                                      RunProgressPercent(Report), ConvertStageName(Report.Stage)));
+        if (Report.Stage == sSTART) {
+            std::lock_guard Lock(FMutex);
+            FDisplay.FileStarted(FileName);
+        }
+    }
+
+    // The log gets the lines of each file in list order, whatever the number of jobs; called
+    // under FMutex. Files finished after a gap (a run ended by an error) come last.
+    void WriteFinishedLogs(bool IncludeAfterGaps = false) {
+        for (std::size_t i = FNextLogFile; i < FResults.size(); ++i) {
+            TFileResult& R = FResults[i];
+            if (!R.Finished) {
+                if (!IncludeAfterGaps) return;
+                continue;
+            }
+            for (const std::string& Line : R.LogLines) AppendLineToFile(Line, FOptions.ProgressLog);
+            R.LogLines.clear();
+            if (i == FNextLogFile) ++FNextLogFile;
+        }
     }
 
     int ReportOutcome() const {
@@ -189,6 +209,7 @@ private:
     std::vector<TFileResult> FResults;
     TProgressDisplay FDisplay;
     std::mutex FMutex;
+    std::size_t FNextLogFile = 0;
     std::atomic<bool> FStop{false};
     std::optional<TRunError> FError;
 };

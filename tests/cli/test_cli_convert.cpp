@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,19 @@ TEST_F(CliConvert, ProgressLogLines) {
                              "00_00_00_10000____sEND_SAVESINGLE\r\n"
                              "00_00_00_10000____sEND\r\n"
                              "00_00_00_00000____sSTART\r\n");
+
+    // Several jobs give the same log: each file's lines together, in list order.
+    const std::vector<std::string> Files = {MakePicture("big.png", 900, 700, clBlack), Pic,
+                                            (FDir / "gone.png").string(), MakePicture("small.png", 4, 4, clBlack)};
+    for (const char* Jobs : {"1", "3"}) {
+        std::vector<std::string> Args = {"convert", "-j", Jobs, "--separate", "--progress-log",
+                                         (FDir / ("jobs" + std::string(Jobs) + ".log")).string()};
+        Args.insert(Args.end(), Files.begin(), Files.end());
+        EXPECT_EQ(Run(Args).ExitCode, 1);
+    }
+    const std::string One = ReadText(FDir / "jobs1.log");
+    EXPECT_EQ(std::count(One.begin(), One.end(), '\n'), 3 * (2 + 5 * 2 + 5 * 2 + 2) + 1);
+    EXPECT_EQ(ReadText(FDir / "jobs3.log"), One);
 }
 
 } // namespace
