@@ -79,7 +79,8 @@ struct TSizes {
 
 TEST(Resampler, StaysWithinOneOfTheExactFilterOnRandomImages) {
     const TSizes Cases[] = {{200, 150, 32, 24}, {37, 23, 64, 48}, {1, 1, 5, 3},   {1, 7, 16, 16},
-                            {64, 9, 16, 30},    {13, 17, 13, 17}, {9, 300, 40, 7}, {2, 2, 3, 255}};
+                            {64, 9, 16, 30},    {13, 17, 13, 17}, {9, 300, 40, 7}, {2, 2, 3, 255},
+                            {3000, 40, 16, 12}};
     unsigned Seed = 1;
     for (const TSizes& S : Cases)
         for (TStretchFilter F : AllFilters) {
