@@ -106,10 +106,7 @@ void DrawIconOverWhite(const TGraphic& Icon, TBitmap& Target) {
 // Plain stretched drawing into a bitmap of the given format (and palette for indexed ones).
 TBitmap StretchPlain(int NewWidth, int NewHeight, const TBitmap& Source, TPixelFormat Format) {
     TBitmap Result(NewWidth, NewHeight, Format);
-    if (Format == Source.PixelFormat()) {
-        Result.SetPalette(Source.Palette());
-        if (Source.Monochrome()) Result.SetMonochrome(true);
-    }
+    if (Format == Source.PixelFormat()) Result.SetPalette(Source.Palette());
     Result.StretchDraw(TRect{0, 0, NewWidth, NewHeight}, Source);
     return Result;
 }

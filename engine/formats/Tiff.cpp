@@ -175,6 +175,10 @@ public:
             }
             return;
         }
+        if (FFormat == pf24bit && FL.BitsPerSample == 8 && FL.SamplesPerPixel == 3 && !Inverted) {
+            for (std::uint32_t x = 0; x < Width; ++x, In += 3, Out += 3) Out[0] = In[2], Out[1] = In[1], Out[2] = In[0];
+            return;
+        }
         const int Colors = IsGrey(FL) ? 1 : 3;
         const bool Associated = FL.Alpha == EXTRASAMPLE_ASSOCALPHA;
         for (std::uint32_t x = 0; x < Width; ++x) {
