@@ -69,7 +69,7 @@ TEST(FileUtils, EnterFolderCreatesOneLevelOnly) {
     const fs::path Output = Temp.Path() / "Output";
     EXPECT_FALSE(EnterFolder(Output.string(), false));
     EXPECT_FALSE(fs::exists(Output));
-    EXPECT_TRUE(EnterFolder(Output.string(), true));
+    EXPECT_TRUE(EnterFolder((Output / "").string(), true));  // as the main window passes it
     EXPECT_TRUE(fs::equivalent(fs::current_path(), Output));
     EXPECT_TRUE(EnterFolder(Output.string(), true));  // already there
     EXPECT_FALSE(EnterFolder((Temp.Path() / "a" / "b").string(), true));
