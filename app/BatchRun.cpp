@@ -1,0 +1,139 @@
+#include "BatchRun.h"
+
+#include "IconOptionsPage.h"
+#include "ProcessingPage.h"
+#include "engine/clTessora.h"
+#include "util/FileUtils.h"
+#include "util/RunProgress.h"
+#include "util/TimeUtils.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QProgressBar>
+
+#include <cmath>
+#include <exception>
+#include <vector>
+
+namespace {
+
+void DefaultWarningBox(QWidget* Parent, const QString& Text) {
+    QMessageBox::warning(Parent, QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tessora")
+                                                                               : QCoreApplication::applicationName(),
+                         Text, QMessageBox::Ok);
+}
+
+// The hourglass for the length of a run, also when it ends by an error.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+} // namespace
+
+TRunSettings ReadRunSettings(const TIconOptionsPage& Options) {
+    TRunSettings Settings;
+    Settings.Depths = Options.GetColorDepths();
+    Settings.Sizes = Options.GetSizeList();
+    Settings.OutputDir = Options.GetOutputDir();
+    Settings.Transparency = Options.GetTransparency();
+    Settings.SeparateFiles = Options.SeparateFiles();
+    Settings.OneFile = Options.OneFile();
+    Settings.Overwrite = Options.OverwriteExisting();
+    Settings.ShrinkToFit = Options.ShrinkToFit();
+    Settings.ZoomToFit = Options.ZoomToFit();
+    Settings.Filter = Options.ResamplingFilter();
+    Settings.OriginalFolder = Options.OriginalFolderChosen();
+    return Settings;
+}
+
+TBatchRun::TBatchRun(TIconOptionsPage& Options, TProcessingPage& Display, QWidget* DialogParent, QObject* Parent)
+    : QObject(Parent), FOptions(Options), FDisplay(Display), FDialogParent(DialogParent),
+      FLogFileName(QString::fromStdString(GetWritableAppFolder() + "progressLog.txt")),
+      FWarningBox(DefaultWarningBox) {}
+
+bool TBatchRun::RunConversion(const QStringList& Files) {
+    // Reports let events through, so a click could try to start a run inside this one.
+    if (FRunning)
+        return false;
+    FRunning = true;
+    emit RunningChanged(true);
+
+    FRunClock.start();
+    FDisplay.ProgressBar()->setValue(0);
+    FDisplay.ProgressBar()->show();
+    FDisplay.BeginRunDisplay();
+    FDisplay.SetSourceCount(int(Files.size()));
+    {
+        TWaitCursor Hourglass;
+        FSettings = ReadRunSettings(FOptions);
+        FDisplay.SetOutputFolder(QDir::toNativeSeparators(QString::fromStdString(FSettings.OutputDir)));
+
+        std::vector<std::string> FileNames;
+        FileNames.reserve(std::size_t(Files.size()));
+        for (const QString& File : Files)
+            FileNames.push_back(File.toStdString());
+        try {
+            TTessoraConverter Converter(
+                FileNames,
+                [this](const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex,
+                       std::int32_t DepthIndex, std::int32_t FileCount, std::int32_t SizeCount,
+                       std::int32_t DepthCount, std::uint8_t Stage) {
+                    ConversionProgress(FileName, FileIndex, SizeIndex, DepthIndex, FileCount, SizeCount, DepthCount,
+                                       Stage);
+                },
+                FSettings.OutputDir, FSettings.Depths, FSettings.Sizes, std::int32_t(FSettings.Sizes.size()),
+                FSettings.Transparency, FSettings.SeparateFiles, FSettings.OneFile, FSettings.Overwrite,
+                FSettings.ShrinkToFit, FSettings.ZoomToFit, FSettings.Filter);
+            Converter.SetOnWarning([this](const std::string& Message) { ShowWarning(Message); });
+            Converter.Run();
+        } catch (const std::exception& Error) {
+            ShowWarning(Error.what());
+        }
+    }
+    FDisplay.EndRunDisplay(FSettings.OriginalFolder);
+
+    FRunning = false;
+    emit RunningChanged(false);
+    return true;
+}
+
+void TBatchRun::ConversionProgress(const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex,
+                                   std::int32_t DepthIndex, std::int32_t FileCount, std::int32_t SizeCount,
+                                   std::int32_t DepthCount, std::uint8_t Stage) {
+    FDisplay.SetCurrentFile(QString::fromStdString(FileName));
+
+    TRunProgressReport Report;
+    Report.FileIndex = FileIndex;
+    Report.SizeIndex = SizeIndex;
+    Report.DepthIndex = DepthIndex;
+    Report.FileCount = FileCount;
+    Report.SizeCount = SizeCount;
+    Report.DepthCount = DepthCount;
+    Report.Stage = Stage;
+    Report.SeparateFiles = FSettings.SeparateFiles;
+    Report.OneFile = FSettings.OneFile;
+    const double Percent = RunProgressPercent(Report);
+
+    AppendLineToFile(ProgressLogLine(FileIndex, SizeIndex, DepthIndex, Percent, ConvertStageName(Stage)),
+                     FLogFileName.toStdString());
+    FDisplay.SetProcessedCount(FileIndex + 1);
+    const auto ElapsedMs = std::uint32_t(FRunClock.isValid() ? FRunClock.elapsed() : 0);
+    FDisplay.SetElapsedText(QString::fromStdString(FormatElapsedTime(ElapsedMs / 1000.0)));
+
+    // The bar never moves backwards within a run.
+    const int Position = int(std::trunc(Percent));
+    if (FDisplay.ProgressBar()->value() < Position)
+        FDisplay.ProgressBar()->setValue(Position);
+    QCoreApplication::processEvents();
+}
+
+void TBatchRun::ShowWarning(const std::string& Message) {
+    if (FWarningBox)
+        FWarningBox(FDialogParent, QString::fromStdString(Message));
+}

@@ -1,0 +1,80 @@
+#pragma once
+// One conversion run of the main window: reads the options when it starts, runs one
+// TTessoraConverter over the files on the UI thread, and turns its progress reports into
+// the Processing page's counters, the progress bar and lines of the progress log.
+//
+// The window stays usable during a run (each report lets pending events through); a run
+// started while another is going is refused, and Running() tells the window to disable
+// what would start one.
+#include "engine/gTessoraTypes.h"
+#include "engine/srGraphics.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QWidget;
+class TIconOptionsPage;
+class TProcessingPage;
+
+// The options of one run, as the option controls held them when it started.
+struct TRunSettings {
+    TDstPixels Depths;
+    TSizeArray Sizes;
+    std::string OutputDir;  // empty: next to each source
+    TTransparencySettings Transparency;
+    bool SeparateFiles = false;
+    bool OneFile = true;
+    bool Overwrite = false;
+    bool ShrinkToFit = true;
+    bool ZoomToFit = true;
+    TStretchFilter Filter = sfMitchell;
+    bool OriginalFolder = true;  // "Orginal File Folder" chosen
+};
+
+// Reads the options in the order the converter takes them.
+TRunSettings ReadRunSettings(const TIconOptionsPage& Options);
+
+class TBatchRun : public QObject {
+    Q_OBJECT
+public:
+    // Shows Text in a warning box with an OK button.
+    using TWarningBox = std::function<void(QWidget* Parent, const QString& Text)>;
+
+    TBatchRun(TIconOptionsPage& Options, TProcessingPage& Display, QWidget* DialogParent, QObject* Parent = nullptr);
+
+    // One run over Files; false when a run is already going (nothing is done then).
+    bool RunConversion(const QStringList& Files);
+    bool Running() const { return FRunning; }
+
+    // The converter's progress callback.
+    void ConversionProgress(const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex,
+                            std::int32_t DepthIndex, std::int32_t FileCount, std::int32_t SizeCount,
+                            std::int32_t DepthCount, std::uint8_t Stage);
+
+    // progressLog.txt in the writable program folder unless changed.
+    const QString& LogFileName() const { return FLogFileName; }
+    void SetLogFileName(const QString& FileName) { FLogFileName = FileName; }
+    void SetWarningBox(TWarningBox Box) { FWarningBox = std::move(Box); }
+
+signals:
+    // Sent when a run starts (true) and when it has ended (false).
+    void RunningChanged(bool Running);
+
+private:
+    void ShowWarning(const std::string& Message);
+
+    TIconOptionsPage& FOptions;
+    TProcessingPage& FDisplay;
+    QWidget* FDialogParent;
+    QString FLogFileName;
+    TWarningBox FWarningBox;
+    QElapsedTimer FRunClock;
+    TRunSettings FSettings;
+    bool FRunning = false;
+};

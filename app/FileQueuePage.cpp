@@ -1,0 +1,362 @@
+#include "FileQueuePage.h"
+
+#include "HintRelay.h"
+#include "kbsDropFilesHandler.h"
+#include "ui_FileQueuePage.h"
+#include "engine/srGraphics.h"
+#include "util/FileUtils.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDynamicPropertyChangeEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int FileNameColumnWidth = 210;
+constexpr int SizeColumnWidth = 80;
+
+// Dynamic properties of ListView1 that carry the column captions, so that the language
+// files reach them like any other text.
+const char* const FileNameColumnProperty = "columnFileName";
+const char* const SizeColumnProperty = "columnSize";
+
+QString SizeText(const QString& Path) {
+    return QString::fromStdString(FormatFileSize(GetFileSizeByName(Path.toStdString())));
+}
+
+// A description without the pattern list the registry appends to it.
+QString WithoutPatternList(const QString& Description) {
+    const qsizetype Open = Description.lastIndexOf(QStringLiteral(" ("));
+    return Open > 0 && Description.endsWith(QLatin1Char(')')) ? Description.left(Open) : Description;
+}
+
+QStringList DefaultOpenPictureDialog(QWidget* Parent, const QString& QtFilter) {
+    QFileDialog Dialog(Parent, QObject::tr("Open"));
+    Dialog.setFileMode(QFileDialog::ExistingFiles);
+    Dialog.setNameFilter(QtFilter);
+    Dialog.setSizeGripEnabled(true);
+    return Dialog.exec() == QDialog::Accepted ? Dialog.selectedFiles() : QStringList();
+}
+
+} // namespace
+
+TFileQueuePage::TFileQueuePage(QWidget* Parent)
+    : QWidget(Parent), ui(std::make_unique<Ui::TFileQueuePage>()), FOpenPictureDialog(DefaultOpenPictureDialog) {
+    ui->setupUi(this);
+
+    for (const std::string& Extension : RegisteredExtensions())
+        FExtensions << QString::fromStdString(Extension).toLower();
+    FExtensions.removeDuplicates();
+    std::sort(FExtensions.begin(), FExtensions.end(),
+              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+
+    QTreeWidget* List = ui->ListView1;
+    List->header()->setSectionsClickable(false);
+    List->header()->setStretchLastSection(false);
+    List->setColumnWidth(0, FileNameColumnWidth);
+    List->setColumnWidth(1, SizeColumnWidth);
+    List->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    List->setProperty(FileNameColumnProperty, List->headerItem()->text(0));
+    List->setProperty(SizeColumnProperty, List->headerItem()->text(1));
+    List->setProperty("lngProperties", QStringList{QString::fromLatin1(FileNameColumnProperty),
+                                                   QString::fromLatin1(SizeColumnProperty)});
+    List->installEventFilter(this);
+
+    CreatePopupMenu();
+    ConnectControls();
+
+    FDropHandler = std::make_unique<TDropFileHandler>(
+        List, [this](QWidget* Wnd, const QString& Path) { FileDropped(Wnd, Path); });
+
+    // Without a folder tree the folder view has nothing to offer.
+    ui->AdvGlowButton11->setEnabled(false);
+    ui->cxPageControl1->setCurrentWidget(ui->tsList);
+    // The convert item works from the start, not only after the first change of the queue.
+    UpdateConvertButtons(false);
+
+    setProperty("hint", QString());
+    auto* Hints = new THintRelay(this);
+    Hints->WatchHints(this);
+    connect(Hints, &THintRelay::StatusHint, this, &TFileQueuePage::StatusHint);
+}
+
+TFileQueuePage::~TFileQueuePage() {
+    // The handler watches ListView1, which the ui tears down with this widget.
+    FDropHandler.reset();
+}
+
+void TFileQueuePage::CreatePopupMenu() {
+    AdvPopupMenu1 = new QMenu(this);
+    AdvPopupMenu1->setObjectName(QStringLiteral("AdvPopupMenu1"));
+    const auto Item = [this](QMenu* Menu, const char* Name, const QString& Caption) {
+        QAction* Action = Menu->addAction(Caption);
+        Action->setObjectName(QString::fromLatin1(Name));
+        return Action;
+    };
+    AddImages1 = Item(AdvPopupMenu1, "AddImages1", tr("&Add Image(s)"));
+    QAction* AddImagesfromFolder1 = Item(AdvPopupMenu1, "AddImagesfromFolder1", tr("Add Images from &Folder"));
+    AddImagesfromFolder1->setVisible(false);
+    DeleteImage1 = Item(AdvPopupMenu1, "DeleteImage1", tr("&Delete Image"));
+    QAction* ClearList1 = Item(AdvPopupMenu1, "ClearList1", tr("&Clear List"));
+    AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
+    QMenu* ChangeView1 = AdvPopupMenu1->addMenu(tr("View"));
+    ChangeView1->setObjectName(QStringLiteral("ChangeView1"));
+    ChangeView1->menuAction()->setObjectName(QStringLiteral("ChangeView1Item"));
+    ChangeView1->menuAction()->setProperty("lngProperties", QStringList());
+    QAction* ListView2 = Item(ChangeView1, "ListView2", tr("List View"));
+    QAction* FolderView1 = Item(ChangeView1, "FolderView1", tr("Folder View"));
+    AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
+    cvrt1 = Item(AdvPopupMenu1, "cvrt1", QStringLiteral("_cvrt"));
+    // Its caption is always copied from the visible convert button.
+    cvrt1->setProperty("lngProperties", QStringList());
+
+    connect(AddImages1, &QAction::triggered, this, &TFileQueuePage::AddImagesByDialog);
+    connect(DeleteImage1, &QAction::triggered, this, &TFileQueuePage::RemoveSelected);
+    connect(ClearList1, &QAction::triggered, this, &TFileQueuePage::ClearQueue);
+    connect(ListView2, &QAction::triggered, this, &TFileQueuePage::ShowListView);
+    connect(FolderView1, &QAction::triggered, this, &TFileQueuePage::ShowFolderView);
+    connect(cvrt1, &QAction::triggered, this, [this] {
+        if (FConvertMenuTarget == ui->AdvGlowButton1)
+            emit ConvertImagesClicked(cvrt1);
+        else if (FConvertMenuTarget == ui->AdvGlowButton8)
+            emit QuickConvertClicked(cvrt1);
+    });
+    // Folder view items are only enabled once a tree exists.
+    FolderView1->setEnabled(false);
+}
+
+void TFileQueuePage::ConnectControls() {
+    connect(ui->AdvGlowButton10, &QPushButton::clicked, this, &TFileQueuePage::ShowListView);
+    connect(ui->AdvGlowButton11, &QPushButton::clicked, this, &TFileQueuePage::ShowFolderView);
+    connect(ui->AdvGlowButton13, &QPushButton::clicked, this, &TFileQueuePage::AddImagesByDialog);
+    connect(ui->AdvGlowButton17, &QPushButton::clicked, this, &TFileQueuePage::RemoveSelected);
+    connect(ui->AdvGlowButton18, &QPushButton::clicked, this, &TFileQueuePage::ClearQueue);
+    connect(ui->AdvGlowButton1, &QPushButton::clicked, this, [this] { emit ConvertImagesClicked(ui->AdvGlowButton1); });
+    connect(ui->AdvGlowButton8, &QPushButton::clicked, this, [this] { emit QuickConvertClicked(ui->AdvGlowButton8); });
+    connect(ui->ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { AdvPopupMenu1->popup(ui->ListView1->viewport()->mapToGlobal(Pos)); });
+    connect(ui->ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem*> Selected = ui->ListView1->selectedItems();
+        emit SelectedFileChanged(Selected.isEmpty() ? QString() : Selected.first()->text(0));
+    });
+}
+
+QTreeWidget* TFileQueuePage::ListView() const { return ui->ListView1; }
+QAbstractButton* TFileQueuePage::ConvertButton() const { return ui->AdvGlowButton1; }
+QAbstractButton* TFileQueuePage::QuickConvertButton() const { return ui->AdvGlowButton8; }
+
+QString TFileQueuePage::OpenPictureFilter() {
+    // The registry speaks "Description|*.a;*.b|..."; Qt wants "Description (*.a *.b);;...".
+    const QStringList Parts = QString::fromStdString(GetOpenDialogFilter()).split(QLatin1Char('|'));
+    QStringList Entries;
+    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
+        QStringList Patterns = Parts[I + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& Pattern : Patterns)
+            Pattern = Pattern.trimmed();
+        Entries << WithoutPatternList(Parts[I]) + QStringLiteral(" (") + Patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return Entries.join(QStringLiteral(";;"));
+}
+
+QStringList TFileQueuePage::PickPictures() {
+    QStringList Files = FOpenPictureDialog ? FOpenPictureDialog(window(), OpenPictureFilter()) : QStringList();
+    for (QString& File : Files)
+        File = QDir::toNativeSeparators(File);
+    return Files;
+}
+
+void TFileQueuePage::SetFolderTree(TQueueFolderTree* Tree) {
+    FFolderTree = Tree;
+    const bool HasTree = Tree != nullptr;
+    ui->AdvGlowButton11->setEnabled(HasTree);
+    if (auto* FolderView1 = AdvPopupMenu1->findChild<QAction*>(QStringLiteral("FolderView1")))
+        FolderView1->setEnabled(HasTree);
+    if (!Tree)
+        return;
+    Tree->SetExtensionFilter(FExtensions);
+    if (QWidget* TreeWidget = Tree->Widget())
+        ui->FolderViewLayout->addWidget(TreeWidget);
+}
+
+bool TFileQueuePage::IsQueued(const QString& Path) const {
+    return FFileList.contains(Path, Qt::CaseInsensitive);
+}
+
+void TFileQueuePage::AddImagesByDialog() {
+    const QStringList Files = PickPictures();
+    if (Files.isEmpty())
+        return;
+    for (const QString& File : Files)
+        if (!IsQueued(File)) {
+            AddListItem(File);
+            AddToQueue(File);
+        }
+    UpdateConvertButtons(!FFileList.isEmpty());
+}
+
+bool TFileQueuePage::AddFile(const QString& Path) {
+    if (Path.isEmpty() || IsQueued(Path))
+        return false;
+    AddListItem(Path);
+    AddToQueue(Path);
+    return true;
+}
+
+void TFileQueuePage::AddListItem(const QString& Path) {
+    auto* Item = new QTreeWidgetItem(ui->ListView1, QStringList{Path, SizeText(Path)});
+    Item->setToolTip(0, Path);
+    Item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TFileQueuePage::AddToQueue(const QString& Path) { FFileList.append(Path); }
+
+void TFileQueuePage::FileDropped(QWidget* /*Wnd*/, const QString& Path) {
+    AddFile(Path);
+    UpdateConvertButtons(!FFileList.isEmpty());
+}
+
+void TFileQueuePage::RemoveSelected() {
+    QTreeWidget* List = ui->ListView1;
+    for (int I = List->topLevelItemCount() - 1; I >= 0; --I) {
+        QTreeWidgetItem* Item = List->topLevelItem(I);
+        if (!Item->isSelected())
+            continue;
+        const QString Caption = Item->text(0);
+        const auto Entry = std::find_if(FFileList.cbegin(), FFileList.cend(), [&Caption](const QString& File) {
+            return File.compare(Caption, Qt::CaseInsensitive) == 0;
+        });
+        const qsizetype Index = Entry == FFileList.cend() ? -1 : Entry - FFileList.cbegin();
+        delete List->takeTopLevelItem(I);
+        if (Index >= 0)
+            FFileList.removeAt(Index);
+    }
+    UpdateConvertButtons(!FFileList.isEmpty());
+}
+
+void TFileQueuePage::ClearListAndQueue() {
+    ui->ListView1->clear();
+    FFileList.clear();
+}
+
+void TFileQueuePage::ClearQueue() {
+    ClearListAndQueue();
+    if (FFolderTree)
+        FFolderTree->CollapseChildren();
+    UpdateConvertButtons(!FFileList.isEmpty() || FolderViewShown());
+}
+
+void TFileQueuePage::UpdateConvertButtons(bool QueueNotEmpty) {
+    ui->AdvGlowButton1->setVisible(QueueNotEmpty);
+    ui->AdvGlowButton8->setVisible(!QueueNotEmpty);
+    if (!ui->AdvGlowButton1->isHidden())
+        FConvertMenuTarget = ui->AdvGlowButton1;
+    else if (!ui->AdvGlowButton8->isHidden())
+        FConvertMenuTarget = ui->AdvGlowButton8;
+    UpdateConvertMenuCaption();
+}
+
+void TFileQueuePage::UpdateConvertMenuCaption() {
+    // The Icon Wizard may hide both buttons; the item then keeps what it had.
+    if (!ui->AdvGlowButton1->isHidden())
+        cvrt1->setText(ui->AdvGlowButton1->text());
+    else if (!ui->AdvGlowButton8->isHidden())
+        cvrt1->setText(ui->AdvGlowButton8->text());
+}
+
+void TFileQueuePage::SetConvertEnabled(bool Enabled) {
+    ui->AdvGlowButton1->setEnabled(Enabled);
+    ui->AdvGlowButton8->setEnabled(Enabled);
+    cvrt1->setEnabled(Enabled);
+}
+
+void TFileQueuePage::SetViewButtons(QAbstractButton* Button) {
+    // Both buttons are set explicitly: the exclusive group would refuse to release one.
+    ui->AdvGlowButton10->setAutoExclusive(false);
+    ui->AdvGlowButton11->setAutoExclusive(false);
+    ui->AdvGlowButton10->setChecked(Button == ui->AdvGlowButton10);
+    ui->AdvGlowButton11->setChecked(Button == ui->AdvGlowButton11);
+    ui->AdvGlowButton10->setAutoExclusive(true);
+    ui->AdvGlowButton11->setAutoExclusive(true);
+}
+
+bool TFileQueuePage::FolderViewShown() const { return ui->cxPageControl1->currentWidget() == ui->tsFolderView; }
+
+void TFileQueuePage::SetQueuePage(QStackedWidget* PageControl, QWidget* Page) {
+    if (PageControl == ui->cxPageControl1) {
+        if (Page == ui->tsList) {
+            UpdateConvertButtons(!FFileList.isEmpty());
+            SetViewButtons(ui->AdvGlowButton10);
+        } else if (Page == ui->tsFolderView) {
+            UpdateConvertButtons(true);
+            SetViewButtons(ui->AdvGlowButton11);
+        } else {
+            UpdateConvertButtons(!FFileList.isEmpty());
+        }
+        AddImages1->setEnabled(Page != ui->tsFolderView);
+        DeleteImage1->setEnabled(Page != ui->tsFolderView);
+    }
+    // Leaving the folder view (or choosing it again) takes over the tree's ticks.
+    if (FolderViewShown())
+        SyncQueueFromFolderView();
+    if (PageControl)
+        PageControl->setCurrentWidget(Page);
+}
+
+void TFileQueuePage::ShowListView() {
+    if (!FViewSwitchAllowed)
+        return;
+    ui->Panel3->show();
+    SetQueuePage(ui->cxPageControl1, ui->tsList);
+}
+
+void TFileQueuePage::ShowFolderView() {
+    FViewSwitchAllowed = false;
+    SetQueuePage(ui->cxPageControl1, ui->tsFolderView);
+    ui->Panel3->hide();
+    if (FFolderTree) {
+        for (const QString& File : std::as_const(FFolderFiles))
+            if (!IsQueued(File))
+                FFolderTree->SetTicked(File, false);
+        for (qsizetype I = FFileList.size() - 1; I >= 0; --I)
+            FFolderTree->SetTicked(FFileList[I], true);
+    }
+    FViewSwitchAllowed = true;
+}
+
+void TFileQueuePage::SyncQueueFromFolderView() {
+    FFolderFiles = FFolderTree ? FFolderTree->CollectTickedFiles() : QStringList();
+    std::sort(FFolderFiles.begin(), FFolderFiles.end(),
+              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    ClearListAndQueue();
+    for (const QString& File : std::as_const(FFolderFiles)) {
+        const QString Extension = QFileInfo(File).suffix().toLower();
+        if (FExtensions.contains(Extension) && !IsQueued(File)) {
+            AddListItem(File);
+            AddToQueue(File);
+        }
+    }
+}
+
+void TFileQueuePage::UpdateColumnCaptions() {
+    QTreeWidgetItem* Header = ui->ListView1->headerItem();
+    Header->setText(0, ui->ListView1->property(FileNameColumnProperty).toString());
+    Header->setText(1, ui->ListView1->property(SizeColumnProperty).toString());
+}
+
+bool TFileQueuePage::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == ui->ListView1) {
+        if (Event->type() == QEvent::DynamicPropertyChange)
+            UpdateColumnCaptions();
+        else if (Event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete)
+            RemoveSelected();
+    }
+    return QWidget::eventFilter(Watched, Event);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The "File Queue" page: the list of image files the next run converts, its two views
+// (a list and a folder tree whose ticks become the queue), the buttons that fill and
+// empty it, and the two convert buttons with the pop-up menu kept in step with it.
+//
+// Integration (main window):
+// - Create the page as the only child of tsFileList and register it with
+//   TLanguageManager::AddForm; connect StatusHint to ShowStatusHint.
+// - ConvertImagesClicked / QuickConvertClicked carry the control that was used (a button
+//   or the pop-up menu's convert item), for SelectNavButton.
+// - Call UpdateConvertMenuCaption at the first activation and after a language switch.
+// - The folder tree joins through SetFolderTree; without one the folder view holds
+//   nothing and its button stays disabled, so the queue is never replaced by an empty
+//   tick set.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TFileQueuePage;
+}
+class QAbstractButton;
+class QAction;
+class QMenu;
+class QStackedWidget;
+class QTreeWidget;
+class TDropFileHandler;
+
+// What the queue needs of the folder tree of the folder view.
+class TQueueFolderTree {
+public:
+    virtual ~TQueueFolderTree() = default;
+    // Only files with one of these extensions (lower case, no dot) are collected.
+    virtual void SetExtensionFilter(const QStringList& Extensions) = 0;
+    // Paths of the ticked items that pass the filter.
+    virtual QStringList CollectTickedFiles() = 0;
+    // Collapses the drive nodes; every tick below them is lost.
+    virtual void CollapseChildren() = 0;
+    // Ticks or unticks the item of Path; a path the tree does not show changes nothing.
+    virtual void SetTicked(const QString& Path, bool Ticked) = 0;
+    virtual bool IsTicked(const QString& Path) const = 0;
+    // The tree's own widget, placed on the folder page.
+    virtual QWidget* Widget() = 0;
+};
+
+class TFileQueuePage : public QWidget {
+    Q_OBJECT
+public:
+    // Shows the open-picture dialog and gives the chosen files; empty when cancelled.
+    using TOpenPictureDialog = std::function<QStringList(QWidget* Parent, const QString& QtFilter)>;
+
+    explicit TFileQueuePage(QWidget* Parent = nullptr);
+    ~TFileQueuePage() override;
+
+    // The queue: full paths in the order added, no two equal without regard to case.
+    const QStringList& FileList() const { return FFileList; }
+    // Paths the folder tree reported at its last collection, sorted without regard to case.
+    const QStringList& FolderFiles() const { return FFolderFiles; }
+    // Every registered extension, lower case without the dot, sorted.
+    const QStringList& Extensions() const { return FExtensions; }
+
+    QTreeWidget* ListView() const;
+    QMenu* PopupMenu() const { return AdvPopupMenu1; }
+    QAbstractButton* ConvertButton() const;       // "&Convert Images"
+    QAbstractButton* QuickConvertButton() const;  // "Quick &Convert"
+    QAction* ConvertMenuItem() const { return cvrt1; }
+
+    // The open-picture dialog's filter in Qt's syntax, built from the format registry.
+    static QString OpenPictureFilter();
+    void SetOpenPictureDialog(TOpenPictureDialog Dialog) { FOpenPictureDialog = std::move(Dialog); }
+    // Runs the open-picture dialog (also used by Quick Convert).
+    QStringList PickPictures();
+
+    void SetFolderTree(TQueueFolderTree* Tree);
+    TQueueFolderTree* FolderTree() const { return FFolderTree; }
+
+    void AddImagesByDialog();
+    // Adds one file unless it is already queued; true when it was added.
+    bool AddFile(const QString& Path);
+    void AddListItem(const QString& Path);
+    void AddToQueue(const QString& Path);
+    void RemoveSelected();
+    void ClearQueue();
+    void FileDropped(QWidget* Wnd, const QString& Path);
+
+    void UpdateConvertButtons(bool QueueNotEmpty);
+    void UpdateConvertMenuCaption();
+    void SetViewButtons(QAbstractButton* Button);
+    void SetQueuePage(QStackedWidget* PageControl, QWidget* Page);
+    void ShowListView();
+    void ShowFolderView();
+    void SyncQueueFromFolderView();
+    bool FolderViewShown() const;
+
+    // While a run is going, neither convert button nor the convert item starts another.
+    void SetConvertEnabled(bool Enabled);
+
+signals:
+    void StatusHint(const QString& Text);
+    void ConvertImagesClicked(QObject* Sender);
+    void QuickConvertClicked(QObject* Sender);
+    // The selected entry of the list changed (empty when nothing is selected).
+    void SelectedFileChanged(const QString& Path);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CreatePopupMenu();
+    void ConnectControls();
+    void UpdateColumnCaptions();
+    bool IsQueued(const QString& Path) const;
+    void ClearListAndQueue();
+
+    std::unique_ptr<Ui::TFileQueuePage> ui;
+    QStringList FFileList;
+    QStringList FFolderFiles;
+    QStringList FExtensions;
+    bool FViewSwitchAllowed = true;
+    QMenu* AdvPopupMenu1 = nullptr;
+    QAction* AddImages1 = nullptr;
+    QAction* DeleteImage1 = nullptr;
+    QAction* cvrt1 = nullptr;
+    QAbstractButton* FConvertMenuTarget = nullptr;  // the button whose click cvrt1 repeats
+    TQueueFolderTree* FFolderTree = nullptr;
+    std::unique_ptr<TDropFileHandler> FDropHandler;
+    TOpenPictureDialog FOpenPictureDialog;
+};

@@ -1,0 +1,155 @@
+#include "ProcessingPage.h"
+
+#include "HintRelay.h"
+#include "ShellOpen.h"
+#include "Skin.h"
+#include "ui_ProcessingPage.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int SpinnerDots = 12;
+constexpr int SpinnerIntervalMs = 80;
+constexpr int ResultTextGap = 5;  // pixels between the result count and its text
+
+// Opens the output folder when the "Click here" hint is clicked.
+class TClickFilter : public QObject {
+public:
+    TClickFilter(QObject* Parent, std::function<void()> OnClick) : QObject(Parent), FOnClick(std::move(OnClick)) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+            FOnClick();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void()> FOnClick;
+};
+
+} // namespace
+
+TBusySpinner::TBusySpinner(QWidget* Parent) : QWidget(Parent), FTimer(new QTimer(this)) {
+    FTimer->setInterval(SpinnerIntervalMs);
+    connect(FTimer, &QTimer::timeout, this, [this] {
+        FStep = (FStep + 1) % SpinnerDots;
+        update();
+    });
+}
+
+void TBusySpinner::Start() { FTimer->start(); }
+void TBusySpinner::Stop() { FTimer->stop(); }
+bool TBusySpinner::IsRunning() const { return FTimer->isActive(); }
+
+void TBusySpinner::paintEvent(QPaintEvent* /*Event*/) {
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    const qreal Side = std::min(width(), height());
+    const qreal Dot = Side / 8;
+    const qreal Radius = Side / 2 - Dot;
+    Painter.translate(width() / 2.0, height() / 2.0);
+    Painter.setPen(Qt::NoPen);
+    for (int I = 0; I < SpinnerDots; ++I) {
+        // The dot at the current step is darkest; the ones behind it fade out.
+        const int Age = (FStep - I + SpinnerDots) % SpinnerDots;
+        QColor Color = Skin::Accent;
+        Color.setAlphaF(1.0 - 0.8 * Age / SpinnerDots);
+        Painter.setBrush(Color);
+        const qreal Angle = 2 * M_PI * I / SpinnerDots;
+        Painter.drawEllipse(QPointF(Radius * std::sin(Angle), -Radius * std::cos(Angle)), Dot / 2, Dot / 2);
+    }
+}
+
+TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::make_unique<Ui::TProcessingPage>()) {
+    ui->setupUi(this);
+    ui->Label14->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold; font-size: 10pt;").arg(Skin::Accent.name()));
+    // Counters and the current path are data, not interface texts.
+    for (QWidget* Value : {ui->Label5, ui->Label6, ui->Label12, ui->Label15, ui->Label22})
+        Value->setProperty("lngProperties", QStringList());
+    ui->Label22->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui->Label19->setCursor(Qt::PointingHandCursor);
+    const auto OpenOutputFolder = [this] {
+        if (!FOutputFolder.isEmpty())
+            ShellOpen(FOutputFolder);
+    };
+    ui->Label19->installEventFilter(new TClickFilter(ui->Label19, OpenOutputFolder));
+    connect(ui->JvXPButton1, &QPushButton::clicked, this, OpenOutputFolder);
+    connect(ui->cxButton4, &QPushButton::clicked, this, &TProcessingPage::ProcessImagesClicked);
+
+    setProperty("hint", QString());
+    ui->JvPanel6->setProperty("hint", QString());
+    auto* Hints = new THintRelay(this);
+    Hints->WatchHints(this);
+    connect(Hints, &THintRelay::StatusHint, this, &TProcessingPage::StatusHint);
+}
+
+TProcessingPage::~TProcessingPage() = default;
+
+QProgressBar* TProcessingPage::ProgressBar() const { return ui->Gauge1; }
+
+void TProcessingPage::BeginRunDisplay() {
+    ui->JvGIFAnimator1->Start();
+    ui->JvGIFAnimator1->show();
+    ui->cxButton4->setEnabled(false);
+    for (QWidget* Result : {ui->Label14, ui->Label15, ui->Label16, ui->Label17, ui->Label20})
+        Result->hide();
+    // Whichever hint pair the result shows stands in the same place.
+    ui->Label18->move(ui->Label18->x(), ui->Label17->y());
+    ui->Label19->move(ui->Label19->x(), ui->Label20->y());
+    for (QWidget* Result : std::initializer_list<QWidget*>{ui->Label18, ui->Label19, ui->JvXPButton1})
+        Result->hide();
+    ui->Label21->show();
+    ui->Label22->show();
+}
+
+void TProcessingPage::EndRunDisplay(bool OriginalFolder) {
+    ui->Label21->hide();
+    ui->Label22->hide();
+    ui->Gauge1->hide();
+    ui->JvGIFAnimator1->Stop();
+    ui->JvGIFAnimator1->hide();
+    ui->cxButton4->setEnabled(true);
+    ui->cxButton4->hide();
+
+    ui->Label15->setText(ui->Label6->text());
+    ui->Label15->adjustSize();
+    ui->Label16->move(ui->Label15->geometry().right() + 1 + ResultTextGap, ui->Label16->y());
+    ui->Label14->show();
+    ui->Label15->show();
+    ui->Label16->show();
+    ui->Label17->setVisible(OriginalFolder);
+    ui->Label20->setVisible(OriginalFolder);
+    ui->Label18->setVisible(!OriginalFolder);
+    ui->Label19->setVisible(!OriginalFolder);
+    ui->JvXPButton1->setVisible(!OriginalFolder);
+}
+
+void TProcessingPage::SetSourceCount(int Count) { ui->Label5->setText(QString::number(Count)); }
+void TProcessingPage::SetProcessedCount(int Count) { ui->Label6->setText(QString::number(Count)); }
+void TProcessingPage::SetElapsedText(const QString& Text) { ui->Label12->setText(Text); }
+
+void TProcessingPage::SetCurrentFile(const QString& FileName) {
+    if (FileName == FCurrentFile)
+        return;
+    FCurrentFile = FileName;
+    ShowCurrentFile();
+}
+
+void TProcessingPage::ShowCurrentFile() {
+    ui->Label22->setText(ui->Label22->fontMetrics().elidedText(FCurrentFile, Qt::ElideMiddle, ui->Label22->width()));
+    ui->Label22->setToolTip(FCurrentFile);
+}
+
+void TProcessingPage::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    ShowCurrentFile();
+}
