@@ -1,6 +1,7 @@
 // GIF reader over giflib: the first frame, drawn onto the logical screen, as an 8-bit image
 // with the frame's (or the file's) palette.
 #include "engine/TessoraError.h"
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -110,18 +111,27 @@ void ReadGif(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     const GifImageDesc& Frame = File.Gif->Image;
     if (Frame.Left < 0 || Frame.Top < 0 || Frame.Width <= 0 || Frame.Height <= 0) Fail("the image has an invalid size");
     CheckBitmapLimits(Frame.Width, Frame.Height, FormatName);
-    // The logical screen, grown when the frame reaches past it.
-    const std::int64_t Width = std::max<std::int64_t>(File.Gif->SWidth, std::int64_t(Frame.Left) + Frame.Width);
-    const std::int64_t Height = std::max<std::int64_t>(File.Gif->SHeight, std::int64_t(Frame.Top) + Frame.Height);
+    // LZW codes of 12 bits stand for at most 4096 pixels each.
+    constexpr std::uint64_t MaxPixelsPerByte = 4096;
+    CheckDataCanHold(std::uint64_t(Frame.Width) * std::uint64_t(Frame.Height), Size, MaxPixelsPerByte, FormatName);
+    // The logical screen, grown when the frame reaches past it; a screen far larger than the
+    // file could fill is cropped to the frame.
+    std::int64_t Width = std::max<std::int64_t>(File.Gif->SWidth, std::int64_t(Frame.Left) + Frame.Width);
+    std::int64_t Height = std::max<std::int64_t>(File.Gif->SHeight, std::int64_t(Frame.Top) + Frame.Height);
+    int Left = Frame.Left, Top = Frame.Top;
+    if (!DataCanHold(std::uint64_t(Width) * std::uint64_t(Height), Size, MaxPixelsPerByte)) {
+        Width = Frame.Width, Height = Frame.Height;
+        Left = Top = 0;
+    }
     TBitmap Image = ReaderSupport::MakeBitmap(Width, Height, pf8bit, FormatName);
 
-    const bool CoversScreen = Frame.Left == 0 && Frame.Top == 0 && Frame.Width == Width && Frame.Height == Height;
+    const bool CoversScreen = Left == 0 && Top == 0 && Frame.Width == Width && Frame.Height == Height;
     if (!CoversScreen) {
         const int Fill = TransparentIndex >= 0 ? TransparentIndex : File.Gif->SBackGroundColor;
         for (int y = 0; y < Image.Height(); ++y) std::memset(Image.ScanLine(y), Fill & 0xFF, std::size_t(Image.Width()));
     }
     for (int y : RowOrder(Frame.Height, Frame.Interlace)) {
-        GifPixelType* Row = Image.ScanLine(Frame.Top + y) + Frame.Left;
+        GifPixelType* Row = Image.ScanLine(Top + y) + Left;
         File.Check(DGifGetLine(File.Gif, Row, Frame.Width));
     }
 

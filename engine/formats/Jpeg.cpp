@@ -2,6 +2,7 @@
 // jumps back into the two small decoding steps below, which hold no C++ objects, and the
 // error becomes an ETessoraError once the jump has left the library.
 #include "engine/TessoraError.h"
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -107,6 +108,9 @@ void ReadJpeg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     if (!ReadHeader(C, Data, Size)) Fail(C.Errors.Message);
 
     const std::int64_t Width = C.Info.image_width, Height = C.Info.image_height;
+    CheckBitmapLimits(Width, Height, FormatName);
+    // Huffman coding spends at least one bit on every 8 x 8 block of a full-size component.
+    if (!C.Info.arith_code) CheckDataCanHold(std::uint64_t((Width + 7) / 8) * std::uint64_t((Height + 7) / 8), Size, 8, FormatName);
     TPixelFormat Format = pf24bit;
     switch (C.Info.jpeg_color_space) {
     case JCS_GRAYSCALE:

@@ -2,6 +2,7 @@
 // it jumps back into the two small decoding steps below, which hold no C++ objects, and
 // the error becomes an ETessoraError once the jump has left libpng.
 #include "engine/TessoraError.h"
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -59,6 +60,19 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
+int SamplesPerPixel(int ColorType) {
+    switch (ColorType) {
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 // The header is checked before libpng sees the file, so unsupported colour formats get
 // their own message and huge sizes fail before anything is allocated.
 THeader ParseHeader(const std::uint8_t* Data, std::size_t Size) {
@@ -90,6 +104,9 @@ THeader ParseHeader(const std::uint8_t* Data, std::size_t Size) {
     if (!Valid) throw ETessoraError("Invalid color format in PNG file.");
     if (H.Width == 0 || H.Height == 0) Fail("the image has no pixels");
     CheckBitmapLimits(H.Width, H.Height, FormatName);
+    // Filtered rows as deflate sees them; deflate packs at most 1032 bytes into one.
+    const std::uint64_t RowBytes = (std::uint64_t(H.Width) * SamplesPerPixel(H.ColorType) * H.BitDepth + 7) / 8 + 1;
+    CheckDataCanHold(RowBytes * H.Height, Size, 1032, FormatName);
     return H;
 }
 

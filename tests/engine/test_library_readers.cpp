@@ -205,6 +205,7 @@ TEST(PngReader, RejectsBadFilesWithAClearMessage) {
     EXPECT_EQ(DecodeError(ReadPng, PngHeaderOnly(4, 4, 4, PNG_COLOR_TYPE_RGB)), "Invalid color format in PNG file.");
     EXPECT_EQ(DecodeError(ReadPng, PngHeaderOnly(4, 4, 8, 5)), "Invalid color format in PNG file.");
     EXPECT_THAT(DecodeError(ReadPng, PngHeaderOnly(60000, 60000, 8, PNG_COLOR_TYPE_RGB)), HasSubstr("exceeds"));
+    EXPECT_THAT(DecodeError(ReadPng, PngHeaderOnly(16000, 16000, 8, PNG_COLOR_TYPE_RGB)), HasSubstr("too small"));
     EXPECT_THAT(DecodeError(ReadPng, Bytes{'G', 'I', 'F'}), StartsWith("PNG:"));
 
     const Bytes Good = MakePng({40, 40, PNG_COLOR_TYPE_RGB, 8}, PngRows(40, 40, PNG_COLOR_TYPE_RGB, 8));
@@ -275,15 +276,19 @@ TEST(JpegReader, TruncatedDamagedAndOversizedFilesFail) {
     EXPECT_THAT(DecodeError(ReadJpeg, Truncated(Good, 0.5)), StartsWith("JPEG:"));
     EXPECT_THAT(DecodeError(ReadJpeg, Truncated(Good, 0.05)), StartsWith("JPEG:"));
     EXPECT_THAT(DecodeError(ReadJpeg, Bytes{0x89, 'P', 'N', 'G'}), StartsWith("JPEG:"));
-    // Lying frame header: 60000 x 60000.
-    Bytes Huge = Good;
-    for (std::size_t i = 2; i + 9 < Huge.size(); ++i)
-        if (Huge[i] == 0xFF && Huge[i + 1] == 0xC0) {
-            Huge[i + 5] = Huge[i + 7] = 0xEA;
-            Huge[i + 6] = Huge[i + 8] = 0x60;
-            break;
-        }
-    EXPECT_THAT(DecodeError(ReadJpeg, Huge), HasSubstr("exceeds"));
+    // Lying frame headers: beyond the limits, and far more blocks than the data can code.
+    const auto WithSize = [&](std::uint8_t High, std::uint8_t Low) {
+        Bytes Lying = Good;
+        for (std::size_t i = 2; i + 9 < Lying.size(); ++i)
+            if (Lying[i] == 0xFF && Lying[i + 1] == 0xC0) {
+                Lying[i + 5] = Lying[i + 7] = High;
+                Lying[i + 6] = Lying[i + 8] = Low;
+                break;
+            }
+        return Lying;
+    };
+    EXPECT_THAT(DecodeError(ReadJpeg, WithSize(0xEA, 0x60)), HasSubstr("exceeds"));     // 60000
+    EXPECT_THAT(DecodeError(ReadJpeg, WithSize(0x3E, 0x80)), HasSubstr("too small"));  // 16000
 }
 
 // ----------------------------------------------------------------------------- GIF
@@ -329,10 +334,23 @@ TEST(GifReader, TruncatedAndOversizedFilesFail) {
     const Bytes Good = MakeGif({40, 40, 0, 0, 0, 40, 40, false, -1, GifPalette()}, Noise);
     EXPECT_THAT(DecodeError(ReadGif, Truncated(Good, 0.5)), StartsWith("GIF:"));
     EXPECT_THAT(DecodeError(ReadGif, Truncated(Good, 0.03)), StartsWith("GIF:"));
-    Bytes Huge = Good;  // logical screen of 60000 x 60000
-    Huge[6] = Huge[8] = 0x60;
-    Huge[7] = Huge[9] = 0xEA;
-    EXPECT_THAT(DecodeError(ReadGif, Huge), HasSubstr("exceeds"));
+    // A logical screen far beyond what the file can fill is cropped to the frame.
+    Bytes HugeScreen = Good;
+    HugeScreen[6] = HugeScreen[8] = 0x60;
+    HugeScreen[7] = HugeScreen[9] = 0xEA;
+    const TBitmap Cropped = Decode(ReadGif, HugeScreen).Image;
+    EXPECT_EQ(std::make_pair(Cropped.Width(), Cropped.Height()), std::make_pair(40, 40));
+    // Lying frame sizes: beyond the limits, and more pixels than the data can code.
+    const std::size_t Descriptor = 13 + 3 * 4;
+    ASSERT_EQ(Good[Descriptor], 0x2C);
+    const auto WithFrame = [&](std::uint8_t Low, std::uint8_t High) {
+        Bytes Lying = Good;
+        Lying[Descriptor + 5] = Lying[Descriptor + 7] = Low;
+        Lying[Descriptor + 6] = Lying[Descriptor + 8] = High;
+        return Lying;
+    };
+    EXPECT_THAT(DecodeError(ReadGif, WithFrame(0x60, 0xEA)), HasSubstr("exceeds"));     // 60000
+    EXPECT_THAT(DecodeError(ReadGif, WithFrame(0x10, 0x27)), HasSubstr("too small"));  // 10000
 }
 
 // ----------------------------------------------------------------------------- TIFF
