@@ -45,6 +45,11 @@ bool SourceFileExists(const std::string& FileName) {
     return !ec && fs::exists(Status) && !fs::is_directory(Status);
 }
 
+// Colour value of a pixel stored as blue, green, red.
+TColor ColorOfPixel24(const std::uint8_t* P) {
+    return RGBToColor(P[2], P[1], P[0]);
+}
+
 // Grey intensity of a colour value, weighted for the eye.
 int GreyIntensity(TColor C) {
     return (61 * ColorRed(C) + 174 * ColorGreen(C) + 21 * ColorBlue(C)) / 256;
@@ -407,14 +412,28 @@ void TTessoraConverter::BuildMask(const TBitmap& Source, TBitmap& SourceMask, st
     const int W = Source.Width(), H = Source.Height();
     MakeMonochromeBitmap(SourceMask, W, H, clBlack);
     TQuickPixel Pixels(const_cast<TBitmap&>(Source));
-    TQuickPixel Mask(SourceMask);
-    const bool HasAlpha = Source.PixelFormat() == pf32bit;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const bool KeyMatch = Key && Pixels.GetColor(x, y) == *Key;
-            const bool Clear = HasAlpha && (Pixels.GetRawColor(x, y) >> 24) == 0;
-            if (KeyMatch || Clear) Mask.SetBit(x, y, true);
+    const TPixelFormat Format = Source.PixelFormat();
+    // The mask rows start all 0 (opaque); transparent bits are or-ed in, 8 pixels per byte.
+    auto FillRow = [&](int Y, auto IsTransparent) {
+        std::uint8_t* Bits = SourceMask.ScanLine(Y);
+        for (int x = 0; x < W; ++x)
+            if (IsTransparent(x)) Bits[x >> 3] = std::uint8_t(Bits[x >> 3] | (0x80u >> (x & 7)));
+    };
+    // 24- and 32-bit rows (nearly all sources) are read in place; the accessor would look up
+    // the format again for every pixel.
+    for (int y = 0; y < H; ++y) {
+        const std::uint8_t* Row = Source.ScanLine(y);
+        if (Format == pf24bit) {
+            if (Key) FillRow(y, [&](int x) { return ColorOfPixel24(Row + 3 * x) == *Key; });
+        } else if (Format == pf32bit) {
+            FillRow(y, [&](int x) {
+                const std::uint8_t* P = Row + 4 * x;
+                return P[3] == 0 || (Key && (ColorOfPixel24(P) | TColor(P[3]) << 24) == *Key);
+            });
+        } else if (Key) {
+            FillRow(y, [&](int x) { return Pixels.GetColor(x, y) == *Key; });
         }
+    }
 }
 
 void TTessoraConverter::FitImage(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted,
