@@ -107,8 +107,8 @@ void FitScaled(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted
     }
 }
 
-// Makes every pixel outside the mask black and transparent; a 32-bit image gets alpha 255
-// inside and 0 outside, so the alpha channel and the AND mask agree.
+// Pixels the mask marks transparent become black; a 32-bit image instead gets alpha 0 there
+// and 255 everywhere else, so its alpha channel and the AND mask always agree.
 void ApplyMask(TBitmap& Fitted, TBitmap& FittedMask) {
     TQuickPixel Mask(FittedMask);
     const int W = Fitted.Width();
