@@ -1,19 +1,29 @@
 #include "fTessora.h"
 
+#include "BatchRun.h"
+#include "FileQueuePage.h"
 #include "HelpWindow.h"
+#include "IconOptionsPage.h"
+#include "ProcessingPage.h"
+#include "SettingsPage.h"
 #include "ShellOpen.h"
 #include "Skin.h"
 #include "TessoraSplash.h"
 #include "kbsAbout.h"
 #include "kbsFormDrag.h"
 #include "ui_fTessora.h"
+#include "util/FileUtils.h"
 #include "util/VersionInfo.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +47,8 @@ QString StyleSheet() {
                "QPushButton { color: white; background: %2; border: none; border-radius: 6px;"
                "  padding: 6px 14px; font-size: 9pt; }"
                "QPushButton:hover { background: %4; }"
+               "QPushButton:checked { background: %4; }"
+               "QPushButton:disabled { background: #b8c4d6; }"
                "QToolButton[picture=\"true\"] { background: white; border: 1px solid #dfe5ee; border-radius: 12px; }"
                "QToolButton[picture=\"true\"]:hover { border-color: %2; background: #eef5ff; }"
                "QToolButton[picture=\"true\"]:disabled { background: #f0f2f6; }"
@@ -70,20 +82,26 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
 
     setMask(Skin::Outline(Skin::MainSize));
 
-    const QString Version = QString::fromStdString(GetAppVersion());
-    ui->lblVersion->setText(ui->lblVersion->text() + Version);
-    setWindowTitle(windowTitle() + QStringLiteral(" v") + Version);
+    CreatePages();
+    CreateAboutMenu();
+    // Registered before any text below is changed, so the built-in texts are the
+    // designed ones; the pages follow the window.
+    for (QWidget* Form : std::initializer_list<QWidget*>{this, FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage})
+        FLanguages.AddForm(Form);
+    FSettingsPage->LoadLanguages();
+
+    setWindowTitle(windowTitle() + QStringLiteral(" v") + QString::fromStdString(GetAppVersion()));
+    ShowVersion();
     setWindowIcon(Skin::AppIcon());
 
     ShowPage(ui->tsStartPage);
-    // The queue lists, the languages, the default destination folder, the open-picture
-    // filter, the folder tree, the drop handler and the extension list are set up here
-    // by the pages that own them, as those pages join the window.
+    // The queue, its drop handler, the open-picture filter and the extension list live
+    // on the queue page; the default destination folder on the options page.
     FLastHint.clear();
 
     ConnectNavigation();
+    ConnectPages();
     InstallHintTracking();
-    CreateAboutMenu();
 
     // The Icon Wizard does not exist in this build: its buttons stay disabled so that
     // no click fades the main window out with nothing to show in its place.
@@ -95,6 +113,121 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
 }
 
 TTessoraMainForm::~TTessoraMainForm() = default;
+
+void TTessoraMainForm::CreatePages() {
+    const auto Embed = [](QWidget* Host, QWidget* Page) {
+        auto* Layout = new QVBoxLayout(Host);
+        Layout->setContentsMargins(0, 0, 0, 0);
+        Layout->addWidget(Page);
+    };
+    FOptionsPage = new TIconOptionsPage(ui->tsIconOptions);
+    Embed(ui->tsIconOptions, FOptionsPage);
+    FSettingsPage = new TSettingsPage(FLanguages, FStorage, ui->tsSettings);
+    Embed(ui->tsSettings, FSettingsPage);
+    FQueuePage = new TFileQueuePage(ui->tsFileList);
+    Embed(ui->tsFileList, FQueuePage);
+    FProcessingPage = new TProcessingPage(ui->tsProcessing);
+    Embed(ui->tsProcessing, FProcessingPage);
+    FBatchRun = new TBatchRun(*FOptionsPage, *FProcessingPage, this, this);
+
+    // The default destination exists from the start and is where dialogs open first.
+    EnterFolder(TIconOptionsPage::DefaultOutputFolder().toStdString(), true);
+
+    // Language files reach the page captions; the caption label, the hint panel, the
+    // version label and the window title (which carries the version) are set by code.
+    for (int I = 0; I < ui->cxPageControl4->count(); ++I)
+        ui->cxPageControl4->widget(I)->setProperty("lngProperties", QStringList{QStringLiteral("Caption")});
+    for (QObject* ByCode : std::initializer_list<QObject*>{this, ui->PageCaption, ui->HTMLabel1, ui->lblVersion})
+        ByCode->setProperty("lngProperties", QStringList());
+}
+
+void TTessoraMainForm::ConnectPages() {
+    connect(FOptionsPage, &TIconOptionsPage::StatusHint, this, &TTessoraMainForm::ShowStatusHint);
+    connect(FSettingsPage, &TSettingsPage::StatusHint, this, &TTessoraMainForm::ShowStatusHint);
+    connect(FQueuePage, &TFileQueuePage::StatusHint, this, &TTessoraMainForm::ShowStatusHint);
+    connect(FProcessingPage, &TProcessingPage::StatusHint, this, &TTessoraMainForm::ShowStatusHint);
+    connect(FOptionsPage, &TIconOptionsPage::ApplicationOptionsClicked, this, [this] { ShowPage(ui->tsSettings); });
+    connect(FSettingsPage, &TSettingsPage::BackToIconOptionsClicked, this, [this] {
+        ShowPage(ui->tsIconOptions);
+        SelectNavButton(nullptr);
+    });
+    connect(FSettingsPage, &TSettingsPage::LanguageSwitched, this, [this] {
+        ShowPage(ui->tsStartPage);
+        ShowPage(ui->tsSettings);
+        ShowVersion();
+        RefreshLanguageTexts();
+    });
+    connect(FQueuePage, &TFileQueuePage::ConvertImagesClicked, this, &TTessoraMainForm::ConvertImages);
+    connect(FQueuePage, &TFileQueuePage::QuickConvertClicked, this, [this](QObject* Sender) {
+        SelectNavButton(Sender);
+        QuickConvert();
+    });
+    connect(FProcessingPage, &TProcessingPage::ProcessImagesClicked, this, &TTessoraMainForm::ConvertQueue);
+    connect(FBatchRun, &TBatchRun::RunningChanged, this, &TTessoraMainForm::SetRunning);
+}
+
+void TTessoraMainForm::ShowVersion() {
+    ui->lblVersion->setText(QStringLiteral("Version: ") + QString::fromStdString(GetAppVersion()));
+}
+
+void TTessoraMainForm::RefreshLanguageTexts() {
+    FQueuePage->UpdateConvertMenuCaption();
+    // A switch rewrote the hint panel; the next hint must reach it.
+    FLastHint = ui->HTMLabel1->text();
+}
+
+void TTessoraMainForm::SetRunning(bool Running) {
+    // The window stays usable during a run, but nothing may start a second one inside it.
+    FQueuePage->SetConvertEnabled(!Running);
+}
+
+void TTessoraMainForm::EnsureRunWritesSomething() { FOptionsPage->EnsureRunWritesSomething(); }
+
+void TTessoraMainForm::ConvertImages(QObject* Sender) {
+    SelectNavButton(Sender);
+    if (FQueuePage->FileList().isEmpty()) {
+        QuickConvert();
+        return;
+    }
+    ShowPage(ui->tsProcessing);
+    ConvertQueue();
+}
+
+void TTessoraMainForm::QuickConvert() {
+    EnsureRunWritesSomething();
+    const QStringList Files = FQueuePage->PickPictures();
+    if (!Files.isEmpty()) {
+        ShowPage(ui->tsProcessing);
+        QCoreApplication::processEvents();
+        RunConversion(Files);
+    }
+    ui->AdvGlowButton6->show();
+    SelectNavButton(ui->AdvGlowButton6);
+}
+
+void TTessoraMainForm::ConvertQueue() {
+    EnsureRunWritesSomething();
+    const QStringList Files = FQueuePage->FileList();  // the queue may change while the run lets events through
+    RunConversion(Files);
+    ui->AdvGlowButton6->show();
+    SelectNavButton(ui->AdvGlowButton6);
+}
+
+void TTessoraMainForm::RunConversion(const QStringList& Files) { FBatchRun->RunConversion(Files); }
+
+void TTessoraMainForm::BeginRunDisplay() { FProcessingPage->BeginRunDisplay(); }
+
+void TTessoraMainForm::EndRunDisplay() { FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen()); }
+
+bool TTessoraMainForm::AddFile(const QString& Path) { return FQueuePage->AddFile(Path); }
+
+TSizeArray TTessoraMainForm::GetSizeList() const { return FOptionsPage->GetSizeList(); }
+TDstPixels TTessoraMainForm::GetColorDepths() const { return FOptionsPage->GetColorDepths(); }
+std::string TTessoraMainForm::GetOutputDir() const { return FOptionsPage->GetOutputDir(); }
+TTransparencySettings TTessoraMainForm::GetTransparency() const { return FOptionsPage->GetTransparency(); }
+bool TTessoraMainForm::ShrinkToFit() const { return FOptionsPage->ShrinkToFit(); }
+bool TTessoraMainForm::ZoomToFit() const { return FOptionsPage->ZoomToFit(); }
+TStretchFilter TTessoraMainForm::ResamplingFilter() const { return FOptionsPage->ResamplingFilter(); }
 
 void TTessoraMainForm::ApplyStyle() {
     const QColor Light(0xdb, 0xe4, 0xf3);
@@ -122,8 +255,6 @@ void TTessoraMainForm::ApplyStyle() {
         Picture.Button->setProperty("picture", true);
         Picture.Button->setIcon(Skin::Glyph(Picture.Glyph, Skin::Accent, 32));
     }
-    ui->AdvGlowButton1->setIcon(Skin::Glyph(Skin::TGlyph::gConvert, Qt::white, 16));
-    ui->AdvGlowButton8->setIcon(Skin::Glyph(Skin::TGlyph::gConvert, Qt::white, 16));
     ui->JvBitmapButton3->setIcon(Skin::Glyph(Skin::TGlyph::gMinimize, Skin::Text, 20));
     ui->JvBitmapButton1->setIcon(Skin::Glyph(Skin::TGlyph::gClose, Skin::Text, 20));
     ui->Image8->setPixmap(Skin::Glyph(Skin::TGlyph::gAbout, QColor(0xc3, 0xcd, 0xe0), 22).pixmap(22, 22));
@@ -150,11 +281,6 @@ void TTessoraMainForm::ConnectNavigation() {
 
     connect(ui->AdvGlowButton7, &QAbstractButton::clicked, this, [this] { OpenIconWizard(ui->AdvGlowButton7); });
     connect(ui->AdvGlowButton14, &QAbstractButton::clicked, this, [this] { OpenIconWizard(nullptr); });
-    connect(ui->AdvGlowButton20, &QAbstractButton::clicked, this, [this] { ShowPage(ui->tsSettings); });
-    connect(ui->AdvGlowButton21, &QAbstractButton::clicked, this, [this] {
-        ShowPage(ui->tsIconOptions);
-        SelectNavButton(nullptr);
-    });
     connect(ui->AdvGlowButton15, &QAbstractButton::clicked, this,
             [] { ShellOpen(QStringLiteral(TESSORA_PRODUCT_PAGE)); });
     connect(ui->AdvGlowButton16, &QAbstractButton::clicked, this, [this] { ShowUpdatePage(); });
@@ -167,8 +293,17 @@ void TTessoraMainForm::ConnectNavigation() {
 void TTessoraMainForm::InstallHintTracking() {
     // Every control with a hint, plus the places that clear the panel: the window
     // background, the pages and the hint panel itself.
+    // The embedded pages pass their own hints on through StatusHint.
+    const QList<QWidget*> Pages = {FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage};
+    const auto OnPage = [&Pages](const QWidget* Control) {
+        return std::any_of(Pages.begin(), Pages.end(), [Control](const QWidget* Page) {
+            return Page == Control || Page->isAncestorOf(Control);
+        });
+    };
     const auto Controls = findChildren<QWidget*>();
     for (QWidget* Control : Controls) {
+        if (OnPage(Control))
+            continue;
         if (Control->property("hint").isValid() || Control == ui->AdvGlowButton14) {
             Control->setMouseTracking(true);
             Control->installEventFilter(this);
@@ -185,10 +320,12 @@ void TTessoraMainForm::CreateAboutMenu() {
     JvPopupMenu1 = new QMenu(this);
     JvPopupMenu1->setObjectName(QStringLiteral("JvPopupMenu1"));
     JvPopupMenu1->addAction(tr("Quick Start Guide"), this,
-                            [] { ShowHelpWindow(QString::fromLatin1(HelpTitle), QString::fromLatin1(HelpFile)); });
-    JvPopupMenu1->addAction(tr("Support"), this, [this] { OpenSupportMail(); });
-    JvPopupMenu1->addAction(tr("Kestrelbay Web Site"), this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); });
-    JvPopupMenu1->addAction(tr("About"), this, [this] { ShowAboutWindow(); });
+                            [] { ShowHelpWindow(QString::fromLatin1(HelpTitle), QString::fromLatin1(HelpFile)); })
+        ->setObjectName(QStringLiteral("QuickStartGuide1"));
+    JvPopupMenu1->addAction(tr("Support"), this, [this] { OpenSupportMail(); })->setObjectName(QStringLiteral("Support1"));
+    JvPopupMenu1->addAction(tr("Kestrelbay Web Site"), this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); })
+        ->setObjectName(QStringLiteral("KestrelbayWebSite1"));
+    JvPopupMenu1->addAction(tr("About"), this, [this] { ShowAboutWindow(); })->setObjectName(QStringLiteral("About1"));
 }
 
 QString TTessoraMainForm::HintOf(QWidget* Control) const {
@@ -255,9 +392,9 @@ void TTessoraMainForm::ShowStatusHint(const QString& Text) {
 }
 
 void TTessoraMainForm::SelectNavButton(QObject* Control) {
-    QAbstractButton* const NavButtons[] = {ui->AdvGlowButton1, ui->AdvGlowButton2, ui->AdvGlowButton3,
+    QAbstractButton* const NavButtons[] = {FQueuePage->ConvertButton(), ui->AdvGlowButton2, ui->AdvGlowButton3,
                                            ui->AdvGlowButton4, ui->AdvGlowButton5, ui->AdvGlowButton6,
-                                           ui->AdvGlowButton7, ui->AdvGlowButton8};
+                                           ui->AdvGlowButton7, FQueuePage->QuickConvertButton()};
     for (QAbstractButton* Button : NavButtons)
         Button->setChecked(Button == Control);
 }
@@ -299,16 +436,27 @@ void TTessoraMainForm::FormActivate() {
         return;
     FFirstActivation = false;
     // "Quick &Convert" and "&Convert Images" share one place; the queue shows one of them.
-    ui->AdvGlowButton8->setGeometry(ui->AdvGlowButton1->geometry());
-    // The embedded update page, the corner-pixel buttons, the custom-size controls, the
-    // folder tree's menu and filter, the preview state, the language texts and the
-    // advertisement panel follow here once their pages exist.
+    FQueuePage->QuickConvertButton()->setGeometry(FQueuePage->ConvertButton()->geometry());
+    // The corner pictures, the aspect lock and the custom-size enabling.
+    FOptionsPage->ApplyFirstActivation();
+    RefreshLanguageTexts();
+    // The embedded update page, the folder tree's menu and filter, the preview state and
+    // the advertisement panel join here once they exist.
 }
 
 void TTessoraMainForm::changeEvent(QEvent* Event) {
     if (Event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
     QWidget::changeEvent(Event);
+}
+
+void TTessoraMainForm::showEvent(QShowEvent* Event) {
+    // Every show, also when the Icon Wizard hands back, takes the stored options.
+    if (!Event->spontaneous()) {
+        FStorage.Read(this);
+        FStorage.ReadPlacement(this);
+    }
+    QWidget::showEvent(Event);
 }
 
 void TTessoraMainForm::paintEvent(QPaintEvent* /*Event*/) {
@@ -329,7 +477,8 @@ void TTessoraMainForm::closeEvent(QCloseEvent* Event) {
         FAboutForm->close();
     if (isVisible())
         FadeOutForm(this, 1500, FFadeClock);
-    // The stored options are written here once the options pages exist.
+    FStorage.Write(this);
+    FStorage.WritePlacement(this);
     FClosing = false;
     Event->accept();
     emit Closed();

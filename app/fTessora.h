@@ -2,16 +2,27 @@
 // The main window: a borderless, picture-shaped form with a navigation column, a hint
 // panel and a page control whose pages the other parts of the program fill.
 #include "FormFades.h"
+#include "FormStorage.h"
+#include "LanguageManager.h"
+#include "engine/gTessoraTypes.h"
+#include "engine/srGraphics.h"
 
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QAbstractButton;
 class QMenu;
+class TBatchRun;
+class TFileQueuePage;
+class TIconOptionsPage;
+class TProcessingPage;
+class TSettingsPage;
 class TkbsAboutForm;
 class TkbsFormDrag;
 
@@ -22,6 +33,8 @@ class TTessoraMainForm;
 class TTessoraMainForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QPixmap Logo READ Logo)
+    Q_PROPERTY(bool ShrinkToFit READ ShrinkToFit)
+    Q_PROPERTY(bool ZoomToFit READ ZoomToFit)
 public:
     explicit TTessoraMainForm(QWidget* Parent = nullptr);
     ~TTessoraMainForm() override;
@@ -44,6 +57,41 @@ public:
     // runs on every activation of the window.
     void FormActivate();
 
+    // Converting: "&Convert Images" (or the queue menu's convert item, Sender), "Quick
+    // &Convert", the whole queue, and one run over Files.
+    void ConvertImages(QObject* Sender);
+    void QuickConvert();
+    void ConvertQueue();
+    void RunConversion(const QStringList& Files);
+    void BeginRunDisplay();
+    void EndRunDisplay();
+    // Ticks "Put all Incons into one File" when no output kind is ticked.
+    void EnsureRunWritesSomething();
+
+    // Queue entry points for the other windows (drop handler, folder import).
+    bool AddFile(const QString& Path);
+
+    // The run settings, read from the "Icon Options" page.
+    TSizeArray GetSizeList() const;
+    TDstPixels GetColorDepths() const;
+    std::string GetOutputDir() const;
+    TTransparencySettings GetTransparency() const;
+    bool ShrinkToFit() const;
+    bool ZoomToFit() const;
+    TStretchFilter ResamplingFilter() const;
+
+    // Texts that depend on the language but are not the controls' own: the queue menu's
+    // convert item and the version label.
+    void RefreshLanguageTexts();
+
+    TFileQueuePage* QueuePage() const { return FQueuePage; }
+    TIconOptionsPage* OptionsPage() const { return FOptionsPage; }
+    TSettingsPage* SettingsPage() const { return FSettingsPage; }
+    TProcessingPage* ProcessingPage() const { return FProcessingPage; }
+    TBatchRun* BatchRun() const { return FBatchRun; }
+    TLanguageManager& Languages() { return FLanguages; }
+    TFormStorage& Storage() { return FStorage; }
+
     TkbsAboutForm* AboutForm() const { return FAboutForm; }
     QMenu* AboutMenu() const { return JvPopupMenu1; }
     // The Icon Wizard window, or nullptr while the program has none.
@@ -61,10 +109,15 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void ApplyStyle();
+    void CreatePages();
+    void ConnectPages();
+    void ShowVersion();
+    void SetRunning(bool Running);
     void ConnectNavigation();
     void InstallHintTracking();
     void CreateAboutMenu();
@@ -74,6 +127,13 @@ private:
     void OpenSupportMail();
 
     std::unique_ptr<Ui::TTessoraMainForm> ui;
+    TFormStorage FStorage;
+    TLanguageManager FLanguages;
+    TIconOptionsPage* FOptionsPage = nullptr;
+    TSettingsPage* FSettingsPage = nullptr;
+    TFileQueuePage* FQueuePage = nullptr;
+    TProcessingPage* FProcessingPage = nullptr;
+    TBatchRun* FBatchRun = nullptr;
     TkbsFormDrag* FDrag = nullptr;
     QMenu* JvPopupMenu1 = nullptr;
     TkbsAboutForm* FAboutForm = nullptr;
