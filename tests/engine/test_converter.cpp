@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -351,6 +352,19 @@ TEST_F(ConverterTest, TransparentKeyByMode) {
                 EXPECT_EQ(Pixels.GetColor(x, y), clBlack);
             }
         }
+}
+
+TEST_F(ConverterTest, CornerKeyOfA16BitSourceMatchesItsOwnPixel) {
+    // Packed components are widened the same way for the key and for the mask.
+    TBitmap Source(3, 1, pf16bit);
+    const std::uint16_t Words[] = {0x7BEF, 0x7BEF, 0xFFFF};  // 15, 31, 15 twice, then white
+    std::memcpy(Source.ScanLine(0), Words, sizeof(Words));
+    TSettings S;
+    S.Transparency = {tmLeftTop, clBlack};
+    const std::vector<std::string> NoFiles;
+    TBitmap SourceMask;
+    TTessoraConverter::BuildMask(Source, SourceMask, MakeConverter(NoFiles, S).GetTransparentKey(Source));
+    EXPECT_EQ(MaskRows(SourceMask), std::vector<std::string>{"110"});
 }
 
 TEST_F(ConverterTest, DeclaredTransparentColourOfAGifIsHonouredAsIs) {
