@@ -1,0 +1,252 @@
+// The file queue page: adding by dialog and by drop, duplicates, removing, clearing, the
+// convert buttons and menu item, and the folder view's hand-over to the queue.
+#include "FileQueuePage.h"
+#include "QtTestMain.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class FileQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        Page.SetOpenPictureDialog([this](QWidget*, const QString&) { return DialogAnswer; });
+    }
+    QString MakeFile(const QString& Name, int Bytes = 10) {
+        const QString Path = QDir::toNativeSeparators(Dir.filePath(Name));
+        QFile File(Path);
+        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(QByteArray(Bytes, 'x'));
+        return Path;
+    }
+    QStringList ListCaptions() const {
+        QStringList Captions;
+        for (int I = 0; I < List()->topLevelItemCount(); ++I)
+            Captions << List()->topLevelItem(I)->text(0);
+        return Captions;
+    }
+    QTreeWidget* List() const { return Page.findChild<QTreeWidget*>(QStringLiteral("ListView1")); }
+    QAbstractButton* Button(const char* Name) const { return Page.findChild<QAbstractButton*>(QString::fromLatin1(Name)); }
+    QAction* MenuItem(const char* Name) const { return Page.findChild<QAction*>(QString::fromLatin1(Name)); }
+    bool ConvertShown() const { return !Page.ConvertButton()->isHidden(); }
+    bool QuickConvertShown() const { return !Page.QuickConvertButton()->isHidden(); }
+    void Drop(const QStringList& Files) {
+        QMimeData Data;
+        QList<QUrl> Urls;
+        for (const QString& File : Files)
+            Urls << QUrl::fromLocalFile(File);
+        Data.setUrls(Urls);
+        QWidget* Target = List()->viewport();
+        QDragEnterEvent Enter(QPoint(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &Enter);
+        QDropEvent DropEvent(QPointF(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &DropEvent);
+    }
+
+    QTemporaryDir Dir;
+    QStringList DialogAnswer;
+    TFileQueuePage Page;
+};
+
+TEST_F(FileQueueTest, StartsEmptyWithQuickConvertAndAWorkingMenuItem) {
+    EXPECT_TRUE(Page.FileList().isEmpty());
+    EXPECT_TRUE(QuickConvertShown());
+    EXPECT_FALSE(ConvertShown());
+    EXPECT_EQ(Page.ConvertMenuItem()->text(), "Quick &Convert");
+    QSignalSpy Quick(&Page, &TFileQueuePage::QuickConvertClicked);
+    Page.ConvertMenuItem()->trigger();
+    EXPECT_EQ(Quick.count(), 1);
+    EXPECT_EQ(List()->headerItem()->text(0), "File Name");
+    EXPECT_EQ(List()->headerItem()->text(1), "Size");
+    EXPECT_EQ(List()->columnWidth(1), 80);
+    EXPECT_FALSE(List()->isSortingEnabled());
+    EXPECT_EQ(List()->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+TEST_F(FileQueueTest, DialogAddsNewFilesOnlyWhateverTheLetterCase) {
+    const QString A = MakeFile("a.png", 1536), B = MakeFile("b.bmp");
+    DialogAnswer = {A, B};
+    Page.AddImagesByDialog();
+    DialogAnswer = {A.toUpper(), B, MakeFile("c.gif")};
+    Button("AdvGlowButton13")->click();
+    EXPECT_EQ(Page.FileList(), (QStringList{A, B, Dir.filePath("c.gif")}));
+    EXPECT_EQ(ListCaptions(), Page.FileList());
+    EXPECT_EQ(List()->topLevelItem(0)->text(1), "1.50 KB");
+    EXPECT_FALSE(Page.AddFile(B.toUpper()));
+    EXPECT_TRUE(ConvertShown());
+    EXPECT_FALSE(QuickConvertShown());
+
+    DialogAnswer.clear();  // cancelled
+    Page.AddImagesByDialog();
+    EXPECT_EQ(Page.FileList().size(), 3);
+}
+
+TEST_F(FileQueueTest, DroppedFilesJoinInTheirOrder) {
+    const QString Queued = MakeFile("queued.png");
+    ASSERT_TRUE(Page.AddFile(Queued));
+    const QString One = MakeFile("z.png"), Two = MakeFile("m.jpg"), Three = MakeFile("a.bmp");
+    Drop({One, Queued.toUpper(), Two, Three});
+    EXPECT_EQ(Page.FileList(), (QStringList{Queued, One, Two, Three}));
+    EXPECT_EQ(ListCaptions(), Page.FileList());
+    EXPECT_TRUE(ConvertShown());
+    EXPECT_EQ(Page.ConvertMenuItem()->text(), "&Convert Images");
+}
+
+TEST_F(FileQueueTest, RemoveTakesTheSelectedEntryOnly) {
+    const QString A = MakeFile("a.png"), B = MakeFile("b.png"), C = MakeFile("c.png");
+    for (const QString& File : {A, B, C})
+        Page.AddFile(File);
+
+    Button("AdvGlowButton17")->click();  // nothing selected
+    EXPECT_EQ(Page.FileList().size(), 3);
+
+    List()->topLevelItem(1)->setSelected(true);
+    Button("AdvGlowButton17")->click();
+    EXPECT_EQ(Page.FileList(), (QStringList{A, C}));
+    EXPECT_EQ(ListCaptions(), Page.FileList());
+
+    List()->topLevelItem(0)->setSelected(true);
+    QKeyEvent Release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(List(), &Release);
+    EXPECT_EQ(Page.FileList(), QStringList{C});
+
+    List()->topLevelItem(0)->setSelected(true);
+    MenuItem("DeleteImage1")->trigger();
+    EXPECT_TRUE(Page.FileList().isEmpty());
+    EXPECT_TRUE(QuickConvertShown());
+    EXPECT_EQ(Page.ConvertMenuItem()->text(), "Quick &Convert");
+}
+
+TEST_F(FileQueueTest, ClearEmptiesBothAndTheMenuItemFollowsTheButtons) {
+    Page.FileDropped(Page.ListView(), MakeFile("a.png"));
+    Page.FileDropped(Page.ListView(), MakeFile("b.png"));
+    QSignalSpy Convert(&Page, &TFileQueuePage::ConvertImagesClicked);
+    Page.ConvertMenuItem()->trigger();
+    ASSERT_EQ(Convert.count(), 1);
+    EXPECT_EQ(Convert.at(0).at(0).value<QObject*>(), Page.ConvertMenuItem());
+
+    Button("AdvGlowButton18")->click();
+    EXPECT_TRUE(Page.FileList().isEmpty());
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_TRUE(QuickConvertShown());
+    EXPECT_EQ(Page.ConvertMenuItem()->text(), "Quick &Convert");
+
+    // The wizard may hide both buttons: the item keeps its caption then.
+    Page.QuickConvertButton()->hide();
+    Page.UpdateConvertMenuCaption();
+    EXPECT_EQ(Page.ConvertMenuItem()->text(), "Quick &Convert");
+
+    Page.SetConvertEnabled(false);
+    EXPECT_FALSE(Page.ConvertButton()->isEnabled());
+    EXPECT_FALSE(Page.ConvertMenuItem()->isEnabled());
+}
+
+TEST_F(FileQueueTest, OpenDialogFilterIsQtSyntaxOverEveryRegisteredFormat) {
+    const QStringList Entries = TFileQueuePage::OpenPictureFilter().split(QStringLiteral(";;"));
+    ASSERT_EQ(Entries.size(), Page.Extensions().size() + 1);
+    ASSERT_TRUE(Entries.first().startsWith(QStringLiteral("All images (")));
+    const QRegularExpression Entry(QStringLiteral(R"(^[^()]+ \((\*\.[a-z0-9]+)( \*\.[a-z0-9]+)*\)$)"));
+    for (const QString& Text : Entries)
+        EXPECT_TRUE(Entry.match(Text).hasMatch()) << Text.toStdString();
+    for (const char* Extension : {"png", "bmp", "jpg", "gif", "ico"}) {
+        EXPECT_TRUE(Page.Extensions().contains(QString::fromLatin1(Extension))) << Extension;
+        EXPECT_TRUE(Entries.first().contains(QStringLiteral("*.") + QString::fromLatin1(Extension) + QLatin1Char(' ')) ||
+                    Entries.first().contains(QStringLiteral("*.") + QString::fromLatin1(Extension) + QLatin1Char(')')));
+    }
+}
+
+// A folder tree that knows a fixed set of paths and keeps their ticks.
+class TFakeFolderTree : public TQueueFolderTree {
+public:
+    explicit TFakeFolderTree(QStringList Shown) : FShown(std::move(Shown)) {}
+    void SetExtensionFilter(const QStringList& Extensions) override { FFilter = Extensions; }
+    QStringList CollectTickedFiles() override {
+        QStringList Files;
+        for (const QString& Path : FTicked)
+            Files << Path;
+        return Files;
+    }
+    void CollapseChildren() override { FTicked.clear(); }
+    void SetTicked(const QString& Path, bool Ticked) override {
+        if (!FShown.contains(Path))
+            return;
+        if (Ticked)
+            FTicked.insert(Path);
+        else
+            FTicked.erase(Path);
+    }
+    bool IsTicked(const QString& Path) const override { return FTicked.count(Path) > 0; }
+    QWidget* Widget() override { return nullptr; }
+
+    QStringList FShown;
+    QStringList FFilter;
+    std::set<QString> FTicked;
+};
+
+TEST_F(FileQueueTest, FolderViewWithoutATreeIsOffered) {
+    EXPECT_FALSE(Button("AdvGlowButton11")->isEnabled());
+    Page.AddFile(MakeFile("a.png"));
+    Page.SetFolderTree(nullptr);
+    EXPECT_FALSE(Button("AdvGlowButton11")->isEnabled());
+    EXPECT_EQ(Page.FileList().size(), 1);
+}
+
+TEST_F(FileQueueTest, LeavingTheFolderViewQueuesTheTickedSupportedFiles) {
+    const QString Queued = MakeFile("queued.png");
+    const QString B = MakeFile("b.png"), A = MakeFile("A.png"), C = MakeFile("c.png"), Text = MakeFile("notes.txt");
+    TFakeFolderTree Tree({Queued, A, B, C, Text});
+    Page.SetFolderTree(&Tree);
+    EXPECT_EQ(Tree.FFilter, Page.Extensions());
+    Page.AddFile(Queued);
+
+    Button("AdvGlowButton11")->click();
+    EXPECT_TRUE(Page.FolderViewShown());
+    EXPECT_TRUE(Tree.IsTicked(Queued));  // the queue shows as ticks
+    EXPECT_TRUE(Button("AdvGlowButton11")->isChecked());
+    EXPECT_FALSE(Button("AdvGlowButton10")->isChecked());
+    EXPECT_FALSE(MenuItem("AddImages1")->isEnabled());
+    EXPECT_FALSE(MenuItem("DeleteImage1")->isEnabled());
+    EXPECT_TRUE(Page.findChild<QWidget*>(QStringLiteral("Panel3"))->isHidden());
+
+    Tree.SetTicked(Queued, false);
+    for (const QString& File : {B, Text, C, A})
+        Tree.SetTicked(File, true);
+    Page.ShowFolderView();  // chosen again: the queue takes the ticks, the view stays
+    EXPECT_TRUE(Page.FolderViewShown());
+    EXPECT_EQ(Page.FileList(), (QStringList{A, B, C}));
+
+    Button("AdvGlowButton18")->click();  // clear while the folder view is shown
+    EXPECT_TRUE(Page.FileList().isEmpty());
+    EXPECT_TRUE(Tree.FTicked.empty());
+    EXPECT_TRUE(ConvertShown());
+
+    Tree.SetTicked(C, true);
+    Button("AdvGlowButton10")->click();
+    EXPECT_FALSE(Page.FolderViewShown());
+    EXPECT_EQ(Page.FileList(), QStringList{C});
+    EXPECT_EQ(ListCaptions(), Page.FileList());
+    EXPECT_TRUE(MenuItem("AddImages1")->isEnabled());
+    EXPECT_FALSE(Page.findChild<QWidget*>(QStringLiteral("Panel3"))->isHidden());
+
+    Page.SetFolderTree(nullptr);
+}
+
+} // namespace
