@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -100,13 +101,14 @@ public:
                 }
         };
         const std::size_t JobCount = std::min<std::size_t>(std::size_t(FOptions.Jobs), Groups.size());
-        if (JobCount <= 1) {
-            Worker();
-        } else {
-            std::vector<std::thread> Threads;
-            for (std::size_t j = 0; j < JobCount; ++j) Threads.emplace_back(Worker);
-            for (std::thread& T : Threads) T.join();
+        std::vector<std::thread> Threads;
+        try {
+            for (std::size_t j = 1; j < JobCount; ++j) Threads.emplace_back(Worker);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: the ones running and this one share the work.
         }
+        Worker();
+        for (std::thread& T : Threads) T.join();
         WriteFinishedLogs(true);
         FDisplay.Finish();
         return ReportOutcome();
