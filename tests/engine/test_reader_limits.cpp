@@ -1,0 +1,232 @@
+// Every reader refuses a header that declares a picture beyond the bitmap limits, with a
+// clear message, before it allocates anything in proportion to the declared size. The files
+// are a header and a few bytes, so any large allocation could only come from trusting it.
+#include "engine/TessoraError.h"
+#include "engine/kbsDirectIcon.h"
+#include "engine/srGraphics.h"
+#include "engine/LibraryImageMakers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+// Largest single C++ allocation while a TLargestAllocation is alive (bitmaps, row buffers and
+// the other containers of the readers all come through here).
+namespace {
+std::atomic<bool> TrackAllocations{false};
+std::atomic<std::size_t> LargestAllocation{0};
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t Size) {
+    if (TrackAllocations.load(std::memory_order_relaxed)) {
+        std::size_t Seen = LargestAllocation.load(std::memory_order_relaxed);
+        while (Size > Seen && !LargestAllocation.compare_exchange_weak(Seen, Size)) {
+        }
+    }
+    if (void* P = std::malloc(Size ? Size : 1)) return P;
+    throw std::bad_alloc();
+}
+// Not inlined, so the compiler does not pair a new-expression with the free() inside.
+[[gnu::noinline]] void operator delete(void* P) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+
+namespace {
+
+using ::testing::HasSubstr;
+using TBytes = std::vector<std::uint8_t>;
+
+class TLargestAllocation {
+public:
+    TLargestAllocation() {
+        LargestAllocation = 0;
+        TrackAllocations = true;
+    }
+    ~TLargestAllocation() { TrackAllocations = false; }
+    std::size_t Bytes() const { return LargestAllocation.load(); }
+};
+
+// A reader that trusted the header would ask for gigabytes; a few megabytes of working
+// buffers are fine.
+constexpr std::size_t SmallAllocation = 4u << 20;
+
+struct TWriter {
+    TBytes B;
+    TWriter& U8(unsigned V) { B.push_back(std::uint8_t(V)); return *this; }
+    TWriter& U16LE(unsigned V) { return U8(V).U8(V >> 8); }
+    TWriter& U32LE(std::uint32_t V) { return U16LE(V & 0xFFFF).U16LE(V >> 16); }
+    TWriter& U16BE(unsigned V) { return U8(V >> 8).U8(V); }
+    TWriter& U32BE(std::uint32_t V) { return U16BE(V >> 16).U16BE(V & 0xFFFF); }
+    TWriter& Str(const std::string& S) { B.insert(B.end(), S.begin(), S.end()); return *this; }
+    TWriter& Raw(const TBytes& Bytes) { B.insert(B.end(), Bytes.begin(), Bytes.end()); return *this; }
+    TWriter& Zeros(std::size_t N) { B.insert(B.end(), N, 0); return *this; }
+};
+
+constexpr unsigned Huge = 60000;
+
+TBytes BitmapInfoHeader(std::uint32_t Width, std::uint32_t Height, unsigned Bits) {
+    return TWriter().U32LE(40).U32LE(Width).U32LE(Height).U16LE(1).U16LE(Bits).U32LE(0).U32LE(0).Zeros(16).B;
+}
+
+TBytes HugeBmp() {
+    return TWriter().Str("BM").U32LE(70).U32LE(0).U32LE(54).Raw(BitmapInfoHeader(Huge, Huge, 24)).Zeros(16).B;
+}
+
+// One directory entry whose bitmap header declares Huge x Huge (the height counts mask rows too).
+TBytes HugeIcon() {
+    TWriter O;
+    O.U16LE(0).U16LE(1).U16LE(1);
+    O.U8(0).U8(0).U8(0).U8(0).U16LE(1).U16LE(32).U32LE(56).U32LE(22);
+    return O.Raw(BitmapInfoHeader(Huge, 2 * Huge, 32)).Zeros(16).B;
+}
+
+TBytes HugeTarga() {
+    return TWriter().U8(0).U8(0).U8(2).Zeros(5).U16LE(0).U16LE(0).U16LE(Huge).U16LE(Huge).U8(24).U8(0).Zeros(16).B;
+}
+
+TBytes HugePcx() {
+    TWriter O;
+    O.U8(0x0A).U8(5).U8(1).U8(8).U16LE(0).U16LE(0).U16LE(Huge - 1).U16LE(Huge - 1).U16LE(72).U16LE(72).Zeros(48);
+    return O.U8(0).U8(3).U16LE(Huge).U16LE(1).Zeros(58).Zeros(16).B;
+}
+
+TBytes HugePsd() {
+    TWriter O;
+    O.Str("8BPS").U16BE(1).Zeros(6).U16BE(3).U32BE(Huge).U32BE(Huge).U16BE(8).U16BE(3);
+    return O.U32BE(0).U32BE(0).U32BE(0).U16BE(0).Zeros(16).B;
+}
+
+TBytes HugeSgi() {
+    TWriter O;
+    O.U16BE(474).U8(0).U8(1).U16BE(3).U16BE(Huge).U16BE(Huge).U16BE(3).U32BE(0).U32BE(255);
+    return O.Zeros(512 - O.B.size()).Zeros(16).B;
+}
+
+TBytes HugeCut() { return TWriter().U16LE(Huge).U16LE(Huge).U16LE(0).Zeros(16).B; }
+
+TBytes HugeCel() {
+    return TWriter().U16LE(0x9119).U16LE(Huge).U16LE(Huge).U16LE(0).U16LE(0).U8(8).U8(0).U32LE(0).Zeros(16).Zeros(16).B;
+}
+
+// The active window's corners are signed 16-bit: -30000 .. 29999 spans 60,000 pixels.
+TBytes HugeRla() {
+    TWriter O;
+    const unsigned Low = 0x10000 - 30000, High = 29999;
+    O.Zeros(8).U16BE(Low).U16BE(High).U16BE(Low).U16BE(High).Zeros(4).U16BE(3).U16BE(0);
+    O.Zeros(658 - O.B.size()).U16BE(8).U16BE(0).U16BE(8);
+    return O.Zeros(740 - O.B.size()).Zeros(16).B;
+}
+
+// Uncompressed 8-bit grey TIFF with SHORT tags and no pixels to speak of.
+TBytes HugeTiff() {
+    TWriter T;
+    T.Str("II").U16LE(42).U32LE(8);
+    const unsigned Tags[][2] = {{256, Huge}, {257, Huge}, {258, 8}, {259, 1}, {262, 1},
+                                {273, 200},  {277, 1},    {278, 1}, {279, 16}};
+    T.U16LE(9);
+    for (const auto& Tag : Tags) T.U16LE(Tag[0]).U16LE(3).U32LE(1).U16LE(Tag[1]).U16LE(0);
+    T.U32LE(0);
+    return T.Zeros(200 + 16 - T.B.size()).B;
+}
+
+TBytes HugeEps() {
+    const TBytes Tiff = HugeTiff();
+    TWriter O;
+    O.U8(0xC5).U8(0xD0).U8(0xD3).U8(0xC6).U32LE(30).U32LE(12).U32LE(0).U32LE(0);
+    O.U32LE(42).U32LE(std::uint32_t(Tiff.size())).U16LE(0xFFFF);
+    return O.Str("%!PS-Adobe-\n").Raw(Tiff).B;
+}
+
+std::uint32_t Crc32(const TBytes& Bytes) {
+    std::uint32_t C = 0xFFFFFFFF;
+    for (std::uint8_t V : Bytes) {
+        C ^= V;
+        for (int k = 0; k < 8; ++k) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
+    }
+    return ~C;
+}
+
+TBytes HugePng() {
+    TWriter Chunk;
+    Chunk.Str("IHDR").U32BE(Huge).U32BE(Huge).U8(8).U8(2).U8(0).U8(0).U8(0);
+    TWriter O;
+    O.U8(0x89).Str("PNG").U8(0x0D).U8(0x0A).U8(0x1A).U8(0x0A);
+    O.U32BE(13).Raw(Chunk.B).U32BE(Crc32(Chunk.B));
+    return O.Zeros(16).B;
+}
+
+// A real JPEG whose frame header is made to declare Huge x Huge.
+TBytes HugeJpeg() {
+    fixtures::TJpegSpec S;
+    S.Width = 8, S.Height = 8, S.Components = 3;
+    TBytes J = fixtures::MakeJpeg(S, TBytes(8 * 8 * 3, 128));
+    for (std::size_t i = 0; i + 8 < J.size(); ++i)
+        if (J[i] == 0xFF && J[i + 1] == 0xC0) {
+            J[i + 5] = J[i + 7] = std::uint8_t(Huge >> 8);
+            J[i + 6] = J[i + 8] = std::uint8_t(Huge & 0xFF);
+            return J;
+        }
+    ADD_FAILURE() << "the JPEG fixture has no baseline frame header";
+    return J;
+}
+
+TBytes HugeGif() {
+    TWriter O;
+    O.Str("GIF89a").U16LE(Huge).U16LE(Huge).U8(0x80).U8(0).U8(0).U8(0).U8(0).U8(0).U8(255).U8(255).U8(255);
+    O.U8(0x2C).U16LE(0).U16LE(0).U16LE(Huge).U16LE(Huge).U8(0);
+    return O.U8(2).U8(2).U8(0x4C).U8(0x01).U8(0).U8(0x3B).B;
+}
+
+TBytes HugePnm() { return TWriter().Str("P6\n60000 60000\n255\n").Zeros(16).B; }
+
+struct TCase {
+    const char* Extension;
+    TBytes Bytes;
+};
+
+}  // namespace
+
+TEST(ReaderLimits, HugeDeclaredSizesFailBeforeAllocating) {
+    const std::vector<TCase> Cases = {
+        {"bmp", HugeBmp()},   {"ico", HugeIcon()}, {"tga", HugeTarga()}, {"pcx", HugePcx()}, {"ppm", HugePnm()},
+        {"psd", HugePsd()},   {"sgi", HugeSgi()},  {"cut", HugeCut()},   {"cel", HugeCel()}, {"rla", HugeRla()},
+        {"tif", HugeTiff()},  {"eps", HugeEps()},  {"png", HugePng()},   {"jpg", HugeJpeg()}, {"gif", HugeGif()},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Extension);
+        TMemoryStream Stream(C.Bytes);
+        std::unique_ptr<TGraphic> Graphic;
+        std::string Error;
+        bool Loaded = true;
+        std::size_t Largest = 0;
+        {
+            const TLargestAllocation Allocations;
+            Loaded = LoadGraphicFromStream(Stream, C.Extension, Graphic, Error);
+            Largest = Allocations.Bytes();
+        }
+        EXPECT_FALSE(Loaded);
+        EXPECT_EQ(Graphic, nullptr);
+        EXPECT_THAT(Error, HasSubstr("60000 x 60000 pixels exceeds the supported size"));
+        EXPECT_LT(Largest, SmallAllocation);
+    }
+}
+
+TEST(ReaderLimits, IconAnalyzerRefusesAHugeImageBeforeDecodingIt) {
+    TDirectIcon Icon;
+    Icon.LoadFromBytes(HugeIcon());
+    ASSERT_EQ(Icon.ImageCount(), 1);
+    TBitmap Colour, Mask;
+    const TLargestAllocation Allocations;
+    try {
+        Icon.ExtractImage(0, &Colour, nullptr, &Mask);
+        ADD_FAILURE() << "a 60000 x 120000 icon image was decoded";
+    } catch (const ETessoraError& Error) {
+        EXPECT_THAT(Error.what(), HasSubstr("is not a valid icon size"));
+    }
+    EXPECT_LT(Allocations.Bytes(), SmallAllocation);
+}
