@@ -445,6 +445,18 @@ TEST_F(ConverterTest, StagesOfARunWithBothOutputs) {
         EXPECT_TRUE(fs::exists(FDir / Name)) << Name;
 }
 
+TEST_F(ConverterTest, DepthsBelow32BitsShareOneFitAndMask) {
+    WriteBmp24(Path("s.bmp"), 10, 10, Solid(RGBToColor(0, 128, 0)));
+    TSettings S;
+    S.Depths = {dp24bit, dp8bit, dp4bit};
+    S.SeparateFiles = true;
+    Run({Path("s.bmp")}, S);
+    std::vector<std::int32_t> MaskCounts;
+    for (const TReport& R : FReports)
+        if (R.Stage == sSTART_SAVE) MaskCounts.push_back(R.DepthIndex);
+    EXPECT_EQ(MaskCounts, (std::vector<std::int32_t>{1, 1, 1}));
+}
+
 TEST_F(ConverterTest, UnreadableSourcesAreSkippedQuietly) {
     WriteBytes(FDir / "broken.bmp", {'B', 'M', 1, 2, 3});
     WriteBytes(FDir / "notes.txt", {'h', 'i'});
