@@ -138,11 +138,15 @@ TEST_F(Languages, ShippedGermanCoversEveryTextOfThePages) {
                 << "German.lng misses [" << text.Section.toStdString() << "] " << text.Key.toStdString() << "="
                 << text.Text.toStdString();
         }
-    for (auto section = german.Texts.cbegin(); section != german.Texts.cend(); ++section)
+    // Only the sections of these two pages; the main window's test checks the others.
+    for (auto section = german.Texts.cbegin(); section != german.Texts.cend(); ++section) {
+        if (section.key() != QLatin1String("TIconOptionsPage") && section.key() != QLatin1String("TSettingsPage"))
+            continue;
         for (auto key = section->cbegin(); key != section->cend(); ++key)
             EXPECT_TRUE(wanted.contains(section.key() + "/" + key.key()))
                 << "German.lng has a text for no control: [" << section.key().toStdString() << "] "
                 << key.key().toStdString();
+    }
 }
 
 TEST_F(Languages, SwitchingAndBackRestoresTheBuiltInTexts) {

@@ -1,0 +1,269 @@
+// A conversion run from the window's side: options read, the Processing page's states,
+// the progress log, the bar, errors, and a whole run started from the main window.
+#include "BatchRun.h"
+#include "FileQueuePage.h"
+#include "IconOptionsPage.h"
+#include "LanguageManager.h"
+#include "ProcessingPage.h"
+#include "QtTestMain.h"
+#include "SettingsSandbox.h"
+#include "fTessora.h"
+#include "engine/kbsDirectIcon.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+const char* const SizeBoxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7"};
+const char* const DepthBoxes[] = {"cxCheckBox1", "cxCheckBox2", "cxCheckBox7", "cxCheckBox8",
+                                  "cxCheckBox3", "cxCheckBox5", "cxCheckBox6"};
+
+template <class T = QWidget>
+T* Child(const QObject* Root, const char* Name) {
+    T* Found = Root->findChild<T*>(QString::fromLatin1(Name));
+    EXPECT_NE(Found, nullptr) << Name;
+    return Found;
+}
+
+// Ticks exactly the given size and depth boxes and the output kinds; Destination empty
+// means "Orginal File Folder".
+void SetOptions(const QObject* Root, std::initializer_list<const char*> Sizes, std::initializer_list<const char*> Depths,
+                bool OneFile, bool Separate, const QString& Destination) {
+    for (const char* Box : SizeBoxes)
+        Child<QCheckBox>(Root, Box)->setChecked(std::find(Sizes.begin(), Sizes.end(), std::string_view(Box)) != Sizes.end());
+    for (const char* Box : DepthBoxes)
+        Child<QCheckBox>(Root, Box)->setChecked(std::find(Depths.begin(), Depths.end(), std::string_view(Box)) != Depths.end());
+    Child<QCheckBox>(Root, "cxCheckBox4")->setChecked(OneFile);
+    Child<QCheckBox>(Root, "CheckBox8")->setChecked(Separate);
+    Child<QCheckBox>(Root, "CheckBox9")->setChecked(true);  // overwrite
+    Child<QRadioButton>(Root, Destination.isNull() ? "RadioButton1" : "RadioButton2")->setChecked(true);
+    if (!Destination.isNull())
+        Child<QLineEdit>(Root, "JvDirectoryEdit1")->setText(Destination);
+}
+
+QString MakePng(const QString& Folder, const QString& Name, QSize Size) {
+    QImage Image(Size, QImage::Format_ARGB32);
+    Image.fill(QColor(40, 120, 200));
+    const QString Path = QDir(Folder).filePath(Name);
+    EXPECT_TRUE(Image.save(Path, "PNG"));
+    return QDir::toNativeSeparators(Path);
+}
+
+QStringList ReadLines(const QString& FileName) {
+    QFile File(FileName);
+    if (!File.open(QIODevice::ReadOnly))
+        return {};
+    QStringList Lines = QString::fromLatin1(File.readAll()).split(QStringLiteral("\r\n"));
+    if (!Lines.isEmpty() && Lines.last().isEmpty())
+        Lines.removeLast();
+    return Lines;
+}
+
+bool Shown(const QObject* Root, const char* Name) { return !Child<QWidget>(Root, Name)->isHidden(); }
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        Run.SetLogFileName(Dir.filePath("progressLog.txt"));
+        Run.SetWarningBox([this](QWidget*, const QString& Text) { Warnings << Text; });
+    }
+
+    QTemporaryDir Dir;
+    QWidget Root;
+    TIconOptionsPage* Options = new TIconOptionsPage(&Root);
+    TProcessingPage* Display = new TProcessingPage(&Root);
+    TBatchRun Run{*Options, *Display, &Root};
+    QStringList Warnings;
+};
+
+TEST_F(BatchRunTest, OneFileOneSizeOneDepthLogsSixLinesAndShowsTheResult) {
+    const QString Output = QDir::toNativeSeparators(Dir.filePath("out")) + QDir::separator();
+    SetOptions(&Root, {"CheckBox4"}, {"cxCheckBox6"}, true, false, Output);
+    const QString Source = MakePng(Dir.path(), "picture.png", QSize(40, 30));
+
+    ASSERT_TRUE(Run.RunConversion({Source}));
+    EXPECT_EQ(ReadLines(Run.LogFileName()),
+              (QStringList{"00_00_00_00000____sSTART", "00_00_00_00000____sSTART_CREATEMAPS",
+                           "00_00_00_08000____sEND_CREATEMAPS", "00_00_00_08000____sSTART_SAVESINGLE",
+                           "00_00_00_10000____sEND_SAVESINGLE", "00_00_00_10000____sEND"}));
+    EXPECT_TRUE(QFile::exists(Output + "picture.ico"));
+    EXPECT_TRUE(Warnings.isEmpty());
+
+    EXPECT_EQ(Child<QLabel>(&Root, "Label5")->text(), "1");
+    EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "1");
+    EXPECT_EQ(Child<QLabel>(&Root, "Label16")->x(), Child<QLabel>(&Root, "Label15")->geometry().right() + 1 + 5);
+    for (const char* Name : {"Label14", "Label15", "Label16", "Label18", "Label19", "JvXPButton1"})
+        EXPECT_TRUE(Shown(&Root, Name)) << Name;
+    for (const char* Name : {"Label17", "Label20", "Label21", "Label22", "Gauge1", "JvGIFAnimator1", "cxButton4"})
+        EXPECT_FALSE(Shown(&Root, Name)) << Name;
+    EXPECT_EQ(Child<QLabel>(&Root, "Label18")->y(), Child<QLabel>(&Root, "Label17")->y());
+    EXPECT_EQ(Display->OutputFolder(), Output);
+    EXPECT_FALSE(Run.Running());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The log grows over runs.
+    ASSERT_TRUE(Run.RunConversion({Source}));
+    EXPECT_EQ(ReadLines(Run.LogFileName()).size(), 12);
+}
+
+TEST_F(BatchRunTest, EmptyDestinationWritesBesideTheSourceButShowsTheDestinationHints) {
+    SetOptions(&Root, {"CheckBox2"}, {"cxCheckBox5"}, true, false, QStringLiteral(""));
+    const QString Source = MakePng(Dir.path(), "beside.png", QSize(16, 16));
+    ASSERT_TRUE(Run.RunConversion({Source}));
+    EXPECT_TRUE(QFile::exists(Dir.filePath("beside.ico")));
+    EXPECT_TRUE(Shown(&Root, "Label18"));
+    EXPECT_TRUE(Shown(&Root, "JvXPButton1"));
+    EXPECT_FALSE(Shown(&Root, "Label17"));
+
+    SetOptions(&Root, {"CheckBox2"}, {"cxCheckBox5"}, true, false, QString());
+    ASSERT_TRUE(Run.RunConversion({Source}));
+    EXPECT_TRUE(Shown(&Root, "Label17"));
+    EXPECT_TRUE(Shown(&Root, "Label20"));
+    EXPECT_FALSE(Shown(&Root, "JvXPButton1"));
+}
+
+TEST_F(BatchRunTest, ProgressBarNeverGoesBackAndCountersFollowTheReports) {
+    QProgressBar* Bar = Display->ProgressBar();
+    Bar->setValue(0);
+    Run.ConversionProgress("/x/a.png", 0, 0, 0, 2, 0, 0, sEND);  // 50 %
+    EXPECT_EQ(Bar->value(), 50);
+    EXPECT_EQ(Display->CurrentFile(), "/x/a.png");
+    Run.ConversionProgress("/x/b.png", 1, 0, 0, 2, 0, 0, sSTART);  // 50 % again
+    Run.ConversionProgress("/x/a.png", 0, 0, 0, 2, 1, 1, sEND_CREATEMAPS);  // 40 %: later but smaller
+    EXPECT_EQ(Bar->value(), 50);
+    EXPECT_EQ(Child<QLabel>(&Root, "Label6")->text(), "1");
+    Run.ConversionProgress("/x/b.png", 1, 0, 0, 2, 0, 0, sEND);
+    EXPECT_EQ(Bar->value(), 100);
+    EXPECT_EQ(Child<QLabel>(&Root, "Label6")->text(), "2");
+    EXPECT_EQ(ReadLines(Run.LogFileName()),
+              (QStringList{"00_00_00_05000____sEND", "01_00_00_05000____sSTART", "00_00_00_04000____sEND_CREATEMAPS",
+                           "01_00_00_10000____sEND"}));
+}
+
+TEST_F(BatchRunTest, AnErrorEndsTheRunWithOneWarningAndTheCountReached) {
+    QFile Blocker(Dir.filePath("blocker"));
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    SetOptions(&Root, {"CheckBox2"}, {"cxCheckBox6"}, true, false, Dir.filePath("blocker/sub/"));
+    const QString First = MakePng(Dir.path(), "one.png", QSize(8, 8));
+    const QString Second = MakePng(Dir.path(), "two.png", QSize(8, 8));
+
+    QList<bool> States;
+    bool InnerStarted = true;
+    QObject::connect(&Run, &TBatchRun::RunningChanged, &Run, [&](bool Running) {
+        States << Running;
+        if (Running)
+            InnerStarted = Run.RunConversion({Second});  // a click arriving during the run
+    });
+    ASSERT_TRUE(Run.RunConversion({First, Second}));
+    EXPECT_FALSE(InnerStarted);
+    EXPECT_EQ(States, (QList<bool>{true, false}));
+    ASSERT_EQ(Warnings.size(), 1);
+    EXPECT_TRUE(Warnings.first().contains(QStringLiteral("blocker"))) << Warnings.first().toStdString();
+    EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "1");
+    EXPECT_TRUE(Shown(&Root, "Label14"));
+    EXPECT_FALSE(ReadLines(Run.LogFileName()).last().startsWith(QStringLiteral("01_")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+class MainWindowRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SandboxSettingsFolder();
+        ASSERT_TRUE(Dir.isValid());
+        Form.BatchRun()->SetLogFileName(Dir.filePath("progressLog.txt"));
+        Form.BatchRun()->SetWarningBox([this](QWidget*, const QString& Text) { Warnings << Text; });
+        Form.QueuePage()->SetOpenPictureDialog([this](QWidget*, const QString&) {
+            ++DialogShown;
+            return QStringList();
+        });
+    }
+    QString CurrentPage() const { return Child<QStackedWidget>(&Form, "cxPageControl4")->currentWidget()->objectName(); }
+
+    QTemporaryDir Dir;
+    TTessoraMainForm Form;
+    QStringList Warnings;
+    int DialogShown = 0;
+};
+
+TEST_F(MainWindowRunTest, ConvertImagesConvertsTheQueueIntoOneIcon) {
+    const QString Output = QDir::toNativeSeparators(Dir.filePath("icons")) + QDir::separator();
+    SetOptions(&Form, {"CheckBox6", "CheckBox4", "CheckBox2"}, {"cxCheckBox3", "cxCheckBox6"}, false, false, Output);
+    const QString Source = MakePng(Dir.path(), "logo.png", QSize(80, 60));
+    Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), Source);
+    EXPECT_FALSE(Child<QWidget>(&Form, "AdvGlowButton6")->isVisibleTo(&Form));
+
+    Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+
+    EXPECT_TRUE(Child<QCheckBox>(&Form, "cxCheckBox4")->isChecked());  // neither output was ticked
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
+    EXPECT_EQ(CurrentPage(), "tsProcessing");
+    EXPECT_TRUE(Child<QWidget>(&Form, "AdvGlowButton6")->isVisibleTo(&Form));
+    EXPECT_TRUE(Child<QAbstractButton>(&Form, "AdvGlowButton6")->isChecked());
+    EXPECT_FALSE(Child<QAbstractButton>(&Form, "AdvGlowButton1")->isChecked());
+    EXPECT_TRUE(Child<QAbstractButton>(&Form, "AdvGlowButton1")->isEnabled());
+    EXPECT_EQ(Form.QueuePage()->FileList(), QStringList{Source});  // the run does not change the queue
+
+    TDirectIcon Icon;
+    ASSERT_NO_THROW(Icon.LoadFromFile((Output + "logo.ico").toStdString()));
+    ASSERT_EQ(Icon.ImageCount(), 6);
+    const int Sides[] = {64, 64, 32, 32, 16, 16};
+    const int Bits[] = {32, 8, 32, 8, 32, 8};
+    for (int I = 0; I < Icon.ImageCount(); ++I) {
+        EXPECT_EQ(Icon.DirEntry(I).bWidth, Sides[I]) << I;
+        EXPECT_EQ(Icon.BitmapInfo(I).biHeight, 2 * Sides[I]) << I;
+        EXPECT_EQ(Icon.BitmapInfo(I).biBitCount, Bits[I]) << I;
+        TBitmap Colour, Mask;
+        EXPECT_NO_THROW(Icon.ExtractImage(I, &Colour, nullptr, &Mask)) << I;
+        EXPECT_EQ(Colour.Width(), Sides[I]);
+    }
+}
+
+TEST_F(MainWindowRunTest, CancelledQuickConvertStartsNoRunButShowsViewResults) {
+    Child<QAbstractButton>(&Form, "AdvGlowButton8")->click();
+    EXPECT_EQ(DialogShown, 1);
+    EXPECT_FALSE(QFile::exists(Form.BatchRun()->LogFileName()));
+    EXPECT_TRUE(Child<QWidget>(&Form, "AdvGlowButton6")->isVisibleTo(&Form));
+    EXPECT_TRUE(Child<QAbstractButton>(&Form, "AdvGlowButton6")->isChecked());
+    EXPECT_NE(CurrentPage(), "tsProcessing");
+}
+
+TEST_F(MainWindowRunTest, ShippedGermanCoversEveryTextOfTheWindowAndItsPages) {
+    TLanguage German;
+    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_TEST_DATA_DIR "/../../data/lang/German.lng"), German));
+    QSet<QString> Wanted;
+    for (QWidget* Page : {static_cast<QWidget*>(&Form), static_cast<QWidget*>(Form.QueuePage()),
+                          static_cast<QWidget*>(Form.ProcessingPage())})
+        for (const TTranslatableText& Text : Form.Languages().TranslatableTexts(Page)) {
+            Wanted << Text.Section + "/" + Text.Key;
+            EXPECT_TRUE(German.Texts.value(Text.Section).contains(Text.Key))
+                << "German.lng misses [" << Text.Section.toStdString() << "] " << Text.Key.toStdString() << "="
+                << Text.Text.toStdString();
+        }
+    for (const char* Section : {"TTessoraMainForm", "TFileQueuePage", "TProcessingPage"}) {
+        const auto Texts = German.Texts.value(QString::fromLatin1(Section));
+        for (auto Key = Texts.cbegin(); Key != Texts.cend(); ++Key)
+            EXPECT_TRUE(Wanted.contains(QString::fromLatin1(Section) + "/" + Key.key()))
+                << "German.lng has a text for no control: [" << Section << "] " << Key.key().toStdString();
+    }
+}
+
+} // namespace
