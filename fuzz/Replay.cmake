@@ -6,7 +6,8 @@ function(tessora_add_fuzz_replay Name Source Extension)
   add_executable(replay_${Name} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${Source})
   tessora_fuzz_definitions(replay_${Name} "${Extension}")
   target_link_libraries(replay_${Name} PRIVATE tessora_engine)
-  set_target_properties(replay_${Name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_target_properties(replay_${Name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+                        AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   add_test(NAME fuzz_replay_${Name}
            COMMAND replay_${Name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${Name} ${CMAKE_SOURCE_DIR}/fuzz/regress/${Name})
 endfunction()
