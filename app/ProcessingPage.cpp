@@ -121,7 +121,7 @@ void TProcessingPage::EndRunDisplay(bool OriginalFolder) {
     ui->cxButton4->hide();
 
     ui->Label15->setText(ui->Label6->text());
-    ui->Label15->adjustSize();
+    ui->Label15->resize(ui->Label15->sizeHint().width(), ui->Label15->height());
     ui->Label16->move(ui->Label15->geometry().right() + 1 + ResultTextGap, ui->Label16->y());
     ui->Label14->show();
     ui->Label15->show();
