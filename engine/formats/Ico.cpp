@@ -37,9 +37,12 @@ bool PeekPngSize(const std::uint8_t* Data, std::size_t Size, std::int64_t& Pixel
     const std::int64_t W = R.U32BE(), H = R.U32BE();
     const int BitDepth = R.U8(), ColourType = R.U8();
     const int Channels = ColourType == 2 ? 3 : ColourType == 4 ? 2 : ColourType == 6 ? 4 : 1;
+    // PNG sides are at most 2^31 - 1, which also keeps the product inside 64 bits.
+    constexpr std::int64_t MaxPngSide = 0x7FFFFFFF;
+    if (W <= 0 || H <= 0 || W > MaxPngSide || H > MaxPngSide) return false;
     Pixels = W * H;
     Depth = BitDepth * Channels;
-    return W > 0 && H > 0;
+    return true;
 }
 
 std::vector<TIconCandidate> ReadDirectory(TByteReader& R) {
