@@ -172,8 +172,6 @@ void TTessoraMainForm::ShowVersion() {
 
 void TTessoraMainForm::RefreshLanguageTexts() {
     FQueuePage->UpdateConvertMenuCaption();
-    // A switch rewrote the hint panel; the next hint must reach it.
-    FLastHint = ui->HTMLabel1->text();
 }
 
 void TTessoraMainForm::SetRunning(bool Running) {

@@ -80,8 +80,8 @@ public:
     bool ZoomToFit() const;
     TStretchFilter ResamplingFilter() const;
 
-    // Texts that depend on the language but are not the controls' own: the queue menu's
-    // convert item and the version label.
+    // Texts that depend on the language but are copied rather than translated: the queue
+    // menu's convert item takes the caption of the visible convert button.
     void RefreshLanguageTexts();
 
     TFileQueuePage* QueuePage() const { return FQueuePage; }
