@@ -21,20 +21,35 @@
 namespace {
 std::atomic<bool> TrackAllocations{false};
 std::atomic<std::size_t> LargestAllocation{0};
+
+void NoteAllocation(std::size_t Size) {
+    if (!TrackAllocations.load(std::memory_order_relaxed)) return;
+    std::size_t Seen = LargestAllocation.load(std::memory_order_relaxed);
+    while (Size > Seen && !LargestAllocation.compare_exchange_weak(Seen, Size)) {
+    }
+}
+void* Allocate(std::size_t Size) noexcept {
+    NoteAllocation(Size);
+    return std::malloc(Size ? Size : 1);
+}
 }  // namespace
 
+// Every plain and array form is replaced so that each pointer is freed by its own allocator
+// (the aligned forms stay the library's, in matching pairs). Not inlined, so the compiler
+// does not pair a new-expression with the free() inside.
 [[gnu::noinline]] void* operator new(std::size_t Size) {
-    if (TrackAllocations.load(std::memory_order_relaxed)) {
-        std::size_t Seen = LargestAllocation.load(std::memory_order_relaxed);
-        while (Size > Seen && !LargestAllocation.compare_exchange_weak(Seen, Size)) {
-        }
-    }
-    if (void* P = std::malloc(Size ? Size : 1)) return P;
+    if (void* P = Allocate(Size)) return P;
     throw std::bad_alloc();
 }
-// Not inlined, so the compiler does not pair a new-expression with the free() inside.
+[[gnu::noinline]] void* operator new[](std::size_t Size) { return operator new(Size); }
+[[gnu::noinline]] void* operator new(std::size_t Size, const std::nothrow_t&) noexcept { return Allocate(Size); }
+[[gnu::noinline]] void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return Allocate(Size); }
 [[gnu::noinline]] void operator delete(void* P) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete[](void* P) noexcept { std::free(P); }
 [[gnu::noinline]] void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 
 namespace {
 
