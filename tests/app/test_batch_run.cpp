@@ -4,6 +4,7 @@
 #include "FileQueuePage.h"
 #include "IconOptionsPage.h"
 #include "LanguageManager.h"
+#include "ManualFadeClock.h"
 #include "ProcessingPage.h"
 #include "QtTestMain.h"
 #include "SettingsSandbox.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSet>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -187,7 +190,6 @@ TEST_F(BatchRunTest, AnErrorEndsTheRunWithOneWarningAndTheCountReached) {
 class MainWindowRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SandboxSettingsFolder();
         ASSERT_TRUE(Dir.isValid());
         Form.BatchRun()->SetLogFileName(Dir.filePath("progressLog.txt"));
         Form.BatchRun()->SetWarningBox([this](QWidget*, const QString& Text) { Warnings << Text; });
@@ -198,6 +200,8 @@ protected:
     }
     QString CurrentPage() const { return Child<QStackedWidget>(&Form, "cxPageControl4")->currentWidget()->objectName(); }
 
+    // Before the window opens its settings.
+    const QString SettingsFolder = SandboxSettingsFolder();
     QTemporaryDir Dir;
     TTessoraMainForm Form;
     QStringList Warnings;
@@ -244,6 +248,43 @@ TEST_F(MainWindowRunTest, CancelledQuickConvertStartsNoRunButShowsViewResults) {
     EXPECT_TRUE(Child<QWidget>(&Form, "AdvGlowButton6")->isVisibleTo(&Form));
     EXPECT_TRUE(Child<QAbstractButton>(&Form, "AdvGlowButton6")->isChecked());
     EXPECT_NE(CurrentPage(), "tsProcessing");
+}
+
+TEST_F(MainWindowRunTest, PageHintsReachTheHintPanel) {
+    QWidget* Add = Child<QWidget>(&Form, "AdvGlowButton13");
+    QEnterEvent Enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(Add, &Enter);
+    EXPECT_EQ(Child<QLabel>(&Form, "HTMLabel1")->text(),
+              QStringLiteral("<P align=\"center\"><b>Add Image(s)</b> to File List.</P>"));
+    QEvent Leave(QEvent::Leave);
+    QApplication::sendEvent(Add, &Leave);
+    EXPECT_EQ(Child<QLabel>(&Form, "HTMLabel1")->text(), QStringLiteral("<P align=\"center\"></P>"));
+}
+
+TEST(MainWindowStorage, OptionsAreReadAtEveryShowAndWrittenAtClose) {
+    const QString File = FreshSettingsFile(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
+    {
+        QSettings Stored(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
+        Stored.setValue(QStringLiteral("Form2/CheckBox8_Checked"), QStringLiteral("TRUE"));
+    }
+    TTessoraMainForm Form;
+    TManualFadeClock Clock;  // the closing fade runs at once
+    Form.SetFadeClock(Clock.Clock());
+    auto* Separate = Child<QCheckBox>(&Form, "CheckBox8");
+    EXPECT_FALSE(Separate->isChecked());  // not before the window is shown
+    Form.show();
+    EXPECT_TRUE(Separate->isChecked());
+
+    Separate->setChecked(false);
+    Form.hide();
+    Form.show();  // as when the Icon Wizard hands back
+    EXPECT_TRUE(Separate->isChecked());
+
+    Separate->setChecked(false);
+    Form.close();
+    QSettings Stored(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
+    EXPECT_EQ(Stored.value(QStringLiteral("Form2/CheckBox8_Checked")).toString(), "FALSE");
+    QFile::remove(File);
 }
 
 TEST_F(MainWindowRunTest, ShippedGermanCoversEveryTextOfTheWindowAndItsPages) {
