@@ -33,9 +33,11 @@ if [ ${#TARGETS[@]} -eq 0 ]; then
   done
 fi
 
-rm -rf "$WORK/seeds"
-mkdir -p "$WORK/seeds" "$FINDINGS"
-ASAN_OPTIONS=detect_leaks=0 "$BIN/fuzz_make_seeds" "$WORK/seeds" || exit 2
+mkdir -p "$WORK" "$FINDINGS"
+# Seeds of this run only, so that runs over different targets can go side by side.
+SEEDS=$(mktemp -d "$WORK/seeds.XXXXXX") || exit 2
+trap 'rm -rf "$SEEDS"' EXIT
+ASAN_OPTIONS=detect_leaks=0 "$BIN/fuzz_make_seeds" "$SEEDS" || exit 2
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -51,7 +53,7 @@ for t in "${TARGETS[@]}"; do
   mkdir -p "$corpus" "$FINDINGS/$t"
   # The kept corpus and past reproducers join the working corpus; the repository copy is
   # never written by the fuzzer.
-  for src in "$HERE/corpus/$t" "$HERE/regress/$t" "$WORK/seeds/$t"; do
+  for src in "$HERE/corpus/$t" "$HERE/regress/$t" "$SEEDS/$t"; do
     [ -d "$src" ] && cp -n "$src"/* "$corpus"/ 2>/dev/null
   done
   echo "== fuzz_$t for ${SECONDS_EACH}s"
