@@ -192,8 +192,9 @@ TTransparencySettings TIconOptionsPage::GetTransparency() const {
         settings.Mode = tmAsIs;
     } else if (ui->RadioButton4->isChecked()) {
         switch (ui->JvOfficeColorButton1->Choice()) {
-        case TColorButton::chNoColor: settings.Color = clNoColorKey; break;
-        case TColorButton::chAutomatic: settings.Color = clAutomaticKey; break;
+        // "No Color" and "Automatic" name no colour: no pixel is keyed, only alpha counts.
+        case TColorButton::chNoColor:
+        case TColorButton::chAutomatic: settings.Mode = tmNone; break;
         case TColorButton::chColor: {
             const QColor c = ui->JvOfficeColorButton1->SelectedColor();
             settings.Color = RGBToColor(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));

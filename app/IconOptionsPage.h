@@ -35,11 +35,6 @@ class TIconOptionsPage;
 class QToolButton;
 class QButtonGroup;
 
-// Fixed-colour keys of the two colour-button entries that stand for no colour; neither is
-// the colour of any pixel of an image without alpha.
-constexpr TColor clNoColorKey = 0x1FFFFFFF;
-constexpr TColor clAutomaticKey = 0x20000000;
-
 class TIconOptionsPage : public QWidget {
     Q_OBJECT
 public:

@@ -66,7 +66,7 @@ enum TTransparencyMode : std::uint8_t {
     tmRightTop = 3,
     tmLeftBottom = 4,
     tmRightBottom = 5,
-    tmNone = 6  // no key colour: only fully transparent pixels of 32-bit sources (command line)
+    tmNone = 6  // no key colour: only fully transparent pixels of 32-bit sources
 };
 
 struct TTransparencySettings {

@@ -182,16 +182,16 @@ TEST_F(IconOptionsPage, ColourChoiceChoosesFixedColor) {
 
     button->click();  // the face: "Automatic" stands for no colour
     EXPECT_TRUE(fixed->isChecked());
-    EXPECT_EQ(Page.GetTransparency().Mode, tmFixedColor);
-    EXPECT_EQ(Page.GetTransparency().Color, clAutomaticKey);
+    EXPECT_EQ(Page.GetTransparency().Mode, tmNone);
 
     Control<QRadioButton>("RadioButton5")->setChecked(true);
     for (QAction* action : button->menu()->actions())
         if (action->text() == QLatin1String("No Color")) action->trigger();
     EXPECT_TRUE(fixed->isChecked());
-    EXPECT_EQ(Page.GetTransparency().Color, clNoColorKey);
+    EXPECT_EQ(Page.GetTransparency().Mode, tmNone);
 
     button->SelectColor(QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(Page.GetTransparency().Mode, tmFixedColor);
     EXPECT_EQ(Page.GetTransparency().Color, RGBToColor(0x12, 0x34, 0x56));
 }
 
