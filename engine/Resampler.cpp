@@ -3,10 +3,12 @@
 #include "engine/TessoraError.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -294,28 +296,27 @@ private:
     std::uint8_t FBlue[256] = {}, FGreen[256] = {}, FRed[256] = {};
 };
 
-// Weighted sums of three planes over Taps values (a multiple of Lanes).
-void Dot3(const std::int16_t* W, const std::int16_t* B, const std::int16_t* G, const std::int16_t* R, int Taps,
-          std::int32_t Sum[3]) {
+// Weighted sums of Channels planes, each read from its own pointer, over Taps values (a
+// multiple of Lanes).
+template <int Channels>
+void Dot(const std::int16_t* W, const std::int16_t* const* Planes, int Taps, std::int32_t* Sum) {
 #if defined(__SSE2__)
-    __m128i SB = _mm_setzero_si128(), SG = _mm_setzero_si128(), SR = _mm_setzero_si128();
+    __m128i S[Channels];
+    for (int c = 0; c < Channels; ++c) S[c] = _mm_setzero_si128();
     for (int k = 0; k < Taps; k += Lanes) {
         const __m128i Wk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + k));
-        SB = _mm_add_epi32(SB, _mm_madd_epi16(Wk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + k))));
-        SG = _mm_add_epi32(SG, _mm_madd_epi16(Wk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(G + k))));
-        SR = _mm_add_epi32(SR, _mm_madd_epi16(Wk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(R + k))));
+        for (int c = 0; c < Channels; ++c)
+            S[c] = _mm_add_epi32(S[c], _mm_madd_epi16(Wk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Planes[c] + k))));
     }
-    alignas(16) std::int32_t Lane[3][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(Lane[0]), SB);
-    _mm_store_si128(reinterpret_cast<__m128i*>(Lane[1]), SG);
-    _mm_store_si128(reinterpret_cast<__m128i*>(Lane[2]), SR);
-    for (int c = 0; c < 3; ++c) Sum[c] = Lane[c][0] + Lane[c][1] + Lane[c][2] + Lane[c][3];
+    for (int c = 0; c < Channels; ++c) {
+        alignas(16) std::int32_t Lane[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(Lane), S[c]);
+        Sum[c] = Lane[0] + Lane[1] + Lane[2] + Lane[3];
+    }
 #else
-    Sum[0] = Sum[1] = Sum[2] = 0;
-    for (int k = 0; k < Taps; ++k) {
-        Sum[0] += W[k] * B[k];
-        Sum[1] += W[k] * G[k];
-        Sum[2] += W[k] * R[k];
+    for (int c = 0; c < Channels; ++c) {
+        Sum[c] = 0;
+        for (int k = 0; k < Taps; ++k) Sum[c] += W[k] * Planes[c][k];
     }
 #endif
 }
@@ -340,45 +341,109 @@ void AccumulateRows(std::int32_t* Acc, const std::int16_t* Row0, std::int16_t W0
 
 int ClampInt(int Value, int Lo, int Hi) { return Value < Lo ? Lo : Value > Hi ? Hi : Value; }
 
-// First pass: every source row filtered horizontally into NewWidth blue-green-red triples
-// with InterBits extra fraction bits, clamped to the 8-bit range.
-void FilterRows(const TBitmap& Source, const THorizontalPlan& Plan, int NewWidth, int RowLength,
-                std::vector<std::int16_t>& Inter) {
-    const TRowReader Reader(Source);
-    const std::size_t Length = std::size_t(Plan.PaddedLength);
-    std::vector<std::int16_t> Planes(3 * Length);
-    std::int16_t* B = Planes.data();
-    std::int16_t* G = B + Length;
-    std::int16_t* R = G + Length;
-    const int Width = Source.Width();
-    constexpr int Half = 1 << (WeightBits - InterBits - 1);
-    for (int y = 0; y < Source.Height(); ++y) {
-        Reader.Read(y, B + Plan.PadLeft, G + Plan.PadLeft, R + Plan.PadLeft);
+// Padded rows of Channels planes for the horizontal pass; a row's samples go in at Row(c).
+template <int Channels>
+class TPaddedPlanes {
+public:
+    explicit TPaddedPlanes(const THorizontalPlan& Plan)
+        // Slack of one register lets readers write whole groups of samples past the row.
+        : FPlan(Plan), FLength(std::size_t(Plan.PaddedLength) + Lanes), FData(Channels * FLength) {}
+
+    std::int16_t* Row(int c) { return FData.data() + std::size_t(c) * FLength + FPlan.PadLeft; }
+
+    // Fills the mirrored padding around the Width samples of every plane, then filters them
+    // into Out: each output's Channels samples in turn, with InterBits extra fraction bits,
+    // clamped to the 8-bit range.
+    void Filter(int Width, std::int16_t* Out) {
+        const THorizontalPlan& Plan = FPlan;
         const auto MirrorInto = [&](int From, int To) {
-            for (int k = From; k < To; ++k) {
-                const int s = Plan.PadLeft + Plan.SourceOfPadded[std::size_t(k)];
-                B[k] = B[s], G[k] = G[s], R[k] = R[s];
+            for (int c = 0; c < Channels; ++c) {
+                std::int16_t* P = FData.data() + std::size_t(c) * FLength;
+                for (int k = From; k < To; ++k) P[k] = P[Plan.PadLeft + Plan.SourceOfPadded[std::size_t(k)]];
             }
         };
         MirrorInto(0, Plan.PadLeft);
         MirrorInto(Plan.PadLeft + Width, Plan.PaddedLength);
-        std::int16_t* Out = Inter.data() + std::size_t(y) * std::size_t(RowLength);
-        for (int x = 0; x < NewWidth; ++x) {
-            std::int32_t Sum[3];
-            const int s = Plan.Start[std::size_t(x)];
-            Dot3(Plan.Weights.data() + Plan.Offset[std::size_t(x)], B + s, G + s, R + s, Plan.Taps[std::size_t(x)], Sum);
-            for (int c = 0; c < 3; ++c)
-                Out[3 * x + c] = std::int16_t(ClampInt((Sum[c] + Half) >> (WeightBits - InterBits), 0, InterMax));
+        constexpr int Half = 1 << (WeightBits - InterBits - 1);
+        const std::size_t Outputs = Plan.Start.size();
+        for (std::size_t x = 0; x < Outputs; ++x) {
+            const std::int16_t* At[Channels];
+            for (int c = 0; c < Channels; ++c) At[c] = FData.data() + std::size_t(c) * FLength + Plan.Start[x];
+            std::int32_t Sum[Channels];
+            Dot<Channels>(Plan.Weights.data() + Plan.Offset[x], At, Plan.Taps[x], Sum);
+            for (int c = 0; c < Channels; ++c)
+                Out[Channels * x + c] = std::int16_t(ClampInt((Sum[c] + Half) >> (WeightBits - InterBits), 0, InterMax));
         }
     }
+
+private:
+    const THorizontalPlan& FPlan;
+    std::size_t FLength;
+    std::vector<std::int16_t> FData;
+};
+
+// Grey levels of the two entries of a one-bit bitmap whose palette is grey (entries past the
+// palette read as black); nothing for other bitmaps.
+std::optional<std::array<std::uint8_t, 2>> OneBitGreyLevels(const TBitmap& Bitmap) {
+    if (Bitmap.PixelFormat() != pf1bit) return std::nullopt;
+    std::array<std::uint8_t, 2> Levels{0, 0};
+    const TPalette& Palette = Bitmap.Palette();
+    for (std::size_t i = 0; i < Palette.size() && i < 2; ++i) {
+        const TPaletteEntry& E = Palette[i];
+        if (E.peRed != E.peGreen || E.peGreen != E.peBlue) return std::nullopt;
+        Levels[i] = E.peRed;
+    }
+    return Levels;
 }
 
-// Second pass: intermediate rows combined vertically into the 32-bit result (alpha 0).
-void FilterColumns(const std::vector<std::int16_t>& Inter, int RowLength, const TVerticalPlan& Plan, TBitmap& Target) {
-    std::vector<std::int32_t> Acc(static_cast<std::size_t>(RowLength));
+// Reads rows of a one-bit grey bitmap as single-channel levels; a row of one colour is only
+// reported, as filtering it gives its level again.
+class TBitRowReader {
+public:
+    TBitRowReader(const TBitmap& Source, std::array<std::uint8_t, 2> Levels) : FSource(Source), FLevels(Levels) {
+        for (int Byte = 0; Byte < 256; ++Byte)
+            for (int b = 0; b < 8; ++b) FExpanded[Byte][b] = Levels[(Byte >> (7 - b)) & 1];
+    }
+
+    // The level of row Y when all its pixels are alike.
+    std::optional<std::uint8_t> UniformLevel(int Y) const {
+        const std::uint8_t* Row = FSource.ScanLine(Y);
+        const int Width = FSource.Width(), FullBytes = Width / 8, RestBits = Width % 8;
+        const std::uint8_t Full = (Row[0] & 0x80) ? 0xFF : 0x00;
+        for (int i = 0; i < FullBytes; ++i)
+            if (Row[i] != Full) return std::nullopt;
+        const std::uint8_t RestMask = std::uint8_t(0xFF00u >> RestBits);
+        if (RestBits && (Row[FullBytes] & RestMask) != (Full & RestMask)) return std::nullopt;
+        return FLevels[Full & 1];
+    }
+
+    // Writes the levels of row Y, rounded up to whole bytes of pixels, into Out.
+    void Read(int Y, std::int16_t* Out) const {
+        const std::uint8_t* Row = FSource.ScanLine(Y);
+        const int Bytes = (FSource.Width() + 7) / 8;
+        for (int i = 0; i < Bytes; ++i) std::memcpy(Out + 8 * i, FExpanded[Row[i]], sizeof(FExpanded[0]));
+    }
+
+private:
+    const TBitmap& FSource;
+    std::array<std::uint8_t, 2> FLevels;
+    std::int16_t FExpanded[256][8];
+};
+
+// The last step of the vertical pass: an accumulated sum back to an 8-bit level.
+std::uint8_t FinalLevel(std::int32_t Acc) {
     constexpr int Shift = WeightBits + InterBits;
     constexpr int Half = 1 << (Shift - 1);
-    for (int y = 0; y < Target.Height(); ++y) {
+    return std::uint8_t(ClampInt((Acc + Half) >> Shift, 0, 255));
+}
+
+// Second pass: the intermediate rows combined vertically; StoreRow(y, Acc) receives the
+// accumulated sums of every output row.
+template <typename TStoreRow>
+void FilterColumns(const std::vector<std::int16_t>& Inter, int RowLength, const TVerticalPlan& Plan, int NewHeight,
+                   TStoreRow StoreRow) {
+    std::vector<std::int32_t> Acc(static_cast<std::size_t>(RowLength));
+    for (int y = 0; y < NewHeight; ++y) {
         std::fill(Acc.begin(), Acc.end(), 0);
         const int First = Plan.Offset[std::size_t(y)];
         for (int k = First; k < First + Plan.Count[std::size_t(y)]; k += 2) {
@@ -387,12 +452,15 @@ void FilterColumns(const std::vector<std::int16_t>& Inter, int RowLength, const 
             AccumulateRows(Acc.data(), Row0, Plan.Weights[std::size_t(k)], Row1, Plan.Weights[std::size_t(k + 1)],
                            RowLength);
         }
-        std::uint8_t* Out = Target.ScanLine(y);
-        for (int x = 0; x < Target.Width(); ++x, Out += 4) {
-            for (int c = 0; c < 3; ++c) Out[c] = std::uint8_t(ClampInt((Acc[std::size_t(3 * x + c)] + Half) >> Shift, 0, 255));
-            Out[3] = 0;
-        }
+        StoreRow(y, Acc.data());
     }
+}
+
+// Intermediate rows of Channels samples per output column, padded to whole registers.
+std::vector<std::int16_t> InterRows(int SourceHeight, int RowLength) {
+    const std::uint64_t Bytes = std::uint64_t(SourceHeight) * std::uint64_t(RowLength) * sizeof(std::int16_t);
+    if (Bytes > (std::uint64_t(1) << 31)) throw ETessoraError("Resampling: the image is too large to filter.");
+    return std::vector<std::int16_t>(std::size_t(SourceHeight) * std::size_t(RowLength), 0);
 }
 
 }  // namespace
@@ -444,18 +512,89 @@ double FilterKernel(TStretchFilter Filter, double X) {
     }
 }
 
-TBitmap ResampleBitmap(const TBitmap& Source, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius) {
+bool IsGreyOneBit(const TBitmap& Bitmap) { return OneBitGreyLevels(Bitmap).has_value(); }
+
+struct TResampler::TPlans {
+    THorizontalPlan Horizontal;
+    TVerticalPlan Vertical;
+};
+
+TResampler::TResampler(int OldWidth, int OldHeight, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius)
+    : FOldWidth(OldWidth), FOldHeight(OldHeight), FNewWidth(NewWidth), FNewHeight(NewHeight) {
     if (Filter == sfNONE || FilterSupport(Filter) == 0) throw ETessoraError("Resampling: no filter chosen.");
-    TBitmap Target(NewWidth, NewHeight, pf32bit);
-    if (Source.Empty() || Target.Empty()) return Target;
+    CheckBitmapLimits(NewWidth, NewHeight);
+    if (OldWidth <= 0 || OldHeight <= 0 || NewWidth <= 0 || NewHeight <= 0) return;
     const double Support = Radius > 0 ? Radius : FilterSupport(Filter);
-    const THorizontalPlan Horizontal = PlanHorizontal(ComputeAxis(Source.Width(), NewWidth, Filter, Support), Source.Width());
-    const TVerticalPlan Vertical = PlanVertical(ComputeAxis(Source.Height(), NewHeight, Filter, Support), Source.Height());
-    const int RowLength = RoundUp(3 * NewWidth, Lanes);
-    const std::uint64_t InterBytes = std::uint64_t(Source.Height()) * std::uint64_t(RowLength) * sizeof(std::int16_t);
-    if (InterBytes > (std::uint64_t(1) << 31)) throw ETessoraError("Resampling: the image is too large to filter.");
-    std::vector<std::int16_t> Inter(std::size_t(Source.Height()) * std::size_t(RowLength), 0);
-    FilterRows(Source, Horizontal, NewWidth, RowLength, Inter);
-    FilterColumns(Inter, RowLength, Vertical, Target);
+    FPlans = std::make_unique<const TPlans>(
+        TPlans{PlanHorizontal(ComputeAxis(OldWidth, NewWidth, Filter, Support), OldWidth),
+               PlanVertical(ComputeAxis(OldHeight, NewHeight, Filter, Support), OldHeight)});
+}
+
+TResampler::~TResampler() = default;
+TResampler::TResampler(TResampler&&) noexcept = default;
+TResampler& TResampler::operator=(TResampler&&) noexcept = default;
+
+void TResampler::CheckSource(const TBitmap& Source) const {
+    if (!Fits(Source))
+        throw ETessoraError("Resampling: a " + std::to_string(Source.Width()) + " x " + std::to_string(Source.Height()) +
+                            " image does not fit a plan for " + std::to_string(FOldWidth) + " x " +
+                            std::to_string(FOldHeight) + ".");
+}
+
+TBitmap TResampler::Resample(const TBitmap& Source) const {
+    CheckSource(Source);
+    TBitmap Target(FNewWidth, FNewHeight, pf32bit);
+    if (!FPlans) return Target;
+    const int RowLength = RoundUp(3 * FNewWidth, Lanes);
+    std::vector<std::int16_t> Inter = InterRows(FOldHeight, RowLength);
+    const TRowReader Reader(Source);
+    TPaddedPlanes<3> Planes(FPlans->Horizontal);
+    for (int y = 0; y < FOldHeight; ++y) {
+        Reader.Read(y, Planes.Row(0), Planes.Row(1), Planes.Row(2));
+        Planes.Filter(FOldWidth, Inter.data() + std::size_t(y) * std::size_t(RowLength));
+    }
+    FilterColumns(Inter, RowLength, FPlans->Vertical, FNewHeight, [&](int y, const std::int32_t* Acc) {
+        std::uint8_t* Out = Target.ScanLine(y);
+        for (int x = 0; x < FNewWidth; ++x, Out += 4) {
+            for (int c = 0; c < 3; ++c) Out[c] = FinalLevel(Acc[3 * x + c]);
+            Out[3] = 0;
+        }
+    });
     return Target;
+}
+
+TBitmap TResampler::ResampleMask(const TBitmap& Mask) const {
+    CheckSource(Mask);
+    const std::optional<std::array<std::uint8_t, 2>> Levels = OneBitGreyLevels(Mask);
+    if (!Levels) throw ETessoraError("Resampling: a mask must be one bit with grey palette entries.");
+    // A new one-bit bitmap is monochrome and white, as an unfiltered result drawn would be.
+    TBitmap Target(FNewWidth, FNewHeight, pf1bit);
+    if (!FPlans) return Target;
+    // The levels of a grey mask are equal in all three channels, so one channel gives them.
+    const int RowLength = RoundUp(FNewWidth, Lanes);
+    std::vector<std::int16_t> Inter = InterRows(FOldHeight, RowLength);
+    const TBitRowReader Reader(Mask, *Levels);
+    TPaddedPlanes<1> Planes(FPlans->Horizontal);
+    for (int y = 0; y < FOldHeight; ++y) {
+        std::int16_t* Out = Inter.data() + std::size_t(y) * std::size_t(RowLength);
+        // The weights of every output add up to exactly one, so a flat row stays flat.
+        if (const std::optional<std::uint8_t> Level = Reader.UniformLevel(y)) {
+            std::fill(Out, Out + FNewWidth, std::int16_t(*Level << InterBits));
+            continue;
+        }
+        Reader.Read(y, Planes.Row(0));
+        Planes.Filter(FOldWidth, Out);
+    }
+    // Drawn onto one bit, a grey level g is white when 256 * g reaches half of 256 * 256.
+    FilterColumns(Inter, RowLength, FPlans->Vertical, FNewHeight, [&](int y, const std::int32_t* Acc) {
+        std::uint8_t* Out = Target.ScanLine(y);
+        std::fill(Out, Out + (FNewWidth + 7) / 8, std::uint8_t(0));
+        for (int x = 0; x < FNewWidth; ++x)
+            if (FinalLevel(Acc[x]) >= 128) Out[x >> 3] = std::uint8_t(Out[x >> 3] | (0x80u >> (x & 7)));
+    });
+    return Target;
+}
+
+TBitmap ResampleBitmap(const TBitmap& Source, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius) {
+    return TResampler(Source.Width(), Source.Height(), NewWidth, NewHeight, Filter, Radius).Resample(Source);
 }

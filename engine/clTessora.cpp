@@ -63,48 +63,13 @@ void MakeMonochromeBitmap(TBitmap& Bitmap, int Width, int Height, TColor Color) 
     Bitmap.FillRect({0, 0, Width, Height});
 }
 
-// Scales a copy of Source into Target's box with Scale (shrink or zoom) and centres it on
-// Target; returns the scaled size.
-template <typename TScale>
-TSize DrawScaled(const TBitmap& Source, TBitmap& Target, TScale Scale, TStretchFilter Filter) {
-    TBitmap Copy;
-    CopyBitmap(Source, Copy);
-    Scale(Copy, Target.Width(), Target.Height(), Filter);
-    DrawCentered(Copy, Target);
-    return {Copy.Width(), Copy.Height()};
-}
-
-// The value of every bit of a one-bit mask when they are all alike, else nothing.
-std::optional<bool> UniformMaskBit(const TBitmap& Mask) {
-    const int W = Mask.Width();
-    if (W == 0 || Mask.Height() == 0) return std::nullopt;
-    const int FullBytes = W / 8, RestBits = W % 8;
-    const std::uint8_t RestMask = std::uint8_t(0xFF00u >> RestBits);
-    const bool First = Mask.ScanLine(0)[0] & 0x80;
-    const std::uint8_t Full = First ? 0xFF : 0x00;
-    for (int y = 0; y < Mask.Height(); ++y) {
-        const std::uint8_t* Row = Mask.ScanLine(y);
-        for (int i = 0; i < FullBytes; ++i)
-            if (Row[i] != Full) return std::nullopt;
-        if (RestBits && (Row[FullBytes] & RestMask) != (Full & RestMask)) return std::nullopt;
-    }
-    return First;
-}
-
-// Fits the image scaled with Scale, and its mask the same way. A uniform mask (the usual
-// opaque photo) stays uniform when filtered, so it is drawn at the image's scaled size
-// instead of being resampled like a picture.
-template <typename TScale>
-void FitScaled(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask, TScale Scale,
-               TStretchFilter Filter) {
-    const TSize Scaled = DrawScaled(Source, Fitted, Scale, Filter);
-    if (const std::optional<bool> Bit = UniformMaskBit(SourceMask)) {
-        TBitmap Uniform;
-        MakeMonochromeBitmap(Uniform, Scaled.Width, Scaled.Height, *Bit ? clWhite : clBlack);
-        DrawCentered(Uniform, FittedMask);
-    } else {
-        DrawScaled(SourceMask, FittedMask, Scale, Filter);
-    }
+// Stretches Source and its mask to NewWidth x NewHeight with one filter plan and centres
+// them on Fitted and FittedMask; the source is read, never copied.
+void FitScaled(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask, int NewWidth,
+               int NewHeight, TStretchFilter Filter) {
+    const TBitmapStretcher Stretcher(Source.Width(), Source.Height(), NewWidth, NewHeight, Filter);
+    DrawCentered(Stretcher.Stretch(Source), Fitted);
+    DrawCentered(Stretcher.StretchMask(SourceMask), FittedMask);
 }
 
 // Pixels the mask marks transparent become black; a 32-bit image instead gets alpha 0 there
@@ -446,10 +411,13 @@ void TTessoraConverter::FitImage(const TBitmap& Source, const TBitmap& SourceMas
 
     const bool Larger = Source.Width() > W || Source.Height() > H;
     const bool Smaller = Source.Width() < W && Source.Height() < H;
+    int NewWidth = 0, NewHeight = 0;
     if (ShrinkToFit && Larger) {
-        FitScaled(Source, SourceMask, Fitted, FittedMask, ShrinkBitmapToFit, Filter);
+        if (GetShrinkSize(&Source, W, H, NewWidth, NewHeight))
+            FitScaled(Source, SourceMask, Fitted, FittedMask, NewWidth, NewHeight, Filter);
     } else if (ZoomToFit && Smaller) {
-        FitScaled(Source, SourceMask, Fitted, FittedMask, ZoomBitmapToFit, Filter);
+        if (GetZoomSize(&Source, W, H, NewWidth, NewHeight))
+            FitScaled(Source, SourceMask, Fitted, FittedMask, NewWidth, NewHeight, Filter);
     } else {
         DrawCentered(Source, Fitted);
         DrawCentered(SourceMask, FittedMask);

@@ -103,25 +103,19 @@ void DrawIconOverWhite(const TGraphic& Icon, TBitmap& Target) {
     Target = std::move(Canvas);
 }
 
-// Plain stretched drawing into a bitmap of the given format (and palette for indexed ones).
-TBitmap StretchPlain(int NewWidth, int NewHeight, const TBitmap& Source, TPixelFormat Format) {
-    TBitmap Result(NewWidth, NewHeight, Format);
-    if (Format == Source.PixelFormat()) Result.SetPalette(Source.Palette());
+// Plain stretched drawing into a bitmap of the source's format and palette.
+TBitmap StretchPlain(int NewWidth, int NewHeight, const TBitmap& Source) {
+    TBitmap Result(NewWidth, NewHeight, Source.PixelFormat());
+    Result.SetPalette(Source.Palette());
     Result.StretchDraw(TRect{0, 0, NewWidth, NewHeight}, Source);
     return Result;
 }
 
-// The filtered result, or the plain stretch when there is no filter or filtering fails.
-TBitmap Stretched(int NewWidth, int NewHeight, TStretchFilter Filter, const TBitmap& Source, TPixelFormat PlainFormat,
-                  double Radius) {
-    if (Filter != sfNONE) {
-        try {
-            return ResampleBitmap(Source, NewWidth, NewHeight, Filter, Radius);
-        } catch (const std::exception&) {
-            // Falls through to the unfiltered stretch below.
-        }
-    }
-    return StretchPlain(NewWidth, NewHeight, Source, PlainFormat);
+// A monochrome one-bit bitmap of Image's size, white where Image is light.
+TBitmap DrawnOnMonochrome(const TBitmap& Image) {
+    TBitmap Mono(Image.Width(), Image.Height(), pf1bit);
+    Mono.Draw(0, 0, Image);
+    return Mono;
 }
 
 }  // namespace
@@ -258,27 +252,81 @@ void ShrinkBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFil
         StretchBitmap(NewWidth, NewHeight, Filter, Bitmap, 0);
 }
 
-void ZoomBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter) {
-    const int W = Bitmap.Width(), H = Bitmap.Height();
-    if (W == 0 || H == 0) return;
-    if (W > BoxWidth || H > BoxHeight) return;
-    int NewWidth = 0, NewHeight = 0;
+bool GetZoomSize(const TBitmap* Bitmap, int BoxWidth, int BoxHeight, int& NewWidth, int& NewHeight) {
+    if (!Bitmap || Bitmap->Width() == 0 || Bitmap->Height() == 0) return false;
+    const int W = Bitmap->Width(), H = Bitmap->Height();
+    if (W > BoxWidth || H > BoxHeight) return false;
     ScaleToBox(W, H, BoxWidth, BoxHeight, W < BoxWidth, H < BoxHeight, NewWidth, NewHeight);
-    StretchBitmap(NewWidth, NewHeight, Filter, Bitmap, 0);
+    return true;
+}
+
+void ZoomBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter) {
+    int NewWidth = 0, NewHeight = 0;
+    if (GetZoomSize(&Bitmap, BoxWidth, BoxHeight, NewWidth, NewHeight))
+        StretchBitmap(NewWidth, NewHeight, Filter, Bitmap, 0);
 }
 
 void StretchBitmap(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Bitmap, double Radius) {
-    Bitmap = Stretched(NewWidth, NewHeight, Filter, Bitmap, Bitmap.PixelFormat(), Radius);
+    Bitmap = TBitmapStretcher(Bitmap.Width(), Bitmap.Height(), NewWidth, NewHeight, Filter, Radius).Stretch(Bitmap);
+}
+
+TBitmapStretcher::TBitmapStretcher(int SourceWidth, int SourceHeight, int NewWidth, int NewHeight,
+                                   TStretchFilter Filter, double Radius)
+    : FSourceWidth(SourceWidth), FSourceHeight(SourceHeight), FNewWidth(NewWidth), FNewHeight(NewHeight),
+      FFilter(Filter), FRadius(Radius) {
+    if (Filter == sfNONE) return;
+    try {
+        FResampler = std::make_unique<TResampler>(SourceWidth, SourceHeight, NewWidth, NewHeight, Filter, Radius);
+    } catch (const std::exception&) {
+        // No plan: bitmaps are stretched plainly.
+    }
+}
+
+TBitmapStretcher::~TBitmapStretcher() = default;
+
+bool TBitmapStretcher::Fits(const TBitmap& Source) const {
+    return Source.Width() == FSourceWidth && Source.Height() == FSourceHeight;
+}
+
+TBitmapStretcher TBitmapStretcher::ForSizeOf(const TBitmap& Source) const {
+    return TBitmapStretcher(Source.Width(), Source.Height(), FNewWidth, FNewHeight, FFilter, FRadius);
+}
+
+TBitmap TBitmapStretcher::Stretch(const TBitmap& Source) const {
+    if (!Fits(Source)) return ForSizeOf(Source).Stretch(Source);
+    if (FResampler) {
+        try {
+            return FResampler->Resample(Source);
+        } catch (const std::exception&) {
+            // Falls through to the unfiltered stretch below.
+        }
+    }
+    return StretchPlain(FNewWidth, FNewHeight, Source);
+}
+
+TBitmap TBitmapStretcher::StretchMask(const TBitmap& Mask) const {
+    if (!Fits(Mask)) return ForSizeOf(Mask).StretchMask(Mask);
+    if (FResampler && IsGreyOneBit(Mask)) {
+        try {
+            return FResampler->ResampleMask(Mask);
+        } catch (const std::exception&) {
+            // Stretch below fails alike and stretches plainly.
+        }
+    }
+    return DrawnOnMonochrome(Stretch(Mask));
 }
 
 void StretchGraphic(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Target, const TGraphic& Source,
                     double Radius) {
+    const auto Stretched = [&](const TBitmap& Image) {
+        return TBitmapStretcher(Image.Width(), Image.Height(), NewWidth, NewHeight, Filter, Radius).Stretch(Image);
+    };
     if (Source.Kind == TGraphic::TKind::Raster) {
-        Target = Stretched(NewWidth, NewHeight, Filter, Source.Image, Source.Image.PixelFormat(), Radius);
+        Target = Stretched(Source.Image);
         return;
     }
     // Icons are stretched as drawn over white; metafiles have no pixels to stretch.
     TBitmap Drawn;
     if (!GraphicToBitmap(&Source, Drawn)) throw ETessoraError("The image cannot be drawn as a bitmap.");
-    Target = Stretched(NewWidth, NewHeight, Filter, Drawn, pf24bit, Radius);
+    Target = Stretched(Drawn);  // a pf24bit drawing
 }

@@ -60,8 +60,41 @@ bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target);
 void CopyBitmap(const TBitmap& Source, TBitmap& Target);
 void DrawCentered(const TBitmap& Source, TBitmap& Target);
 bool GetShrinkSize(const TBitmap* Bitmap, int BoxWidth, int BoxHeight, int& NewWidth, int& NewHeight);
+// The size ZoomBitmapToFit stretches Bitmap to; false when it leaves Bitmap alone (empty, or
+// larger than the box on either side). A bitmap that fills the box keeps its size.
+bool GetZoomSize(const TBitmap* Bitmap, int BoxWidth, int BoxHeight, int& NewWidth, int& NewHeight);
 void ShrinkBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter);
 void ZoomBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter);
 void StretchBitmap(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Bitmap, double Radius = 0);
+class TResampler;
+
+// Stretches bitmaps of one size to NewWidth x NewHeight, the filter planned once for all of
+// them (an image and its mask); the sources stay unchanged. Without a filter, or when
+// filtering fails, it stretches plainly, as StretchBitmap does. A bitmap of another size
+// gets a plan of its own.
+class TBitmapStretcher {
+public:
+    TBitmapStretcher(int SourceWidth, int SourceHeight, int NewWidth, int NewHeight, TStretchFilter Filter,
+                     double Radius = 0);
+    ~TBitmapStretcher();
+    TBitmapStretcher(const TBitmapStretcher&) = delete;
+    TBitmapStretcher& operator=(const TBitmapStretcher&) = delete;
+
+    // What StretchBitmap makes of a copy of Source.
+    TBitmap Stretch(const TBitmap& Source) const;
+    // A one-bit monochrome mask: what drawing Stretch(Mask) onto a monochrome bitmap of the
+    // new size gives (a one-bit grey mask is filtered on a single channel).
+    TBitmap StretchMask(const TBitmap& Mask) const;
+
+private:
+    bool Fits(const TBitmap& Source) const;
+    TBitmapStretcher ForSizeOf(const TBitmap& Source) const;
+
+    int FSourceWidth, FSourceHeight, FNewWidth, FNewHeight;
+    TStretchFilter FFilter;
+    double FRadius;
+    std::unique_ptr<TResampler> FResampler;  // none: plain stretching
+};
+
 void StretchGraphic(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Target, const TGraphic& Source,
                     double Radius = 0);

@@ -2,6 +2,7 @@
 // filter, on random images of every filter, reduction, enlargement and odd sizes.
 #include "engine/Resampler.h"
 #include "engine/TessoraError.h"
+#include "engine/srGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,111 @@ TEST(Resampler, UndefinedScalesAndNoFilterAreErrors) {
     EXPECT_THROW(ResampleBitmap(Source, 5, 5, sfNONE), ETessoraError);
     EXPECT_EQ(ResampleBitmap(TBitmap(), 4, 3, sfBox).Width(), 4);
     EXPECT_TRUE(ResampleBitmap(Source, 0, 3, sfBox).Empty());
+}
+
+// Rows alternate between all clear, all set and random bits, so both the rows of one
+// colour and the mixed ones are filtered.
+TBitmap RandomMask(int W, int H, unsigned Seed, const TPalette& Palette) {
+    std::mt19937 Random(Seed);
+    TBitmap Mask(W, H, pf1bit);
+    Mask.SetPalette(Palette);
+    for (int y = 0; y < H; ++y) {
+        const int Kind = int(Random() % 4);
+        for (int x = 0; x < W; ++x) {
+            const bool Bit = Kind == 0 ? false : Kind == 1 ? true : Random() % 5 < 2;
+            std::uint8_t& Byte = Mask.ScanLine(y)[x >> 3];
+            Byte = std::uint8_t(Bit ? Byte | (0x80u >> (x & 7)) : Byte & ~(0x80u >> (x & 7)));
+        }
+    }
+    return Mask;
+}
+
+TBitmap DrawnOnMonochrome(const TBitmap& Image) {
+    TBitmap Mono(Image.Width(), Image.Height(), pf1bit);
+    Mono.Draw(0, 0, Image);
+    return Mono;
+}
+
+// Same size, format, palette and pixels (row bytes up to the last pixel).
+void ExpectSameBitmap(const TBitmap& A, const TBitmap& B, const std::string& What) {
+    ASSERT_EQ(A.Width(), B.Width()) << What;
+    ASSERT_EQ(A.Height(), B.Height()) << What;
+    ASSERT_EQ(A.PixelFormat(), B.PixelFormat()) << What;
+    ASSERT_EQ(A.Palette(), B.Palette()) << What;
+    const std::size_t Bytes = (std::size_t(A.Width()) * StorageBitsPerPixel(A.PixelFormat()) + 7) / 8;
+    for (int y = 0; y < A.Height(); ++y)
+        ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), Bytes)) << What << ", row " << y;
+}
+
+TEST(Resampler, MaskOnOneChannelEqualsTheThreeChannelResultDrawnOnOneBit) {
+    const TPalette Monochrome = MonochromePalette();
+    const TPalette Inverted = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    const TPalette MidGreys = {{100, 100, 100, 0}, {200, 200, 200, 0}};
+    const TSizes Cases[] = {{200, 150, 32, 24}, {37, 23, 64, 48}, {1, 7, 16, 16}, {9, 300, 40, 7}, {3000, 40, 16, 12}};
+    unsigned Seed = 1;
+    for (const TSizes& S : Cases)
+        for (TStretchFilter F : AllFilters)
+            for (const TPalette* Palette : {&Monochrome, &Inverted, &MidGreys}) {
+                const TBitmap Mask = RandomMask(S.W, S.H, Seed++, *Palette);
+                const TResampler Resampler(S.W, S.H, S.NewW, S.NewH, F);
+                const TBitmap Result = Resampler.ResampleMask(Mask);
+                ASSERT_TRUE(Result.Monochrome());
+                ExpectSameBitmap(Result, DrawnOnMonochrome(ResampleBitmap(Mask, S.NewW, S.NewH, F)),
+                                 "filter " + std::to_string(F) + ", " + std::to_string(S.W) + "x" + std::to_string(S.H) +
+                                     ", levels " + std::to_string(Palette->front().peRed));
+            }
+}
+
+TEST(Resampler, StretcherLeavesTheSourceAndEqualsShrinkingOrZoomingACopy) {
+    const TBitmap Colour = RandomImage(90, 61, 7);
+    const TBitmap Indexed = [&] {
+        TBitmap B(90, 61, pf8bit);
+        B.Draw(0, 0, Colour);
+        return B;
+    }();
+    const TBitmap Mask = RandomMask(90, 61, 8, MonochromePalette());
+    const TBitmap SmallMask = RandomMask(11, 7, 9, MonochromePalette());
+    const TBitmap Small = RandomImage(11, 7, 10);
+    const TStretchFilter Filters[] = {sfBox, sfTriangle, sfHermite, sfBell, sfSpline, sfLanczos3, sfMitchell, sfNONE};
+    for (TStretchFilter F : Filters) {
+        const std::string What = "filter " + std::to_string(F);
+        for (const auto& [Source, Box] : {std::pair{&Colour, 32}, std::pair{&Indexed, 20}, std::pair{&Mask, 16},
+                                          std::pair{&Colour, 1}}) {  // 1: no defined scale, stretched plainly
+            int W = 0, H = 0;
+            ASSERT_TRUE(GetShrinkSize(Source, Box, Box, W, H));
+            const TBitmapStretcher Stretcher(Source->Width(), Source->Height(), W, H, F);
+            TBitmap Copy;
+            CopyBitmap(*Source, Copy);
+            ShrinkBitmapToFit(Copy, Box, Box, F);
+            ExpectSameBitmap(Stretcher.Stretch(*Source), Copy, What + ", shrunk into " + std::to_string(Box));
+            if (Source == &Mask)
+                ExpectSameBitmap(Stretcher.StretchMask(Mask), DrawnOnMonochrome(Copy), What + ", mask");
+        }
+        int W = 0, H = 0;
+        ASSERT_TRUE(GetZoomSize(&Small, 48, 48, W, H));
+        TBitmap Copy;
+        CopyBitmap(Small, Copy);
+        ZoomBitmapToFit(Copy, 48, 48, F);
+        const TBitmapStretcher Stretcher(11, 7, W, H, F);
+        ExpectSameBitmap(Stretcher.Stretch(Small), Copy, What + ", zoomed");
+        CopyBitmap(SmallMask, Copy);
+        ZoomBitmapToFit(Copy, 48, 48, F);
+        ExpectSameBitmap(Stretcher.StretchMask(SmallMask), DrawnOnMonochrome(Copy), What + ", zoomed mask");
+    }
+    ExpectSameBitmap(Colour, RandomImage(90, 61, 7), "source");
+}
+
+TEST(Resampler, MasksMustBeGreyOneBitOfThePlannedSize) {
+    const TResampler Resampler(10, 10, 4, 4, sfMitchell);
+    EXPECT_THROW(Resampler.ResampleMask(RandomImage(10, 10, 1)), ETessoraError);
+    EXPECT_THROW(Resampler.ResampleMask(RandomMask(10, 10, 2, {{255, 0, 0, 0}, {0, 0, 255, 0}})), ETessoraError);
+    EXPECT_THROW(Resampler.ResampleMask(RandomMask(10, 11, 3, MonochromePalette())), ETessoraError);
+    EXPECT_THROW(Resampler.Resample(RandomImage(11, 10, 4)), ETessoraError);
+    // A stretcher falls back to the three channels for such a mask.
+    const TBitmap Coloured = RandomMask(10, 10, 5, {{255, 0, 0, 0}, {0, 0, 255, 0}});
+    const TBitmapStretcher Stretcher(10, 10, 4, 4, sfMitchell);
+    ExpectSameBitmap(Stretcher.StretchMask(Coloured), DrawnOnMonochrome(ResampleBitmap(Coloured, 4, 4, sfMitchell)),
+                     "coloured mask");
 }
 
 }  // namespace
