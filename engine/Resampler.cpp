@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -110,8 +111,33 @@ TAxisWeights ComputeAxis(int OldSize, int NewSize, TStretchFilter Filter, double
     return Axis;
 }
 
-// The horizontal taps of every output column as dense runs over a row that is padded on both
-// sides with its mirrored pixels, each run padded with zero weights to whole SIMD registers.
+// The same weights with every tap outside the axis added to the one of the pixel it mirrors,
+// which gives the same sums without mirrored copies of the pixels; nothing when a folded
+// weight does not fit 16 bits.
+std::optional<TAxisWeights> FoldMirroredTaps(const TAxisWeights& Axis, int OldSize) {
+    TAxisWeights Folded;
+    std::vector<int> Sums;
+    for (std::size_t i = 0; i < Axis.First.size(); ++i) {
+        const auto Position = [&](int k) { return MirrorPosition(Axis.First[i] + k, OldSize); };
+        int Lo = OldSize, Hi = -1;
+        for (int k = 0; k < Axis.Count[i]; ++k) Lo = std::min(Lo, Position(k)), Hi = std::max(Hi, Position(k));
+        Sums.assign(std::size_t(Hi - Lo + 1), 0);
+        for (int k = 0; k < Axis.Count[i]; ++k) Sums[std::size_t(Position(k) - Lo)] += Axis.Weights[std::size_t(Axis.Offset[i] + k)];
+        Folded.First.push_back(Lo);
+        Folded.Count.push_back(Hi - Lo + 1);
+        Folded.Offset.push_back(int(Folded.Weights.size()));
+        for (int Sum : Sums) {
+            if (Sum < INT16_MIN || Sum > INT16_MAX) return std::nullopt;
+            Folded.Weights.push_back(std::int16_t(Sum));
+        }
+    }
+    return Folded;
+}
+
+// The horizontal taps of every output column as dense runs over a row, each run padded with
+// zero weights to whole SIMD registers. The row is padded on both sides with its mirrored
+// pixels where the folded taps do not fit (PadLeft > 0), else only past its end for the
+// zero weights of the last runs.
 struct THorizontalPlan {
     int PadLeft = 0;
     int PaddedLength = 0;
@@ -120,7 +146,9 @@ struct THorizontalPlan {
     std::vector<std::int16_t> Weights;
 };
 
-THorizontalPlan PlanHorizontal(const TAxisWeights& Axis, int OldSize) {
+THorizontalPlan PlanHorizontal(const TAxisWeights& Unfolded, int OldSize) {
+    const std::optional<TAxisWeights> Folded = FoldMirroredTaps(Unfolded, OldSize);
+    const TAxisWeights& Axis = Folded ? *Folded : Unfolded;
     THorizontalPlan Plan;
     int MinFirst = 0, MaxEnd = OldSize;
     const std::size_t Outputs = Axis.First.size();
@@ -341,6 +369,57 @@ void AccumulateRows(std::int32_t* Acc, const std::int16_t* Row0, std::int16_t W0
 
 int ClampInt(int Value, int Lo, int Hi) { return Value < Lo ? Lo : Value > Hi ? Hi : Value; }
 
+using TDot = void (*)(const std::int16_t* W, const std::int16_t* const* Planes, int Taps, std::int32_t* Sum);
+
+// Every output of a row from its padded planes: each output's Channels samples in turn, with
+// InterBits extra fraction bits, clamped to the 8-bit range.
+template <int Channels, TDot DotOf>
+inline void FilterOutputs(const THorizontalPlan& Plan, const std::int16_t* const* Planes, std::int16_t* Out) {
+    constexpr int Half = 1 << (WeightBits - InterBits - 1);
+    const std::size_t Outputs = Plan.Start.size();
+    for (std::size_t x = 0; x < Outputs; ++x) {
+        const std::int16_t* At[Channels];
+        for (int c = 0; c < Channels; ++c) At[c] = Planes[c] + Plan.Start[x];
+        std::int32_t Sum[Channels];
+        DotOf(Plan.Weights.data() + Plan.Offset[x], At, Plan.Taps[x], Sum);
+        for (int c = 0; c < Channels; ++c)
+            Out[Channels * x + c] = std::int16_t(ClampInt((Sum[c] + Half) >> (WeightBits - InterBits), 0, InterMax));
+    }
+}
+
+#if defined(TESSORA_HAVE_SSSE3_PATH)
+#define TESSORA_HAVE_AVX2_PATH 1
+// Dot with 16 values a step (integer sums, so the same results), the last 8 on their own.
+template <int Channels>
+__attribute__((target("avx2"))) void DotAvx2(const std::int16_t* W, const std::int16_t* const* Planes, int Taps,
+                                             std::int32_t* Sum) {
+    __m256i S[Channels];
+    for (int c = 0; c < Channels; ++c) S[c] = _mm256_setzero_si256();
+    int k = 0;
+    for (; k + 2 * Lanes <= Taps; k += 2 * Lanes) {
+        const __m256i Wk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + k));
+        for (int c = 0; c < Channels; ++c)
+            S[c] = _mm256_add_epi32(
+                S[c], _mm256_madd_epi16(Wk, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Planes[c] + k))));
+    }
+    for (int c = 0; c < Channels; ++c) {
+        __m128i Half = _mm_add_epi32(_mm256_castsi256_si128(S[c]), _mm256_extracti128_si256(S[c], 1));
+        if (k < Taps)
+            Half = _mm_add_epi32(Half, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W + k)),
+                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(Planes[c] + k))));
+        Half = _mm_add_epi32(Half, _mm_shuffle_epi32(Half, 0x4E));
+        Half = _mm_add_epi32(Half, _mm_shuffle_epi32(Half, 0xB1));
+        Sum[c] = _mm_cvtsi128_si32(Half);
+    }
+}
+
+template <int Channels>
+__attribute__((target("avx2"))) void FilterOutputsAvx2(const THorizontalPlan& Plan, const std::int16_t* const* Planes,
+                                                       std::int16_t* Out) {
+    FilterOutputs<Channels, DotAvx2<Channels>>(Plan, Planes, Out);
+}
+#endif
+
 // Padded rows of Channels planes for the horizontal pass; a row's samples go in at Row(c).
 template <int Channels>
 class TPaddedPlanes {
@@ -364,16 +443,13 @@ public:
         };
         MirrorInto(0, Plan.PadLeft);
         MirrorInto(Plan.PadLeft + Width, Plan.PaddedLength);
-        constexpr int Half = 1 << (WeightBits - InterBits - 1);
-        const std::size_t Outputs = Plan.Start.size();
-        for (std::size_t x = 0; x < Outputs; ++x) {
-            const std::int16_t* At[Channels];
-            for (int c = 0; c < Channels; ++c) At[c] = FData.data() + std::size_t(c) * FLength + Plan.Start[x];
-            std::int32_t Sum[Channels];
-            Dot<Channels>(Plan.Weights.data() + Plan.Offset[x], At, Plan.Taps[x], Sum);
-            for (int c = 0; c < Channels; ++c)
-                Out[Channels * x + c] = std::int16_t(ClampInt((Sum[c] + Half) >> (WeightBits - InterBits), 0, InterMax));
-        }
+        const std::int16_t* Planes[Channels];
+        for (int c = 0; c < Channels; ++c) Planes[c] = FData.data() + std::size_t(c) * FLength;
+#if defined(TESSORA_HAVE_AVX2_PATH)
+        static const bool HaveAvx2 = __builtin_cpu_supports("avx2");
+        if (HaveAvx2) return FilterOutputsAvx2<Channels>(Plan, Planes, Out);
+#endif
+        FilterOutputs<Channels, Dot<Channels>>(Plan, Planes, Out);
     }
 
 private:
