@@ -45,11 +45,6 @@ bool SourceFileExists(const std::string& FileName) {
     return !ec && fs::exists(Status) && !fs::is_directory(Status);
 }
 
-// Colour value of a pixel stored as blue, green, red.
-TColor ColorOfPixel24(const std::uint8_t* P) {
-    return RGBToColor(P[2], P[1], P[0]);
-}
-
 // Grey intensity of a colour value, weighted for the eye.
 int GreyIntensity(TColor C) {
     return (61 * ColorRed(C) + 174 * ColorGreen(C) + 21 * ColorBlue(C)) / 256;
@@ -384,16 +379,23 @@ void TTessoraConverter::BuildMask(const TBitmap& Source, TBitmap& SourceMask, st
         for (int x = 0; x < W; ++x)
             if (IsTransparent(x)) Bits[x >> 3] = std::uint8_t(Bits[x >> 3] | (0x80u >> (x & 7)));
     };
-    // 24- and 32-bit rows (nearly all sources) are read in place; the accessor would look up
-    // the format again for every pixel.
+    // 24- and 32-bit rows (nearly all sources) are read in place, byte by byte against the
+    // key's bytes, so most pixels are told apart by their blue byte alone; the accessor would
+    // look up the format again for every pixel. Pixels of those formats carry a top byte of 0
+    // (24-bit) or their alpha (32-bit) to compare with the key's.
+    const std::uint8_t KeyBlue = Key ? ColorBlue(*Key) : 0, KeyGreen = Key ? ColorGreen(*Key) : 0,
+                       KeyRed = Key ? ColorRed(*Key) : 0, KeyTop = Key ? std::uint8_t(*Key >> 24) : 0;
+    const auto IsKey = [&](const std::uint8_t* P, std::uint8_t Top) {
+        return P[0] == KeyBlue && P[1] == KeyGreen && P[2] == KeyRed && Top == KeyTop;
+    };
     for (int y = 0; y < H; ++y) {
         const std::uint8_t* Row = Source.ScanLine(y);
         if (Format == pf24bit) {
-            if (Key) FillRow(y, [&](int x) { return ColorOfPixel24(Row + 3 * x) == *Key; });
+            if (Key && KeyTop == 0) FillRow(y, [&](int x) { return IsKey(Row + 3 * x, 0); });
         } else if (Format == pf32bit) {
             FillRow(y, [&](int x) {
                 const std::uint8_t* P = Row + 4 * x;
-                return P[3] == 0 || (Key && (ColorOfPixel24(P) | TColor(P[3]) << 24) == *Key);
+                return P[3] == 0 || (Key && IsKey(P, P[3]));
             });
         } else if (Key) {
             FillRow(y, [&](int x) { return Pixels.GetColor(x, y) == *Key; });
