@@ -243,13 +243,46 @@ __attribute__((target("ssse3"))) void DeinterleaveSsse3(const std::uint8_t* Row,
     }
     DeinterleaveScalar(Row + std::size_t(x) * Bpp, Width - x, Bpp, B + x, G + x, R + x);
 }
+
+// The same shuffles on 32 pixels at a time: each half of a register holds 16 of them.
+template <int Bpp>
+__attribute__((target("avx2"))) void DeinterleaveAvx2(const std::uint8_t* Row, int Width, std::int16_t* B,
+                                                      std::int16_t* G, std::int16_t* R) {
+    static const TShuffleMasks<Bpp> Masks;
+    __m256i M[3][Bpp];
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < Bpp; ++v)
+            M[c][v] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(Masks.Mask[c][v])));
+    std::int16_t* const Out[3] = {B, G, R};
+    const auto Load = [Row](int Pixel, int v) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + std::size_t(Pixel) * Bpp + 16 * v));
+    };
+    int x = 0;
+    for (; x + 32 <= Width; x += 32) {
+        __m256i In[Bpp];
+        for (int v = 0; v < Bpp; ++v) In[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(x, v)), Load(x + 16, v), 1);
+        for (int c = 0; c < 3; ++c) {
+            __m256i Channel = _mm256_shuffle_epi8(In[0], M[c][0]);
+            for (int v = 1; v < Bpp; ++v) Channel = _mm256_or_si256(Channel, _mm256_shuffle_epi8(In[v], M[c][v]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out[c] + x), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(Channel)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out[c] + x + 16),
+                                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(Channel, 1)));
+        }
+    }
+    DeinterleaveSsse3<Bpp>(Row + std::size_t(x) * Bpp, Width - x, B + x, G + x, R + x);
+}
 #endif
 
 // Blue, green and red of 24- or 32-bit pixels into three planes.
 void Deinterleave(const std::uint8_t* Row, int Width, int BytesPerPixel, std::int16_t* B, std::int16_t* G,
                   std::int16_t* R) {
 #if defined(TESSORA_HAVE_SSSE3_PATH)
+    static const bool HaveAvx2 = __builtin_cpu_supports("avx2");
     static const bool HaveSsse3 = __builtin_cpu_supports("ssse3");
+    if (HaveAvx2) {
+        if (BytesPerPixel == 3) return DeinterleaveAvx2<3>(Row, Width, B, G, R);
+        return DeinterleaveAvx2<4>(Row, Width, B, G, R);
+    }
     if (HaveSsse3) {
         if (BytesPerPixel == 3) return DeinterleaveSsse3<3>(Row, Width, B, G, R);
         return DeinterleaveSsse3<4>(Row, Width, B, G, R);

@@ -116,11 +116,12 @@ TEST(Resampler, FlatImagesStayFlatWithEveryFilter) {
 }
 
 TEST(Resampler, ReadsEveryPixelFormatByItsColour) {
-    const TBitmap Source = RandomImage(23, 19, 99);
+    // Wide enough for the rows to be split in whole groups of 32 and 16 pixels and a rest.
+    const TBitmap Source = RandomImage(75, 19, 99);
     for (TPixelFormat Format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf32bit}) {
-        TBitmap Converted(23, 19, Format);
+        TBitmap Converted(75, 19, Format);
         Converted.Draw(0, 0, Source);
-        TBitmap Wide(23, 19, pf24bit);
+        TBitmap Wide(75, 19, pf24bit);
         Wide.Draw(0, 0, Converted);
         const TBitmap A = ResampleBitmap(Converted, 11, 29, sfMitchell), B = ResampleBitmap(Wide, 11, 29, sfMitchell);
         for (int y = 0; y < 29; ++y) ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), 11 * 4)) << int(Format);
