@@ -2,6 +2,7 @@
 // strips keep their own kind of pixel format; everything else (tiles, CMYK, YCbCr without
 // JPEG, Lab, ...) goes through libtiff's RGBA conversion.
 #include "engine/TessoraError.h"
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -209,6 +210,30 @@ private:
     TPixelFormat FFormat;
 };
 
+// A header that declares far more pixels than the file's bytes could code is refused before
+// anything is allocated for them. The bounds are what each codec can give at most per coded
+// byte; codecs without a useful bound are left to fail while decoding.
+void CheckDataPlausible(const TLayout& L, std::size_t Size) {
+    const std::uint64_t RowBytes = (std::uint64_t(L.Width) * L.SamplesPerPixel * L.BitsPerSample + 7) / 8;
+    const std::uint64_t Decoded = RowBytes * L.Height;
+    switch (L.Compression) {
+    case COMPRESSION_NONE: CheckDataCanHold(Decoded, Size, 1, FormatName); break;
+    case COMPRESSION_PACKBITS: CheckDataCanHold(Decoded, Size, 128, FormatName); break;
+    case COMPRESSION_LZW: CheckDataCanHold(Decoded, Size, 4096, FormatName); break;  // codes of 9+ bits, strings <= 4096
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: CheckDataCanHold(Decoded, Size, 1032, FormatName); break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: CheckDataCanHold(L.Height, Size, 8, FormatName); break;  // a bit per row at least
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        CheckDataCanHold(((std::uint64_t(L.Width) + 7) / 8) * ((std::uint64_t(L.Height) + 7) / 8), Size, 8, FormatName);
+        break;
+    default: break;
+    }
+}
+
 void FailWithLibraryMessage(const TTiffSource& Source, const char* Fallback) {
     Fail(Source.Message[0] ? Source.Message : Fallback);
 }
@@ -278,6 +303,7 @@ void ReadTiff(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TLayout L = ReadLayout(Tiff.get());
     if (L.Width == 0 || L.Height == 0) Fail("the image has no pixels");
     CheckBitmapLimits(L.Width, L.Height, FormatName);
+    CheckDataPlausible(L, Size);
     // JPEG-compressed YCbCr is converted to RGB by the codec itself.
     if (L.Compression == COMPRESSION_JPEG && L.Photometric == PHOTOMETRIC_YCBCR &&
         TIFFSetField(Tiff.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
