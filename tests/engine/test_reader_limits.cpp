@@ -137,12 +137,12 @@ TBytes HugeRla() {
     return O.Zeros(740 - O.B.size()).Zeros(16).B;
 }
 
-// Uncompressed 8-bit grey TIFF with SHORT tags and no pixels to speak of.
-TBytes HugeTiff() {
+// 8-bit grey TIFF with SHORT tags and no pixels to speak of.
+TBytes HugeTiff(unsigned Width = Huge, unsigned Height = Huge, unsigned Compression = 1) {
     TWriter T;
     T.Str("II").U16LE(42).U32LE(8);
-    const unsigned Tags[][2] = {{256, Huge}, {257, Huge}, {258, 8}, {259, 1}, {262, 1},
-                                {273, 200},  {277, 1},    {278, 1}, {279, 16}};
+    const unsigned Tags[][2] = {{256, Width}, {257, Height}, {258, 8}, {259, Compression}, {262, 1},
+                                {273, 200},   {277, 1},      {278, Height}, {279, 16}};
     T.U16LE(9);
     for (const auto& Tag : Tags) T.U16LE(Tag[0]).U16LE(3).U32LE(1).U16LE(Tag[1]).U16LE(0);
     T.U32LE(0);
@@ -244,4 +244,19 @@ TEST(ReaderLimits, IconAnalyzerRefusesAHugeImageBeforeDecodingIt) {
         EXPECT_THAT(Error.what(), HasSubstr("is not a valid icon size"));
     }
     EXPECT_LT(Allocations.Bytes(), SmallAllocation);
+}
+
+// Within the limits, but far more pixels than the bytes present could code: refused before the
+// bitmap is made (16,000 x 16,000 would be 256 MB of grey from a 216-byte file).
+TEST(ReaderLimits, TiffDeclaringMorePixelsThanItsDataCanCodeFailsBeforeAllocating) {
+    for (const unsigned Compression : {1u /* none */, 5u /* LZW */, 8u /* deflate */, 32773u /* PackBits */}) {
+        SCOPED_TRACE(Compression);
+        TMemoryStream Stream(HugeTiff(16000, 16000, Compression));
+        std::unique_ptr<TGraphic> Graphic;
+        std::string Error;
+        const TLargestAllocation Allocations;
+        EXPECT_FALSE(LoadGraphicFromStream(Stream, "tif", Graphic, Error));
+        EXPECT_EQ(Error, "TIFF: the file is too small for the image size it declares.");
+        EXPECT_LT(Allocations.Bytes(), SmallAllocation);
+    }
 }
