@@ -225,7 +225,14 @@ bool GraphicToBitmap(const TGraphic* Graphic, TBitmap& Target) {
 bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target) {
     std::unique_ptr<TGraphic> Graphic;
     std::string Error;
-    return LoadGraphicFile(FileName, Graphic, Error) && GraphicToBitmap(Graphic.get(), Target);
+    if (!LoadGraphicFile(FileName, Graphic, Error)) return false;
+    // The graphic is dropped here, so a raster image is handed over instead of copied: one
+    // copy of a photo less in memory at once.
+    if (Graphic->Kind == TGraphic::TKind::Raster) {
+        Target = std::move(Graphic->Image);
+        return true;
+    }
+    return GraphicToBitmap(Graphic.get(), Target);
 }
 
 void CopyBitmap(const TBitmap& Source, TBitmap& Target) {
