@@ -362,12 +362,15 @@ private:
 template <int Channels>
 void Dot(const std::int16_t* W, const std::int16_t* const* Planes, int Taps, std::int32_t* Sum) {
 #if defined(__SSE2__)
+    // The plane pointers are copied so that they stay in registers in the unrolled loop.
     __m128i S[Channels];
-    for (int c = 0; c < Channels; ++c) S[c] = _mm_setzero_si128();
+    const std::int16_t* P[Channels];
+    for (int c = 0; c < Channels; ++c) S[c] = _mm_setzero_si128(), P[c] = Planes[c];
     for (int k = 0; k < Taps; k += Lanes) {
         const __m128i Wk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + k));
+#pragma GCC unroll 4
         for (int c = 0; c < Channels; ++c)
-            S[c] = _mm_add_epi32(S[c], _mm_madd_epi16(Wk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Planes[c] + k))));
+            S[c] = _mm_add_epi32(S[c], _mm_madd_epi16(Wk, _mm_loadu_si128(reinterpret_cast<const __m128i*>(P[c] + k))));
     }
     for (int c = 0; c < Channels; ++c) {
         alignas(16) std::int32_t Lane[4];
@@ -426,14 +429,17 @@ inline void FilterOutputs(const THorizontalPlan& Plan, const std::int16_t* const
 template <int Channels>
 __attribute__((target("avx2"))) void DotAvx2(const std::int16_t* W, const std::int16_t* const* Planes, int Taps,
                                              std::int32_t* Sum) {
+    // As in Dot, the plane pointers are copied so that they stay in registers.
     __m256i S[Channels];
-    for (int c = 0; c < Channels; ++c) S[c] = _mm256_setzero_si256();
+    const std::int16_t* P[Channels];
+    for (int c = 0; c < Channels; ++c) S[c] = _mm256_setzero_si256(), P[c] = Planes[c];
     int k = 0;
     for (; k + 2 * Lanes <= Taps; k += 2 * Lanes) {
         const __m256i Wk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + k));
+#pragma GCC unroll 4
         for (int c = 0; c < Channels; ++c)
             S[c] = _mm256_add_epi32(
-                S[c], _mm256_madd_epi16(Wk, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Planes[c] + k))));
+                S[c], _mm256_madd_epi16(Wk, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(P[c] + k))));
     }
     for (int c = 0; c < Channels; ++c) {
         __m128i Half = _mm_add_epi32(_mm256_castsi256_si128(S[c]), _mm256_extracti128_si256(S[c], 1));
