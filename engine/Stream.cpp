@@ -50,10 +50,15 @@ std::size_t TMemoryStream::Read(void* Buffer, std::size_t Count) {
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {
-    std::ifstream in(std::filesystem::u8path(FileName), std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(FileName), std::ios::binary | std::ios::ate);
     if (!in) throw ETessoraError("Cannot open file \"" + FileName + "\".");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ETessoraError("Cannot read file \"" + FileName + "\".");
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw ETessoraError("Cannot read file \"" + FileName + "\".");
+    // One read of the whole file: byte-wise reading showed up in batch profiles.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+        throw ETessoraError("Cannot read file \"" + FileName + "\".");
     FBytes = std::move(bytes);
     FPosition = 0;
 }
