@@ -289,7 +289,7 @@ TEST(MainWindowStorage, OptionsAreReadAtEveryShowAndWrittenAtClose) {
 
 TEST_F(MainWindowRunTest, ShippedGermanCoversEveryTextOfTheWindowAndItsPages) {
     TLanguage German;
-    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_TEST_DATA_DIR "/../../data/lang/German.lng"), German));
+    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
     QSet<QString> Wanted;
     for (QWidget* Page : {static_cast<QWidget*>(&Form), static_cast<QWidget*>(Form.QueuePage()),
                           static_cast<QWidget*>(Form.ProcessingPage())})

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString ShippedLanguages = QStringLiteral(TESSORA_TEST_DATA_DIR "/../../data/lang");
+const QString ShippedLanguages = QStringLiteral(TESSORA_SOURCE_DIR "/data/lang");
 
 void WriteFile(const QString& FileName, const QByteArray& Contents) {
     QFile file(FileName);
