@@ -1,6 +1,7 @@
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsIcon.h"
 #include "engine/srGraphics.h"
+#include "cli/CliTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,45 +20,14 @@ using ::testing::HasSubstr;
 
 namespace {
 
-struct TCliResult {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string ReadText(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
-std::string Quote(const std::string& Text) {
-    std::string Q = "'";
-    for (char c : Text) Q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return Q + "'";
-}
-
-class CliAnalyze : public ::testing::Test {
+class CliAnalyze : public TCliTest {
 protected:
-    void SetUp() override {
-        FDir = fs::u8path(::testing::TempDir()) /
-               ("cli-analyze-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
-    }
-    void TearDown() override { fs::remove_all(FDir); }
+    CliAnalyze() : TCliTest("cli-analyze-") {}
 
     TCliResult Run(const std::vector<std::string>& Args) const {
-        std::string Command = Quote(std::string(TESSORA_BIN_DIR) + "/tessora-cli") + " analyze";
-        for (const std::string& A : Args) Command += " " + Quote(A);
-        Command += " >" + Quote((FDir / "out.txt").string()) + " 2>" + Quote((FDir / "err.txt").string());
-        const int Status = std::system(Command.c_str());
-        TCliResult R;
-        R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-        R.Out = ReadText(FDir / "out.txt");
-        R.Err = ReadText(FDir / "err.txt");
-        return R;
+        std::vector<std::string> Words{"analyze"};
+        Words.insert(Words.end(), Args.begin(), Args.end());
+        return RunCli(Words);
     }
 
     // A two-image icon file (32-bit and 4-bit) saved in the test folder.
@@ -80,7 +50,6 @@ protected:
         return Text;
     }
 
-    fs::path FDir;
 };
 
 } // namespace

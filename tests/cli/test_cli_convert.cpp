@@ -1,6 +1,7 @@
 #include "engine/ImageWriters.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsQuickPixel.h"
+#include "cli/CliTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,25 +23,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-struct TCliResult {
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string ReadText(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
-std::string Quote(const std::string& Text) {
-    std::string Q = "'";
-    for (char c : Text) Q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return Q + "'";
-}
 
 // Every file below Folder with its bytes, by path relative to Folder.
 std::map<std::string, std::string> FolderContents(const fs::path& Folder) {
@@ -66,27 +48,11 @@ std::vector<std::string> IconMaskRows(const fs::path& File, int Index) {
     return Rows;
 }
 
-class CliConvert : public ::testing::Test {
+class CliConvert : public TCliTest {
 protected:
-    void SetUp() override {
-        FDir = fs::u8path(::testing::TempDir()) /
-               ("cli-convert-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(FDir);
-        fs::create_directories(FDir);
-    }
-    void TearDown() override { fs::remove_all(FDir); }
+    CliConvert() : TCliTest("cli-convert-") {}
 
-    TCliResult Run(const std::vector<std::string>& Args) const {
-        std::string Command = Quote(std::string(TESSORA_BIN_DIR) + "/tessora-cli");
-        for (const std::string& A : Args) Command += " " + Quote(A);
-        Command += " >" + Quote((FDir / "out.txt").string()) + " 2>" + Quote((FDir / "err.txt").string());
-        const int Status = std::system(Command.c_str());
-        TCliResult R;
-        R.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-        R.Out = ReadText(FDir / "out.txt");
-        R.Err = ReadText(FDir / "err.txt");
-        return R;
-    }
+    TCliResult Run(const std::vector<std::string>& Args) const { return RunCli(Args); }
 
     // A PNG picture: white background with a square of Color in the middle.
     std::string MakePicture(const std::string& Name, int W, int H, TColor Color, TPixelFormat Format = pf24bit) const {
@@ -103,7 +69,6 @@ protected:
         return File.string();
     }
 
-    fs::path FDir;
 };
 
 TEST_F(CliConvert, HelpVersionAndUsageErrors) {
