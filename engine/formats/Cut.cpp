@@ -1,5 +1,6 @@
 // Dr. Halo images (cut): 8-bit indexes, each row run-length encoded behind its byte count.
 // The colours live in a separate palette file, so the indexes are shown as greys.
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -17,6 +18,8 @@ void ReadCut(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     if (Width == 0 || Height == 0)
         R.Fail("invalid image size " + std::to_string(Width) + " x " + std::to_string(Height));
     CheckBitmapLimits(Width, Height, "Dr. Halo");
+    // A two-byte run (count and value) gives at most 127 pixels.
+    CheckDataCanHold(std::uint64_t(Width) * std::uint64_t(Height), Size, 64, "Dr. Halo");
     // Every row starts with its two-byte length.
     if (!R.Has(std::uint64_t(Height) * 2)) R.Fail("image data is truncated");
     TBitmap Image = MakeBitmap(Width, Height, pf8bit, "Dr. Halo");

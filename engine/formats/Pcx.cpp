@@ -1,5 +1,6 @@
 // ZSoft Paintbrush (pcx, pcc, scr): 1, 2, 4 and 8 bits in one plane, 2 to 4 one-bit planes,
 // and 3 or 4 eight-bit planes; run-length encoded or raw.
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -152,6 +153,7 @@ void ReadPcx(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     // A code pair yields at most 63 bytes: a file too short for the raster fails before
     // anything big is allocated.
     const std::uint64_t Total = LineBytes * std::uint64_t(H.Height);
+    CheckDataCanHold(Total, Size, H.Encoding == 1 ? 32 : 1, "PCX");
     if (!R.Has(H.Encoding == 1 ? (Total + 62) / 63 * 2 : Total)) R.Fail("image data is truncated");
 
     const TPixelFormat Format = FormatOf(H);

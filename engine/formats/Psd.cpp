@@ -1,5 +1,6 @@
 // Photoshop documents (psd, pdd, and large-document psb layout): the merged composite image
 // that follows the layer section, raw or PackBits-compressed, 1, 8 or 16 bits per channel.
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -145,6 +146,8 @@ void ReadPsd(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
 
     const std::uint64_t RowBytes = H.Depth == 1 ? (std::uint64_t(H.Width) + 7) / 8 : std::uint64_t(H.Width) * (H.Depth / 8);
     const std::uint64_t Rows = std::uint64_t(H.Height) * std::uint64_t(H.Channels);
+    // PackBits: a two-byte run gives at most 128 bytes.
+    CheckDataCanHold(Rows * RowBytes, Size, H.Compression == 1 ? 64 : 1, "Photoshop");
     // Where each row of each channel starts and how long it is in the file.
     std::vector<std::uint64_t> RowStart, RowLength;
     const std::uint64_t CountBytes = H.Large ? 4 : 2;

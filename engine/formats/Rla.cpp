@@ -1,5 +1,6 @@
 // Wavefront/Alias RLA and RPF images: 8-bit colour channels and an optional matte channel,
 // each scan line run-length encoded per channel, lines listed bottom-up in an offset table.
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -45,6 +46,13 @@ TRlaHeader ReadHeader(TByteReader& R) {
     return H;
 }
 
+// A two-byte run gives at most 128 samples, but lines may share their data through the
+// offset table, so a line may cost no more than its 4-byte table entry while still giving all
+// of its samples.
+std::uint64_t MaxSamplesPerByte(const TRlaHeader& H) {
+    return std::max<std::uint64_t>(64, std::uint64_t(H.Width) * std::uint64_t(H.Channels + H.Mattes) / 4 + 1);
+}
+
 // One channel of one line: signed count byte, n >= 0 repeats the next byte n + 1 times,
 // n < 0 copies -n literal bytes. Runs are cut at the line end.
 void DecodeChannel(TByteReader& Line, std::uint8_t* Out, int Width) {
@@ -74,6 +82,8 @@ void ReadRla(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "RLA");
     const TRlaHeader H = ReadHeader(R);
     CheckBitmapLimits(H.Width, H.Height, "RLA");
+    CheckDataCanHold(std::uint64_t(H.Width) * std::uint64_t(H.Height) * std::uint64_t(H.Channels + H.Mattes), Size,
+                     MaxSamplesPerByte(H), "RLA");
     if (!R.Has(std::uint64_t(H.Height) * 4)) R.Fail("line offset table is truncated");
     std::vector<std::uint32_t> Offsets(std::size_t(H.Height));
     for (auto& O : Offsets) {

@@ -1,5 +1,6 @@
 // SGI images (sgi, rgba, rgb, bw): 1 to 4 channels of 8 or 16 bits, raw or run-length
 // encoded, rows stored bottom-up one channel after the other.
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -64,6 +65,14 @@ TPixelFormat FormatOf(int Channels) {
 int ByteOffset(int Channel, int UsedChannels) {
     if (UsedChannels == 2) return Channel == 0 ? 0 : 3;
     return Channel < 3 ? 2 - Channel : 3;
+}
+
+// Raw samples take at least a byte each. A run of two bytes gives at most 127 samples, but
+// the offset table lets rows share their data, so a row may cost no more than its 8 bytes of
+// table entries while still giving a full row.
+std::uint64_t MaxSamplesPerByte(const TSgiHeader& H) {
+    if (!H.Rle) return 1;
+    return std::max<std::uint64_t>(64, std::uint64_t(H.Width) / 8 + 1);
 }
 
 class TSgiRows {
@@ -145,6 +154,7 @@ void ReadSgi(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "SGI");
     const TSgiHeader H = ReadHeader(R);
     CheckBitmapLimits(H.Width, H.Height, "SGI");
+    CheckDataCanHold(std::uint64_t(H.Width) * H.Height * H.Channels, Size, MaxSamplesPerByte(H), "SGI");
     TSgiRows Rows(R, H);
     const int Used = std::min(H.Channels, 4);
     const TPixelFormat Format = FormatOf(Used);

@@ -1,5 +1,6 @@
 // Truevision Targa (tga, vst, vda, win, icb): colour-mapped, true-colour and grey images,
 // raw or run-length encoded, with either origin. The image keeps the file's own depth.
+#include "engine/formats/DataPlausibility.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -183,6 +184,9 @@ void ReadTarga(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     CheckBitmapLimits(H.Width, H.Height, "Targa");
     TPalette Palette = ReadColourMap(R, H);
     const int PixelBytes = (H.PixelBits + 7) / 8;
+    // Raw pixels take at least a byte each; a run packet of two bytes (header and a one-byte
+    // pixel) gives at most 128 pixels.
+    CheckDataCanHold(std::uint64_t(H.Width) * H.Height, Size, H.Rle() ? 64 : 1, "Targa");
     if (!R.Has(MinimumDataSize(H, PixelBytes))) R.Fail("image data is truncated");
     TBitmap Image = MakeBitmap(H.Width, H.Height, Format, "Targa");
 

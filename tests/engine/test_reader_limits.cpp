@@ -100,38 +100,40 @@ TBytes HugeIcon() {
     return O.Raw(BitmapInfoHeader(Huge, 2 * Huge, 32)).Zeros(16).B;
 }
 
-TBytes HugeTarga() {
-    return TWriter().U8(0).U8(0).U8(2).Zeros(5).U16LE(0).U16LE(0).U16LE(Huge).U16LE(Huge).U8(24).U8(0).Zeros(16).B;
+TBytes HugeTarga(unsigned Side = Huge, bool Rle = false) {
+    TWriter O;
+    O.U8(0).U8(0).U8(Rle ? 10 : 2).Zeros(5).U16LE(0).U16LE(0).U16LE(Side).U16LE(Side).U8(24).U8(0);
+    return O.Zeros(16).B;
 }
 
-TBytes HugePcx() {
+TBytes HugePcx(unsigned Side = Huge, bool Rle = true) {
     TWriter O;
-    O.U8(0x0A).U8(5).U8(1).U8(8).U16LE(0).U16LE(0).U16LE(Huge - 1).U16LE(Huge - 1).U16LE(72).U16LE(72).Zeros(48);
-    return O.U8(0).U8(3).U16LE(Huge).U16LE(1).Zeros(58).Zeros(16).B;
+    O.U8(0x0A).U8(5).U8(Rle ? 1 : 0).U8(8).U16LE(0).U16LE(0).U16LE(Side - 1).U16LE(Side - 1).U16LE(72).U16LE(72);
+    return O.Zeros(48).U8(0).U8(3).U16LE(Side).U16LE(1).Zeros(58).Zeros(16).B;
 }
 
-TBytes HugePsd() {
+TBytes HugePsd(unsigned Side = Huge, bool PackBits = false) {
     TWriter O;
-    O.Str("8BPS").U16BE(1).Zeros(6).U16BE(3).U32BE(Huge).U32BE(Huge).U16BE(8).U16BE(3);
-    return O.U32BE(0).U32BE(0).U32BE(0).U16BE(0).Zeros(16).B;
+    O.Str("8BPS").U16BE(1).Zeros(6).U16BE(3).U32BE(Side).U32BE(Side).U16BE(8).U16BE(3);
+    return O.U32BE(0).U32BE(0).U32BE(0).U16BE(PackBits ? 1 : 0).Zeros(16).B;
 }
 
-TBytes HugeSgi() {
+TBytes HugeSgi(unsigned Side = Huge, bool Rle = false) {
     TWriter O;
-    O.U16BE(474).U8(0).U8(1).U16BE(3).U16BE(Huge).U16BE(Huge).U16BE(3).U32BE(0).U32BE(255);
+    O.U16BE(474).U8(Rle ? 1 : 0).U8(1).U16BE(3).U16BE(Side).U16BE(Side).U16BE(3).U32BE(0).U32BE(255);
     return O.Zeros(512 - O.B.size()).Zeros(16).B;
 }
 
-TBytes HugeCut() { return TWriter().U16LE(Huge).U16LE(Huge).U16LE(0).Zeros(16).B; }
+TBytes HugeCut(unsigned Side = Huge) { return TWriter().U16LE(Side).U16LE(Side).U16LE(0).Zeros(16).B; }
 
 TBytes HugeCel() {
     return TWriter().U16LE(0x9119).U16LE(Huge).U16LE(Huge).U16LE(0).U16LE(0).U8(8).U8(0).U32LE(0).Zeros(16).Zeros(16).B;
 }
 
 // The active window's corners are signed 16-bit: -30000 .. 29999 spans 60,000 pixels.
-TBytes HugeRla() {
+TBytes HugeRla(unsigned Side = Huge) {
     TWriter O;
-    const unsigned Low = 0x10000 - 30000, High = 29999;
+    const unsigned Low = 0x10000 - Side / 2, High = Side / 2 - 1;
     O.Zeros(8).U16BE(Low).U16BE(High).U16BE(Low).U16BE(High).Zeros(4).U16BE(3).U16BE(0);
     O.Zeros(658 - O.B.size()).U16BE(8).U16BE(0).U16BE(8);
     return O.Zeros(740 - O.B.size()).Zeros(16).B;
@@ -257,6 +259,40 @@ TEST(ReaderLimits, TiffDeclaringMorePixelsThanItsDataCanCodeFailsBeforeAllocatin
         const TLargestAllocation Allocations;
         EXPECT_FALSE(LoadGraphicFromStream(Stream, "tif", Graphic, Error));
         EXPECT_EQ(Error, "TIFF: the file is too small for the image size it declares.");
+        EXPECT_LT(Allocations.Bytes(), SmallAllocation);
+    }
+}
+
+// Within the limits, but a header and a few bytes cannot code 16,000 x 16,000 pixels in any of
+// these formats, raw or run-length encoded: refused before the bitmap is made.
+TEST(ReaderLimits, OwnReadersDeclaringMorePixelsThanTheirDataCanCodeFailBeforeAllocating) {
+    constexpr unsigned Side = 16000;
+    struct TPlausibilityCase {
+        const char* Name;
+        const char* Extension;
+        TBytes Bytes;
+        const char* Format;
+    };
+    const std::vector<TPlausibilityCase> Cases = {
+        {"tga raw", "tga", HugeTarga(Side, false), "Targa"},
+        {"tga rle", "tga", HugeTarga(Side, true), "Targa"},
+        {"pcx raw", "pcx", HugePcx(Side, false), "PCX"},
+        {"pcx rle", "pcx", HugePcx(Side, true), "PCX"},
+        {"sgi raw", "sgi", HugeSgi(Side, false), "SGI"},
+        {"sgi rle", "sgi", HugeSgi(Side, true), "SGI"},
+        {"psd raw", "psd", HugePsd(Side, false), "Photoshop"},
+        {"psd packbits", "psd", HugePsd(Side, true), "Photoshop"},
+        {"cut", "cut", HugeCut(Side), "Dr. Halo"},
+        {"rla", "rla", HugeRla(Side), "RLA"},
+    };
+    for (const TPlausibilityCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TMemoryStream Stream(C.Bytes);
+        std::unique_ptr<TGraphic> Graphic;
+        std::string Error;
+        const TLargestAllocation Allocations;
+        EXPECT_FALSE(LoadGraphicFromStream(Stream, C.Extension, Graphic, Error));
+        EXPECT_EQ(Error, std::string(C.Format) + ": the file is too small for the image size it declares.");
         EXPECT_LT(Allocations.Bytes(), SmallAllocation);
     }
 }
