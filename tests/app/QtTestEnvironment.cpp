@@ -2,6 +2,7 @@
 // developers' form tests) relies on it: it exists from before the first test until
 // after the last one. Do not create another QApplication in a test file.
 #include "QtTestMain.h"
+#include "SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         PreviousHandler = qInstallMessageHandler(QuietPlatformHandler);
         if (!QApplication::instance()) FApplication = std::make_unique<QApplication>(FArgc, FArgv);
+        SandboxSettingsFolder();  // every test of this process keeps its settings to itself
     }
     void TearDown() override {
         FApplication.reset();

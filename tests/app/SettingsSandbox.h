@@ -1,19 +1,17 @@
 #pragma once
-// Keeps the user-scope settings of a test inside the test's own folder: the
-// XDG_CONFIG_HOME that ctest sets, or a temporary folder when the binary is run by hand,
-// so that no test touches the user's real settings.
+// Keeps the user-scope settings of a test process in a temporary folder of its own, so
+// that no test touches the user's real settings and tests running side by side (ctest -j)
+// never share a settings file.
 #include <QDir>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 
 inline QString SandboxSettingsFolder() {
-    static QTemporaryDir fallback;
-    const QString folder =
-        qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") ? fallback.path() : qEnvironmentVariable("XDG_CONFIG_HOME");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
-    return folder;
+    static QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+    return folder.path();
 }
 
 // Removes the settings file of Organization/Application and gives its path.
