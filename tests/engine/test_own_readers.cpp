@@ -1,5 +1,6 @@
 // The engine's own image readers, fed with tiny files written by the encoders below and
 // loaded through the format registry as the program loads them.
+#include "engine/ByteWriter.h"
 #include "engine/Bitmap.h"
 #include "engine/Stream.h"
 #include "engine/srGraphics.h"
@@ -21,21 +22,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-using TBytes = std::vector<std::uint8_t>;
 
-// ---- little byte writer -------------------------------------------------------------
-
-struct TWriter {
-    TBytes B;
-    TWriter& U8(unsigned V) { B.push_back(std::uint8_t(V)); return *this; }
-    TWriter& U16LE(unsigned V) { return U8(V).U8(V >> 8); }
-    TWriter& U32LE(std::uint32_t V) { return U16LE(V & 0xFFFF).U16LE(V >> 16); }
-    TWriter& U16BE(unsigned V) { return U8(V >> 8).U8(V); }
-    TWriter& U32BE(std::uint32_t V) { return U16BE(V >> 16).U16BE(V & 0xFFFF); }
-    TWriter& Str(const std::string& S) { B.insert(B.end(), S.begin(), S.end()); return *this; }
-    TWriter& Raw(const TBytes& Bytes) { B.insert(B.end(), Bytes.begin(), Bytes.end()); return *this; }
-    TWriter& Zeros(std::size_t N) { B.insert(B.end(), N, 0); return *this; }
-};
 
 // ---- the test picture: 3 x 2 pixels (odd width shows row padding, two rows show order) ----
 

@@ -1,6 +1,7 @@
 // Every reader refuses a header that declares a picture beyond the bitmap limits, with a
 // clear message, before it allocates anything in proportion to the declared size. The files
 // are a header and a few bytes, so any large allocation could only come from trusting it.
+#include "engine/ByteWriter.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/srGraphics.h"
@@ -54,7 +55,6 @@ void* Allocate(std::size_t Size) noexcept {
 namespace {
 
 using ::testing::HasSubstr;
-using TBytes = std::vector<std::uint8_t>;
 
 class TLargestAllocation {
 public:
@@ -70,17 +70,6 @@ public:
 // buffers are fine.
 constexpr std::size_t SmallAllocation = 4u << 20;
 
-struct TWriter {
-    TBytes B;
-    TWriter& U8(unsigned V) { B.push_back(std::uint8_t(V)); return *this; }
-    TWriter& U16LE(unsigned V) { return U8(V).U8(V >> 8); }
-    TWriter& U32LE(std::uint32_t V) { return U16LE(V & 0xFFFF).U16LE(V >> 16); }
-    TWriter& U16BE(unsigned V) { return U8(V >> 8).U8(V); }
-    TWriter& U32BE(std::uint32_t V) { return U16BE(V >> 16).U16BE(V & 0xFFFF); }
-    TWriter& Str(const std::string& S) { B.insert(B.end(), S.begin(), S.end()); return *this; }
-    TWriter& Raw(const TBytes& Bytes) { B.insert(B.end(), Bytes.begin(), Bytes.end()); return *this; }
-    TWriter& Zeros(std::size_t N) { B.insert(B.end(), N, 0); return *this; }
-};
 
 constexpr unsigned Huge = 60000;
 
