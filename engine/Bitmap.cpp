@@ -103,11 +103,9 @@ std::size_t StrideFor(int Width, TPixelFormat Format) {
 inline std::uint32_t LoadStored(const std::uint8_t* Row, int X, TPixelFormat Format) {
     switch (Format) {
     case pf1bit:
-        return (Row[X >> 3] >> (7 - (X & 7))) & 1u;
     case pf4bit:
-        return (X & 1) ? Row[X >> 1] & 0x0Fu : Row[X >> 1] >> 4;
     case pf8bit:
-        return Row[X];
+        return IndexedPixelAt(Row, X, Format);
     case pf15bit:
     case pf16bit:
         return std::uint32_t(Row[2 * X]) | std::uint32_t(Row[2 * X + 1]) << 8;

@@ -46,6 +46,14 @@ std::string PixelFormatName(TPixelFormat Format);
 // Bits per pixel of the row storage (pfDevice and pfCustom are kept as 32-bit internally).
 int StorageBitsPerPixel(TPixelFormat Format);
 
+// Palette index of pixel X of a row of an indexed format (pf1bit, pf4bit, pf8bit): most
+// significant bits first, the even pixel in the high nibble.
+inline std::uint32_t IndexedPixelAt(const std::uint8_t* Row, int X, TPixelFormat Format) {
+    if (Format == pf1bit) return (Row[X >> 3] >> (7 - (X & 7))) & 1u;
+    if (Format == pf4bit) return (X & 1) ? Row[X >> 1] & 0x0Fu : Row[X >> 1] >> 4;
+    return Row[X];
+}
+
 struct TPaletteEntry {
     std::uint8_t peRed = 0;
     std::uint8_t peGreen = 0;

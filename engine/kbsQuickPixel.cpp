@@ -15,13 +15,11 @@ TQuickPixel::TQuickPixel(TBitmap& Bitmap) : FBitmap(Bitmap) {
 
 std::uint16_t TQuickPixel::GetPaletteIndex(int X, int Y) const {
     const std::uint8_t* Row = FScanLines[std::size_t(Y)];
-    switch (GetPixelFormat()) {
+    switch (const TPixelFormat Format = GetPixelFormat()) {
     case pf1bit:
-        return (Row[X >> 3] >> (7 - (X & 7))) & 1u;
     case pf4bit:
-        return (X & 1) ? Row[X >> 1] & 0x0Fu : Row[X >> 1] >> 4;
     case pf8bit:
-        return Row[X];
+        return std::uint16_t(IndexedPixelAt(Row, X, Format));
     default:
         throw ETessoraError(PixelFormatName(GetPixelFormat()) + " is not a Pallette supported Pixel Format");
     }
