@@ -20,8 +20,9 @@
 namespace {
 
 void DefaultWarningBox(QWidget* Parent, const QString& Text) {
-    QMessageBox::warning(Parent, QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tessora")
-                                                                               : QCoreApplication::applicationName(),
+    QMessageBox::warning(Parent,
+                         QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tessora")
+                                                                       : QCoreApplication::applicationName(),
                          Text, QMessageBox::Ok);
 }
 
@@ -34,7 +35,7 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-} // namespace
+}  // namespace
 
 TRunSettings ReadRunSettings(const TIconOptionsPage& Options) {
     TRunSettings Settings;
@@ -54,13 +55,12 @@ TRunSettings ReadRunSettings(const TIconOptionsPage& Options) {
 
 TBatchRun::TBatchRun(TIconOptionsPage& Options, TProcessingPage& Display, QWidget* DialogParent, QObject* Parent)
     : QObject(Parent), FOptions(Options), FDisplay(Display), FDialogParent(DialogParent),
-      FLogFileName(QString::fromStdString(GetWritableAppFolder() + "progressLog.txt")),
-      FWarningBox(DefaultWarningBox) {}
+      FLogFileName(QString::fromStdString(GetWritableAppFolder() + "progressLog.txt")), FWarningBox(DefaultWarningBox) {
+}
 
 bool TBatchRun::RunConversion(const QStringList& Files) {
     // Reports let events through, so a click could try to start a run inside this one.
-    if (FRunning)
-        return false;
+    if (FRunning) return false;
     FRunning = true;
     emit RunningChanged(true);
 
@@ -76,14 +76,13 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
 
         std::vector<std::string> FileNames;
         FileNames.reserve(std::size_t(Files.size()));
-        for (const QString& File : Files)
-            FileNames.push_back(File.toStdString());
+        for (const QString& File : Files) FileNames.push_back(File.toStdString());
         try {
             TTessoraConverter Converter(
                 FileNames,
                 [this](const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex,
-                       std::int32_t DepthIndex, std::int32_t FileCount, std::int32_t SizeCount,
-                       std::int32_t DepthCount, std::uint8_t Stage) {
+                       std::int32_t DepthIndex, std::int32_t FileCount, std::int32_t SizeCount, std::int32_t DepthCount,
+                       std::uint8_t Stage) {
                     ConversionProgress(FileName, FileIndex, SizeIndex, DepthIndex, FileCount, SizeCount, DepthCount,
                                        Stage);
                 },
@@ -128,12 +127,10 @@ void TBatchRun::ConversionProgress(const std::string& FileName, std::int32_t Fil
 
     // The bar never moves backwards within a run.
     const int Position = int(std::trunc(Percent));
-    if (FDisplay.ProgressBar()->value() < Position)
-        FDisplay.ProgressBar()->setValue(Position);
+    if (FDisplay.ProgressBar()->value() < Position) FDisplay.ProgressBar()->setValue(Position);
     QCoreApplication::processEvents();
 }
 
 void TBatchRun::ShowWarning(const std::string& Message) {
-    if (FWarningBox)
-        FWarningBox(FDialogParent, QString::fromStdString(Message));
+    if (FWarningBox) FWarningBox(FDialogParent, QString::fromStdString(Message));
 }

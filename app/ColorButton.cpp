@@ -140,9 +140,12 @@ void TColorButton::SelectColor(const QColor& Color) {
 }
 
 void TColorButton::Choose(TChoice Choice, const QColor& Color) {
-    if (Choice == chColor) SelectColor(Color);
-    else if (Choice == chNoColor) SelectNoColor();
-    else SelectAutomatic();
+    if (Choice == chColor)
+        SelectColor(Color);
+    else if (Choice == chNoColor)
+        SelectNoColor();
+    else
+        SelectAutomatic();
     emit ColorChosen();
 }
 

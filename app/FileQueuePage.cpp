@@ -1,9 +1,9 @@
 #include "FileQueuePage.h"
 
 #include "HintRelay.h"
+#include "engine/srGraphics.h"
 #include "kbsDropFilesHandler.h"
 #include "ui_FileQueuePage.h"
-#include "engine/srGraphics.h"
 #include "util/FileUtils.h"
 
 #include <QAction>
@@ -45,7 +45,7 @@ QStringList DefaultOpenPictureDialog(QWidget* Parent, const QString& QtFilter) {
     return Dialog.exec() == QDialog::Accepted ? Dialog.selectedFiles() : QStringList();
 }
 
-} // namespace
+}  // namespace
 
 TFileQueuePage::TFileQueuePage(QWidget* Parent)
     : QWidget(Parent), ui(std::make_unique<Ui::TFileQueuePage>()), FOpenPictureDialog(DefaultOpenPictureDialog) {
@@ -72,8 +72,8 @@ TFileQueuePage::TFileQueuePage(QWidget* Parent)
     CreatePopupMenu();
     ConnectControls();
 
-    FDropHandler = std::make_unique<TDropFileHandler>(
-        List, [this](QWidget* Wnd, const QString& Path) { FileDropped(Wnd, Path); });
+    FDropHandler =
+        std::make_unique<TDropFileHandler>(List, [this](QWidget* Wnd, const QString& Path) { FileDropped(Wnd, Path); });
 
     // Without a folder tree the folder view has nothing to offer.
     ui->AdvGlowButton11->setEnabled(false);
@@ -158,8 +158,7 @@ QString TFileQueuePage::OpenPictureFilter() {
     QStringList Entries;
     for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
         QStringList Patterns = Parts[I + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& Pattern : Patterns)
-            Pattern = Pattern.trimmed();
+        for (QString& Pattern : Patterns) Pattern = Pattern.trimmed();
         Entries << WithoutPatternList(Parts[I]) + QStringLiteral(" (") + Patterns.join(QLatin1Char(' ')) +
                        QLatin1Char(')');
     }
@@ -168,8 +167,7 @@ QString TFileQueuePage::OpenPictureFilter() {
 
 QStringList TFileQueuePage::PickPictures() {
     QStringList Files = FOpenPictureDialog ? FOpenPictureDialog(window(), OpenPictureFilter()) : QStringList();
-    for (QString& File : Files)
-        File = QDir::toNativeSeparators(File);
+    for (QString& File : Files) File = QDir::toNativeSeparators(File);
     return Files;
 }
 
@@ -179,21 +177,16 @@ void TFileQueuePage::SetFolderTree(TQueueFolderTree* Tree) {
     ui->AdvGlowButton11->setEnabled(HasTree);
     if (auto* FolderView1 = AdvPopupMenu1->findChild<QAction*>(QStringLiteral("FolderView1")))
         FolderView1->setEnabled(HasTree);
-    if (!Tree)
-        return;
+    if (!Tree) return;
     Tree->SetExtensionFilter(FExtensions);
-    if (QWidget* TreeWidget = Tree->Widget())
-        ui->FolderViewLayout->addWidget(TreeWidget);
+    if (QWidget* TreeWidget = Tree->Widget()) ui->FolderViewLayout->addWidget(TreeWidget);
 }
 
-bool TFileQueuePage::IsQueued(const QString& Path) const {
-    return FFileList.contains(Path, Qt::CaseInsensitive);
-}
+bool TFileQueuePage::IsQueued(const QString& Path) const { return FFileList.contains(Path, Qt::CaseInsensitive); }
 
 void TFileQueuePage::AddImagesByDialog() {
     const QStringList Files = PickPictures();
-    if (Files.isEmpty())
-        return;
+    if (Files.isEmpty()) return;
     for (const QString& File : Files)
         if (!IsQueued(File)) {
             AddListItem(File);
@@ -203,8 +196,7 @@ void TFileQueuePage::AddImagesByDialog() {
 }
 
 bool TFileQueuePage::AddFile(const QString& Path) {
-    if (Path.isEmpty() || IsQueued(Path))
-        return false;
+    if (Path.isEmpty() || IsQueued(Path)) return false;
     AddListItem(Path);
     AddToQueue(Path);
     return true;
@@ -227,16 +219,14 @@ void TFileQueuePage::RemoveSelected() {
     QTreeWidget* List = ui->ListView1;
     for (int I = List->topLevelItemCount() - 1; I >= 0; --I) {
         QTreeWidgetItem* Item = List->topLevelItem(I);
-        if (!Item->isSelected())
-            continue;
+        if (!Item->isSelected()) continue;
         const QString Caption = Item->text(0);
         const auto Entry = std::find_if(FFileList.cbegin(), FFileList.cend(), [&Caption](const QString& File) {
             return File.compare(Caption, Qt::CaseInsensitive) == 0;
         });
         const qsizetype Index = Entry == FFileList.cend() ? -1 : Entry - FFileList.cbegin();
         delete List->takeTopLevelItem(I);
-        if (Index >= 0)
-            FFileList.removeAt(Index);
+        if (Index >= 0) FFileList.removeAt(Index);
     }
     UpdateConvertButtons(!FFileList.isEmpty());
 }
@@ -248,8 +238,7 @@ void TFileQueuePage::ClearListAndQueue() {
 
 void TFileQueuePage::ClearQueue() {
     ClearListAndQueue();
-    if (FFolderTree)
-        FFolderTree->CollapseChildren();
+    if (FFolderTree) FFolderTree->CollapseChildren();
     UpdateConvertButtons(!FFileList.isEmpty() || FolderViewShown());
 }
 
@@ -304,15 +293,12 @@ void TFileQueuePage::SetQueuePage(QStackedWidget* PageControl, QWidget* Page) {
         DeleteImage1->setEnabled(Page != ui->tsFolderView);
     }
     // Leaving the folder view (or choosing it again) takes over the tree's ticks.
-    if (FolderViewShown())
-        SyncQueueFromFolderView();
-    if (PageControl)
-        PageControl->setCurrentWidget(Page);
+    if (FolderViewShown()) SyncQueueFromFolderView();
+    if (PageControl) PageControl->setCurrentWidget(Page);
 }
 
 void TFileQueuePage::ShowListView() {
-    if (!FViewSwitchAllowed)
-        return;
+    if (!FViewSwitchAllowed) return;
     ui->Panel3->show();
     SetQueuePage(ui->cxPageControl1, ui->tsList);
 }
@@ -323,10 +309,8 @@ void TFileQueuePage::ShowFolderView() {
     ui->Panel3->hide();
     if (FFolderTree) {
         for (const QString& File : std::as_const(FFolderFiles))
-            if (!IsQueued(File))
-                FFolderTree->SetTicked(File, false);
-        for (qsizetype I = FFileList.size() - 1; I >= 0; --I)
-            FFolderTree->SetTicked(FFileList[I], true);
+            if (!IsQueued(File)) FFolderTree->SetTicked(File, false);
+        for (qsizetype I = FFileList.size() - 1; I >= 0; --I) FFolderTree->SetTicked(FFileList[I], true);
     }
     FViewSwitchAllowed = true;
 }

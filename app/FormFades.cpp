@@ -10,20 +10,17 @@
 #include <thread>
 
 TFadeClock TFadeClock::System() {
-    return TFadeClock{
-        [] {
-            const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now().time_since_epoch());
-            return std::uint32_t(Ms.count());
-        },
-        // A step is several milliseconds long; sleeping briefly between polls keeps the
-        // fade from spinning a core without changing what the user sees.
-        [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }};
+    return TFadeClock{[] {
+                          const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch());
+                          return std::uint32_t(Ms.count());
+                      },
+                      // A step is several milliseconds long; sleeping briefly between polls keeps the
+                      // fade from spinning a core without changing what the user sees.
+                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }};
 }
 
-int FormAlpha(const QWidget* Form) {
-    return int(std::lround(Form->windowOpacity() * 255.0));
-}
+int FormAlpha(const QWidget* Form) { return int(std::lround(Form->windowOpacity() * 255.0)); }
 
 void SetFormAlpha(QWidget* Form, int Value) {
     // Value / 255.0 maps back to Value exactly in Qt's 8-bit opacity store.
@@ -33,9 +30,7 @@ void SetFormAlpha(QWidget* Form, int Value) {
 namespace {
 
 // Round half to even (the default floating-point rounding mode).
-int RoundHalfEven(double Value) {
-    return int(std::nearbyint(Value));
-}
+int RoundHalfEven(double Value) { return int(std::nearbyint(Value)); }
 
 // Fraction of Duration elapsed since Start, 1 for a zero duration.
 double ElapsedFraction(const TFadeClock& Clock, std::uint32_t Start, unsigned Duration) {
@@ -46,8 +41,7 @@ double ElapsedFraction(const TFadeClock& Clock, std::uint32_t Start, unsigned Du
 
 // Steps the alpha of Form towards Target with NextValue until it is reached. Returns
 // false when Form was deleted by a handler that ran meanwhile.
-template <typename TNextValue>
-bool RunFade(QWidget* Form, int Target, const TFadeClock& Clock, TNextValue NextValue) {
+template <typename TNextValue> bool RunFade(QWidget* Form, int Target, const TFadeClock& Clock, TNextValue NextValue) {
     QPointer<QWidget> Guard(Form);
     int Alpha = FormAlpha(Form);
     while (Alpha != Target) {
@@ -65,7 +59,7 @@ bool RunFade(QWidget* Form, int Target, const TFadeClock& Clock, TNextValue Next
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void FadeInForm(QWidget* Form, unsigned Duration, const TFadeClock& Clock) {
     if (!Form) return;
@@ -80,9 +74,8 @@ void FadeInForm(QWidget* Form, unsigned Duration, const TFadeClock& Clock) {
     QPointer<QWidget> Guard(Form);
     QCoreApplication::processEvents();
     if (!Guard) return;
-    RunFade(Form, 255, Clock, [&] {
-        return std::min(255, RoundHalfEven(ElapsedFraction(Clock, Start, Duration) * 256.0));
-    });
+    RunFade(Form, 255, Clock,
+            [&] { return std::min(255, RoundHalfEven(ElapsedFraction(Clock, Start, Duration) * 256.0)); });
 }
 
 void FadeOutForm(QWidget* Form, unsigned Duration, const TFadeClock& Clock) {
@@ -92,8 +85,7 @@ void FadeOutForm(QWidget* Form, unsigned Duration, const TFadeClock& Clock) {
         return;
     }
     const std::uint32_t Start = Clock.Now();
-    if (RunFade(Form, 0, Clock, [&] {
-            return std::max(0, RoundHalfEven(255.0 - ElapsedFraction(Clock, Start, Duration) * 255.0));
-        }))
+    if (RunFade(Form, 0, Clock,
+                [&] { return std::max(0, RoundHalfEven(255.0 - ElapsedFraction(Clock, Start, Duration) * 255.0)); }))
         Form->hide();
 }

@@ -20,7 +20,7 @@ class QWidget;
 
 struct TStoredProperty {
     const char* Control;
-    const char* Property;  // "Checked", "Down", "ItemIndex", "Text" or "Tag"
+    const char* Property;       // "Checked", "Down", "ItemIndex", "Text" or "Tag"
     QString ValueName() const;  // Control + "_" + Property
 };
 

@@ -7,8 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-THelpWindow::THelpWindow(const QString& Title, const QString& FileName, QWidget* Parent)
-    : QTextBrowser(Parent) {
+THelpWindow::THelpWindow(const QString& Title, const QString& FileName, QWidget* Parent) : QTextBrowser(Parent) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -33,7 +32,7 @@ QWidget* FindTopLevelWindow(const QString& Title) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void ShowHelpWindow(const QString& Title, const QString& RelativePath) {
     if (QWidget* Window = FindTopLevelWindow(Title)) {
@@ -43,8 +42,8 @@ void ShowHelpWindow(const QString& Title, const QString& RelativePath) {
         Window->activateWindow();
         return;
     }
-    const QString FileName = QDir::cleanPath(
-        QDir::fromNativeSeparators(QString::fromStdString(GetAppFolder()) + RelativePath));
+    const QString FileName =
+        QDir::cleanPath(QDir::fromNativeSeparators(QString::fromStdString(GetAppFolder()) + RelativePath));
     auto* Window = new THelpWindow(Title, FileName);
     Window->show();
 }

@@ -41,11 +41,8 @@ bool THintRelay::eventFilter(QObject* Watched, QEvent* Event) {
         // The text is read at each event so a language switch is picked up.
         emit StatusHint(widget->property("hint").toString());
         break;
-    case QEvent::Leave:
-        emit StatusHint(QString());
-        break;
-    default:
-        break;
+    case QEvent::Leave: emit StatusHint(QString()); break;
+    default: break;
     }
     return false;
 }

@@ -90,8 +90,7 @@ struct TIconOptionsPage::TLayoutPlace {
     Qt::Alignment Alignment;
 };
 
-TIconOptionsPage::TIconOptionsPage(QWidget* Parent)
-    : QWidget(Parent), ui(std::make_unique<Ui::TIconOptionsPage>()) {
+TIconOptionsPage::TIconOptionsPage(QWidget* Parent) : QWidget(Parent), ui(std::make_unique<Ui::TIconOptionsPage>()) {
     ui->setupUi(this);
     for (int k = 1; k <= 4; ++k) FImageList1 << CornerPicture(k, true) << CornerPicture(k, false);
 
@@ -112,8 +111,8 @@ TIconOptionsPage::TIconOptionsPage(QWidget* Parent)
     FTransparencyGroup->addButton(ui->RadioButton5);
 
     ui->JvDirectoryEdit1->setText(DefaultOutputFolder());
-    QAction* browse = ui->JvDirectoryEdit1->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                                      QLineEdit::TrailingPosition);
+    QAction* browse =
+        ui->JvDirectoryEdit1->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     connect(browse, &QAction::triggered, this, &TIconOptionsPage::BrowseDestination);
 
     // The page and its panels clear the hint panel.
@@ -155,9 +154,7 @@ void TIconOptionsPage::ConnectControls() {
     connect(ui->AdvGlowButton20, &QPushButton::clicked, this, &TIconOptionsPage::ApplicationOptionsClicked);
 }
 
-QList<QToolButton*> TIconOptionsPage::CornerButtons() const {
-    return {ui->Image1, ui->Image2, ui->Image3, ui->Image4};
-}
+QList<QToolButton*> TIconOptionsPage::CornerButtons() const { return {ui->Image1, ui->Image2, ui->Image3, ui->Image4}; }
 
 TSizeArray TIconOptionsPage::GetSizeList() const {
     TSizeArray sizes;
@@ -173,7 +170,7 @@ TSizeArray TIconOptionsPage::GetSizeList() const {
 
 TDstPixels TIconOptionsPage::GetColorDepths() const {
     const std::pair<QCheckBox*, TDstPixel> boxes[] = {
-        {ui->cxCheckBox1, dpAsItIs}, {ui->cxCheckBox2, dp1bit},  {ui->cxCheckBox7, dp4bit},  {ui->cxCheckBox8, dpGray},
+        {ui->cxCheckBox1, dpAsItIs}, {ui->cxCheckBox2, dp1bit},  {ui->cxCheckBox7, dp4bit}, {ui->cxCheckBox8, dpGray},
         {ui->cxCheckBox3, dp8bit},   {ui->cxCheckBox5, dp24bit}, {ui->cxCheckBox6, dp32bit}};
     TDstPixels depths;
     for (const auto& [box, depth] : boxes)
@@ -238,7 +235,8 @@ void TIconOptionsPage::ApplyFirstActivation() {
 
 void TIconOptionsPage::CheckBox7Click() {
     const bool custom = ui->CheckBox7->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->Label1, ui->Label2, ui->JvImage1, ui->JvSpinEdit1, ui->JvSpinEdit2})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->Label1, ui->Label2, ui->JvImage1, ui->JvSpinEdit1, ui->JvSpinEdit2})
         w->setEnabled(custom);
 }
 
@@ -259,7 +257,8 @@ void TIconOptionsPage::JvImage1StateChanged() {
     // The clicked (checked) picture means the lock is off.
     const bool locked = !ui->JvImage1->isChecked();
     ui->JvImage1->setProperty("Tag", locked ? 0 : 1);
-    if (locked && ui->JvSpinEdit2->value() != ui->JvSpinEdit1->value()) ui->JvSpinEdit2->setValue(ui->JvSpinEdit1->value());
+    if (locked && ui->JvSpinEdit2->value() != ui->JvSpinEdit1->value())
+        ui->JvSpinEdit2->setValue(ui->JvSpinEdit1->value());
 }
 
 void TIconOptionsPage::Image1Click() { ui->RadioButton5->setChecked(true); }
@@ -287,7 +286,8 @@ void TIconOptionsPage::JvOfficeColorButton1Click() { ui->RadioButton4->setChecke
 void TIconOptionsPage::BrowseDestination() {
     const QString folder = QFileDialog::getExistingDirectory(this, QString(), ui->JvDirectoryEdit1->text());
     if (folder.isEmpty()) return;
-    ui->JvDirectoryEdit1->setText(QString::fromStdString(AddTrailingBackslash(QDir::toNativeSeparators(folder).toStdString())));
+    ui->JvDirectoryEdit1->setText(
+        QString::fromStdString(AddTrailingBackslash(QDir::toNativeSeparators(folder).toStdString())));
     ui->RadioButton2->setChecked(true);
 }
 
@@ -310,8 +310,7 @@ bool TIconOptionsPage::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::ChildAdded:
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child())) RestoreLayoutPlace(child);
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(Watched, Event);
 }

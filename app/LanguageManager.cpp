@@ -62,7 +62,9 @@ QStringList SplitItems(QStringView Value) {
 
 bool IsItemsKey(const QString& Key) { return Key.endsWith(QLatin1Char('.') + ItemsProperty); }
 
-bool IsLanguageSection(const QString& Section) { return Section.compare(QLatin1String("Language"), Qt::CaseInsensitive) == 0; }
+bool IsLanguageSection(const QString& Section) {
+    return Section.compare(QLatin1String("Language"), Qt::CaseInsensitive) == 0;
+}
 
 QString SectionOf(const QWidget* Form) { return QString::fromLatin1(Form->metaObject()->className()); }
 
@@ -79,11 +81,13 @@ QStringList TranslatedProperties(const QObject* Object) {
     if (qobject_cast<const QAbstractButton*>(Object) || qobject_cast<const QLabel*>(Object) ||
         qobject_cast<const QAction*>(Object))
         properties << QStringLiteral("text");
-    if (qobject_cast<const QGroupBox*>(Object) || qobject_cast<const QMenu*>(Object)) properties << QStringLiteral("title");
+    if (qobject_cast<const QGroupBox*>(Object) || qobject_cast<const QMenu*>(Object))
+        properties << QStringLiteral("title");
     if (qobject_cast<const QLineEdit*>(Object) || qobject_cast<const QPlainTextEdit*>(Object) ||
         qobject_cast<const QTextEdit*>(Object))
         properties << QStringLiteral("placeholderText");
-    if (auto* combo = qobject_cast<const QComboBox*>(Object); combo && !combo->isEditable()) properties << ItemsProperty;
+    if (auto* combo = qobject_cast<const QComboBox*>(Object); combo && !combo->isEditable())
+        properties << ItemsProperty;
     if (Object->isWidgetType()) properties << QStringLiteral("toolTip") << QStringLiteral("windowTitle");
     return properties;
 }
@@ -295,25 +299,25 @@ int TLanguageManager::WindowsLanguageID(const QLocale& Locale) {
         int ID;
     };
     static const TEntry table[] = {
-        {QLocale::English, QLocale::UnitedKingdom, 2057},   {QLocale::English, QLocale::Australia, 3081},
-        {QLocale::English, QLocale::Canada, 4105},          {QLocale::English, QLocale::AnyTerritory, 1033},
-        {QLocale::German, QLocale::Austria, 3079},          {QLocale::German, QLocale::Switzerland, 2055},
-        {QLocale::German, QLocale::AnyTerritory, 1031},     {QLocale::French, QLocale::Canada, 3084},
-        {QLocale::French, QLocale::Belgium, 2060},          {QLocale::French, QLocale::Switzerland, 4108},
-        {QLocale::French, QLocale::AnyTerritory, 1036},     {QLocale::Spanish, QLocale::Mexico, 2058},
-        {QLocale::Spanish, QLocale::AnyTerritory, 3082},    {QLocale::Italian, QLocale::AnyTerritory, 1040},
-        {QLocale::Dutch, QLocale::Belgium, 2067},           {QLocale::Dutch, QLocale::AnyTerritory, 1043},
-        {QLocale::Portuguese, QLocale::Brazil, 1046},       {QLocale::Portuguese, QLocale::AnyTerritory, 2070},
-        {QLocale::Polish, QLocale::AnyTerritory, 1045},     {QLocale::Russian, QLocale::AnyTerritory, 1049},
-        {QLocale::Czech, QLocale::AnyTerritory, 1029},      {QLocale::Slovak, QLocale::AnyTerritory, 1051},
-        {QLocale::Hungarian, QLocale::AnyTerritory, 1038},  {QLocale::Romanian, QLocale::AnyTerritory, 1048},
-        {QLocale::Bulgarian, QLocale::AnyTerritory, 1026},  {QLocale::Croatian, QLocale::AnyTerritory, 1050},
-        {QLocale::Slovenian, QLocale::AnyTerritory, 1060},  {QLocale::Ukrainian, QLocale::AnyTerritory, 1058},
-        {QLocale::Greek, QLocale::AnyTerritory, 1032},      {QLocale::Turkish, QLocale::AnyTerritory, 1055},
-        {QLocale::Danish, QLocale::AnyTerritory, 1030},     {QLocale::Swedish, QLocale::AnyTerritory, 1053},
-        {QLocale::Finnish, QLocale::AnyTerritory, 1035},    {QLocale::NorwegianBokmal, QLocale::AnyTerritory, 1044},
-        {QLocale::Japanese, QLocale::AnyTerritory, 1041},   {QLocale::Korean, QLocale::AnyTerritory, 1042},
-        {QLocale::Chinese, QLocale::Taiwan, 1028},          {QLocale::Chinese, QLocale::HongKong, 3076},
+        {QLocale::English, QLocale::UnitedKingdom, 2057},  {QLocale::English, QLocale::Australia, 3081},
+        {QLocale::English, QLocale::Canada, 4105},         {QLocale::English, QLocale::AnyTerritory, 1033},
+        {QLocale::German, QLocale::Austria, 3079},         {QLocale::German, QLocale::Switzerland, 2055},
+        {QLocale::German, QLocale::AnyTerritory, 1031},    {QLocale::French, QLocale::Canada, 3084},
+        {QLocale::French, QLocale::Belgium, 2060},         {QLocale::French, QLocale::Switzerland, 4108},
+        {QLocale::French, QLocale::AnyTerritory, 1036},    {QLocale::Spanish, QLocale::Mexico, 2058},
+        {QLocale::Spanish, QLocale::AnyTerritory, 3082},   {QLocale::Italian, QLocale::AnyTerritory, 1040},
+        {QLocale::Dutch, QLocale::Belgium, 2067},          {QLocale::Dutch, QLocale::AnyTerritory, 1043},
+        {QLocale::Portuguese, QLocale::Brazil, 1046},      {QLocale::Portuguese, QLocale::AnyTerritory, 2070},
+        {QLocale::Polish, QLocale::AnyTerritory, 1045},    {QLocale::Russian, QLocale::AnyTerritory, 1049},
+        {QLocale::Czech, QLocale::AnyTerritory, 1029},     {QLocale::Slovak, QLocale::AnyTerritory, 1051},
+        {QLocale::Hungarian, QLocale::AnyTerritory, 1038}, {QLocale::Romanian, QLocale::AnyTerritory, 1048},
+        {QLocale::Bulgarian, QLocale::AnyTerritory, 1026}, {QLocale::Croatian, QLocale::AnyTerritory, 1050},
+        {QLocale::Slovenian, QLocale::AnyTerritory, 1060}, {QLocale::Ukrainian, QLocale::AnyTerritory, 1058},
+        {QLocale::Greek, QLocale::AnyTerritory, 1032},     {QLocale::Turkish, QLocale::AnyTerritory, 1055},
+        {QLocale::Danish, QLocale::AnyTerritory, 1030},    {QLocale::Swedish, QLocale::AnyTerritory, 1053},
+        {QLocale::Finnish, QLocale::AnyTerritory, 1035},   {QLocale::NorwegianBokmal, QLocale::AnyTerritory, 1044},
+        {QLocale::Japanese, QLocale::AnyTerritory, 1041},  {QLocale::Korean, QLocale::AnyTerritory, 1042},
+        {QLocale::Chinese, QLocale::Taiwan, 1028},         {QLocale::Chinese, QLocale::HongKong, 3076},
         {QLocale::Chinese, QLocale::AnyTerritory, 2052},
     };
     for (const TEntry& entry : table)

@@ -36,8 +36,8 @@ class QWidget;
 // One translatable text of a form.
 struct TTranslatableText {
     QObject* Object;
-    QString Section;   // the form class
-    QString Key;       // objectName.property
+    QString Section;  // the form class
+    QString Key;      // objectName.property
     QString Property;
     QString Text;
 };
@@ -45,7 +45,7 @@ struct TTranslatableText {
 struct TLanguage {
     QString Name;
     int ID = 0;
-    QString FileName;  // empty for the built-in language
+    QString FileName;                               // empty for the built-in language
     QHash<QString, QHash<QString, QString>> Texts;  // section -> key -> text
 };
 

@@ -25,8 +25,7 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+        if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
             FOnClick();
         return QObject::eventFilter(Watched, Event);
     }
@@ -35,7 +34,7 @@ private:
     std::function<void()> FOnClick;
 };
 
-} // namespace
+}  // namespace
 
 TBusySpinner::TBusySpinner(QWidget* Parent) : QWidget(Parent), FTimer(new QTimer(this)) {
     FTimer->setInterval(SpinnerIntervalMs);
@@ -78,8 +77,7 @@ TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::mak
     ui->Label22->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui->Label19->setCursor(Qt::PointingHandCursor);
     const auto OpenOutputFolder = [this] {
-        if (!FOutputFolder.isEmpty())
-            ShellOpen(FOutputFolder);
+        if (!FOutputFolder.isEmpty()) ShellOpen(FOutputFolder);
     };
     ui->Label19->installEventFilter(new TClickFilter(ui->Label19, OpenOutputFolder));
     connect(ui->JvXPButton1, &QPushButton::clicked, this, OpenOutputFolder);
@@ -100,13 +98,11 @@ void TProcessingPage::BeginRunDisplay() {
     ui->JvGIFAnimator1->Start();
     ui->JvGIFAnimator1->show();
     ui->cxButton4->setEnabled(false);
-    for (QWidget* Result : {ui->Label14, ui->Label15, ui->Label16, ui->Label17, ui->Label20})
-        Result->hide();
+    for (QWidget* Result : {ui->Label14, ui->Label15, ui->Label16, ui->Label17, ui->Label20}) Result->hide();
     // Whichever hint pair the result shows stands in the same place.
     ui->Label18->move(ui->Label18->x(), ui->Label17->y());
     ui->Label19->move(ui->Label19->x(), ui->Label20->y());
-    for (QWidget* Result : std::initializer_list<QWidget*>{ui->Label18, ui->Label19, ui->JvXPButton1})
-        Result->hide();
+    for (QWidget* Result : std::initializer_list<QWidget*>{ui->Label18, ui->Label19, ui->JvXPButton1}) Result->hide();
     ui->Label21->show();
     ui->Label22->show();
 }
@@ -138,8 +134,7 @@ void TProcessingPage::SetProcessedCount(int Count) { ui->Label6->setText(QString
 void TProcessingPage::SetElapsedText(const QString& Text) { ui->Label12->setText(Text); }
 
 void TProcessingPage::SetCurrentFile(const QString& FileName) {
-    if (FileName == FCurrentFile)
-        return;
+    if (FileName == FCurrentFile) return;
     FCurrentFile = FileName;
     ShowCurrentFile();
 }

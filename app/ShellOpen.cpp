@@ -10,9 +10,8 @@ namespace {
 
 // Addresses handed to the desktop: only schemes that open a page, a mail or a file.
 bool IsOpenableAddress(const QUrl& Url) {
-    static const QStringList Schemes = {QStringLiteral("http"), QStringLiteral("https"),
-                                        QStringLiteral("ftp"), QStringLiteral("mailto"),
-                                        QStringLiteral("file")};
+    static const QStringList Schemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                        QStringLiteral("mailto"), QStringLiteral("file")};
     return Url.isValid() && Schemes.contains(Url.scheme().toLower());
 }
 
@@ -22,11 +21,9 @@ bool LooksLikeAddress(const QString& Target) {
     return Url.isValid() && Url.scheme().size() > 1 && !QFileInfo::exists(Target);
 }
 
-bool IsProgram(const QFileInfo& Info) {
-    return Info.isFile() && Info.isExecutable();
-}
+bool IsProgram(const QFileInfo& Info) { return Info.isFile() && Info.isExecutable(); }
 
-} // namespace
+}  // namespace
 
 void ShellOpen(const QString& Target, const QString& Parameters, const QString& Folder) {
     if (Target.trimmed().isEmpty()) return;
@@ -38,8 +35,7 @@ void ShellOpen(const QString& Target, const QString& Parameters, const QString& 
     const QFileInfo Info(QDir::fromNativeSeparators(Target));
     if (IsProgram(Info)) {
         const QString WorkingFolder = Folder.isEmpty() ? Info.absolutePath() : Folder;
-        if (QProcess::startDetached(Info.absoluteFilePath(), QProcess::splitCommand(Parameters), WorkingFolder))
-            return;
+        if (QProcess::startDetached(Info.absoluteFilePath(), QProcess::splitCommand(Parameters), WorkingFolder)) return;
         // Not runnable after all (say a document with the executable bit): open it instead.
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(Info.absoluteFilePath()));

@@ -27,10 +27,10 @@ QPainterPath RoundedPath(const QRectF& R, qreal Radius) {
 
 // The mosaic mark of the program: a 3x3 grid of tiles in the house colours.
 void PaintMosaic(QPainter& P, const QRectF& Box) {
-    static const std::array<QColor, 9> Tiles{{
-        QColor(0x5b, 0xa8, 0xff), QColor(0x2f, 0x80, 0xed), QColor(0xff, 0xb3, 0x47),
-        QColor(0x2f, 0x80, 0xed), QColor(0xff, 0xff, 0xff), QColor(0x36, 0xc2, 0xb4),
-        QColor(0x36, 0xc2, 0xb4), QColor(0x5b, 0xa8, 0xff), QColor(0x2f, 0x80, 0xed)}};
+    static const std::array<QColor, 9> Tiles{
+        {QColor(0x5b, 0xa8, 0xff), QColor(0x2f, 0x80, 0xed), QColor(0xff, 0xb3, 0x47), QColor(0x2f, 0x80, 0xed),
+         QColor(0xff, 0xff, 0xff), QColor(0x36, 0xc2, 0xb4), QColor(0x36, 0xc2, 0xb4), QColor(0x5b, 0xa8, 0xff),
+         QColor(0x2f, 0x80, 0xed)}};
     const qreal Gap = Box.width() * 0.06;
     const qreal Tile = (Box.width() - 2 * Gap) / 3.0;
     for (int Row = 0; Row < 3; ++Row) {
@@ -55,8 +55,8 @@ void PaintAppIcon(QPainter& P, const QRectF& R) {
     PaintMosaic(P, R.adjusted(Inset, Inset, -Inset, -Inset));
 }
 
-void PaintTitle(QPainter& P, const QRectF& Box, int PixelSize, const QColor& Color, bool Bold,
-                Qt::Alignment Align, const QString& Text) {
+void PaintTitle(QPainter& P, const QRectF& Box, int PixelSize, const QColor& Color, bool Bold, Qt::Alignment Align,
+                const QString& Text) {
     QFont F(QStringLiteral("Sans Serif"));
     F.setPixelSize(PixelSize);
     F.setBold(Bold);
@@ -71,9 +71,7 @@ void PaintGlyph(QPainter& P, TGlyph Which, const QColor& Color) {
     P.setPen(Pen);
     P.setBrush(Qt::NoBrush);
     switch (Which) {
-    case TGlyph::gMinimize:
-        P.drawLine(QPointF(6, 16), QPointF(18, 16));
-        break;
+    case TGlyph::gMinimize: P.drawLine(QPointF(6, 16), QPointF(18, 16)); break;
     case TGlyph::gClose:
         P.drawLine(QPointF(7, 7), QPointF(17, 17));
         P.drawLine(QPointF(17, 7), QPointF(7, 17));
@@ -177,7 +175,7 @@ QImage DragMaskImage(QSize Size, const QRect& DragArea, const QRect& Excluded) {
     return Mask;
 }
 
-} // namespace
+}  // namespace
 
 QRegion Outline(QSize Size, int Radius) {
     // A polygon of the rounded rectangle; setMask takes integer regions, so the
@@ -212,8 +210,9 @@ QPixmap MainBackground(qreal Dpr) {
     P.drawPath(Side.intersected(Clip));
 
     // Header band over the pages.
-    QPainterPath Head = RoundedPath(QRectF(SidebarWidth - CornerRadius, 0, MainSize.width() - SidebarWidth + CornerRadius,
-                                           HeaderHeight + CornerRadius), CornerRadius);
+    QPainterPath Head = RoundedPath(QRectF(SidebarWidth - CornerRadius, 0,
+                                           MainSize.width() - SidebarWidth + CornerRadius, HeaderHeight + CornerRadius),
+                                    CornerRadius);
     QPainterPath HeadClip;
     HeadClip.addRect(QRectF(SidebarWidth, 0, MainSize.width() - SidebarWidth, HeaderHeight));
     P.setBrush(Qt::white);
@@ -253,8 +252,8 @@ QPixmap SplashPicture(qreal Dpr) {
     PaintAppIcon(P, QRectF(56, 76, 128, 128));
     PaintTitle(P, QRectF(212, 86, 300, 64), 52, Qt::white, true, Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Tessora"));
-    PaintTitle(P, QRectF(214, 150, 300, 28), 17, QColor(0xc9, 0xd8, 0xef), false,
-               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Pictures into Windows icons"));
+    PaintTitle(P, QRectF(214, 150, 300, 28), 17, QColor(0xc9, 0xd8, 0xef), false, Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Pictures into Windows icons"));
     return Pix;
 }
 
@@ -280,9 +279,7 @@ QPixmap AboutBackground(qreal Dpr) {
     return Pix;
 }
 
-QImage AboutDragMask() {
-    return DragMaskImage(AboutSize, QRect(0, 0, AboutSize.width(), 90), QRect());
-}
+QImage AboutDragMask() { return DragMaskImage(AboutSize, QRect(0, 0, AboutSize.width(), 90), QRect()); }
 
 QIcon Glyph(TGlyph Which, const QColor& Color, int LogicalSize) {
     QIcon Icon;
@@ -310,9 +307,8 @@ QImage AppIconImage(int Size) {
 
 QIcon AppIcon() {
     QIcon Icon;
-    for (const int Size : {16, 24, 32, 48, 64, 128, 256})
-        Icon.addPixmap(QPixmap::fromImage(AppIconImage(Size)));
+    for (const int Size : {16, 24, 32, 48, 64, 128, 256}) Icon.addPixmap(QPixmap::fromImage(AppIconImage(Size)));
     return Icon;
 }
 
-} // namespace Skin
+}  // namespace Skin

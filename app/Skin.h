@@ -47,8 +47,19 @@ QPixmap AboutBackground(qreal DevicePixelRatio);
 QImage AboutDragMask();
 
 enum class TGlyph {
-    gMinimize, gClose, gWizard, gSelect, gSettings, gBrowser, gUpdate, gResults,
-    gWeb, gNewsletter, gMail, gAbout, gConvert
+    gMinimize,
+    gClose,
+    gWizard,
+    gSelect,
+    gSettings,
+    gBrowser,
+    gUpdate,
+    gResults,
+    gWeb,
+    gNewsletter,
+    gMail,
+    gAbout,
+    gConvert
 };
 // A glyph as an icon with pixmaps for 1x and 2x, drawn in the given colour.
 QIcon Glyph(TGlyph Which, const QColor& Color, int LogicalSize);
@@ -58,4 +69,4 @@ QImage AppIconImage(int Size);
 // The program's icon with sizes 16..256, for window icons and the About dialog.
 QIcon AppIcon();
 
-} // namespace Skin
+}  // namespace Skin

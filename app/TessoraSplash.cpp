@@ -16,15 +16,12 @@ TTessoraSplashForm* SplashForm = nullptr;
 namespace {
 
 // Round half to even, like the window fades.
-int RoundAlpha(double Value) {
-    return int(std::nearbyint(Value));
-}
+int RoundAlpha(double Value) { return int(std::nearbyint(Value)); }
 
-} // namespace
+}  // namespace
 
 TTessoraSplashForm::TTessoraSplashForm(TFadeClock AClock, QWidget* Parent)
-    : QWidget(Parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      Clock(std::move(AClock)) {
+    : QWidget(Parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), Clock(std::move(AClock)) {
     setObjectName(QStringLiteral("TessoraSplashForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(Skin::SplashSize);
@@ -53,18 +50,14 @@ TTessoraSplashForm::TTessoraSplashForm(TFadeClock AClock, QWidget* Parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, &TTessoraSplashForm::Timer1Timer);
 
-    if (screen())
-        move(screen()->availableGeometry().center() - rect().center());
+    if (screen()) move(screen()->availableGeometry().center() - rect().center());
 }
 
-void TTessoraSplashForm::Timer1Timer() {
-    FadeInStep();
-}
+void TTessoraSplashForm::Timer1Timer() { FadeInStep(); }
 
 void TTessoraSplashForm::FadeInStep() {
     const std::uint32_t Now = Clock.Now();
-    if (FadeInStart == 0)
-        FadeInStart = Now;
+    if (FadeInStart == 0) FadeInStart = Now;
     if (Alpha() == 255) {
         Timer1->stop();
         return;
@@ -81,8 +74,7 @@ void TTessoraSplashForm::FadeInStep() {
 bool TTessoraSplashForm::FadeOutStep() {
     const std::uint32_t Elapsed = Clock.Now() - FadeOutStart;
     int Value = 0;
-    if (FadeOutDuration > 0)
-        Value = std::max(0, RoundAlpha(255.0 - double(Elapsed) / FadeOutDuration * 255.0));
+    if (FadeOutDuration > 0) Value = std::max(0, RoundAlpha(255.0 - double(Elapsed) / FadeOutDuration * 255.0));
     if (Value != Alpha()) {
         SetFormAlpha(this, Value);
         repaint();
@@ -104,22 +96,18 @@ void ShowSplash(std::uint32_t FadeInTime, std::uint32_t HoldTime, TFadeClock Clo
 
 void CloseSplash(std::uint32_t FadeOutTime) {
     TTessoraSplashForm* Splash = SplashForm;
-    if (!Splash)
-        return;
+    if (!Splash) return;
     const auto Pause = [Splash] {
-        if (Splash->Clock.Pause)
-            Splash->Clock.Pause();
+        if (Splash->Clock.Pause) Splash->Clock.Pause();
     };
     while (Splash->Alpha() != 255) {
         Splash->FadeInStep();
-        if (Splash->Alpha() != 255)
-            Pause();
+        if (Splash->Alpha() != 255) Pause();
     }
     Splash->Timer()->stop();
     Splash->FadeOutStart = Splash->Clock.Now();
     Splash->FadeOutDuration = FadeOutTime;
-    while (!Splash->FadeOutStep())
-        Pause();
+    while (!Splash->FadeOutStep()) Pause();
     Splash->close();
     SplashForm = nullptr;
     delete Splash;
@@ -127,7 +115,6 @@ void CloseSplash(std::uint32_t FadeOutTime) {
 
 bool HasWizardSwitch(const QStringList& Arguments) {
     for (const QString& Argument : Arguments)
-        if (Argument.toLower() == QLatin1String("-w"))
-            return true;
+        if (Argument.toLower() == QLatin1String("-w")) return true;
     return false;
 }

@@ -52,7 +52,6 @@ void ShowSplash(std::uint32_t FadeInTime, std::uint32_t HoldTime, TFadeClock Clo
 // frees the splash. Does nothing without a splash.
 void CloseSplash(std::uint32_t FadeOutTime);
 
-
 // True when one of the command-line arguments (the program path included) is "-w" in
 // any letter case: the program then starts with the Icon Wizard.
 bool HasWizardSwitch(const QStringList& Arguments);

@@ -61,7 +61,7 @@ QString StyleSheet() {
         .arg(Skin::Text.name(), Skin::Accent.name(), Skin::HintText.name(), Skin::AccentDark.name());
 }
 
-} // namespace
+}  // namespace
 
 TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TTessoraMainForm>()) {
@@ -86,7 +86,8 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     CreateAboutMenu();
     // Registered before any text below is changed, so the built-in texts are the
     // designed ones; the pages follow the window.
-    for (QWidget* Form : std::initializer_list<QWidget*>{this, FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage})
+    for (QWidget* Form :
+         std::initializer_list<QWidget*>{this, FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage})
         FLanguages.AddForm(Form);
     FSettingsPage->LoadLanguages();
 
@@ -108,8 +109,7 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     ui->AdvGlowButton7->setEnabled(FIconWizard != nullptr);
     ui->AdvGlowButton14->setEnabled(FIconWizard != nullptr);
 
-    if (screen())
-        move(screen()->availableGeometry().center() - rect().center());
+    if (screen()) move(screen()->availableGeometry().center() - rect().center());
 }
 
 TTessoraMainForm::~TTessoraMainForm() = default;
@@ -170,9 +170,7 @@ void TTessoraMainForm::ShowVersion() {
     ui->lblVersion->setText(QStringLiteral("Version: ") + QString::fromStdString(GetAppVersion()));
 }
 
-void TTessoraMainForm::RefreshLanguageTexts() {
-    FQueuePage->UpdateConvertMenuCaption();
-}
+void TTessoraMainForm::RefreshLanguageTexts() { FQueuePage->UpdateConvertMenuCaption(); }
 
 void TTessoraMainForm::SetRunning(bool Running) {
     // The window stays usable during a run, but nothing may start a second one inside it.
@@ -232,10 +230,9 @@ void TTessoraMainForm::ApplyStyle() {
     const struct {
         QAbstractButton* Button;
         Skin::TGlyph Glyph;
-    } NavGlyphs[] = {
-        {ui->AdvGlowButton7, Skin::TGlyph::gWizard},  {ui->AdvGlowButton2, Skin::TGlyph::gSelect},
-        {ui->AdvGlowButton3, Skin::TGlyph::gSettings}, {ui->AdvGlowButton4, Skin::TGlyph::gBrowser},
-        {ui->AdvGlowButton5, Skin::TGlyph::gUpdate},  {ui->AdvGlowButton6, Skin::TGlyph::gResults}};
+    } NavGlyphs[] = {{ui->AdvGlowButton7, Skin::TGlyph::gWizard},   {ui->AdvGlowButton2, Skin::TGlyph::gSelect},
+                     {ui->AdvGlowButton3, Skin::TGlyph::gSettings}, {ui->AdvGlowButton4, Skin::TGlyph::gBrowser},
+                     {ui->AdvGlowButton5, Skin::TGlyph::gUpdate},   {ui->AdvGlowButton6, Skin::TGlyph::gResults}};
     for (const auto& Nav : NavGlyphs) {
         Nav.Button->setProperty("nav", true);
         Nav.Button->setIcon(Skin::Glyph(Nav.Glyph, Light, 20));
@@ -294,21 +291,18 @@ void TTessoraMainForm::InstallHintTracking() {
     // The embedded pages pass their own hints on through StatusHint.
     const QList<QWidget*> Pages = {FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage};
     const auto OnPage = [&Pages](const QWidget* Control) {
-        return std::any_of(Pages.begin(), Pages.end(), [Control](const QWidget* Page) {
-            return Page == Control || Page->isAncestorOf(Control);
-        });
+        return std::any_of(Pages.begin(), Pages.end(),
+                           [Control](const QWidget* Page) { return Page == Control || Page->isAncestorOf(Control); });
     };
     const auto Controls = findChildren<QWidget*>();
     for (QWidget* Control : Controls) {
-        if (OnPage(Control))
-            continue;
+        if (OnPage(Control)) continue;
         if (Control->property("hint").isValid() || Control == ui->AdvGlowButton14) {
             Control->setMouseTracking(true);
             Control->installEventFilter(this);
         }
     }
-    for (int I = 0; I < ui->cxPageControl4->count(); ++I)
-        ui->cxPageControl4->widget(I)->installEventFilter(this);
+    for (int I = 0; I < ui->cxPageControl4->count(); ++I) ui->cxPageControl4->widget(I)->installEventFilter(this);
     ui->HTMLabel1->setMouseTracking(true);
     ui->HTMLabel1->installEventFilter(this);
     installEventFilter(this);
@@ -317,10 +311,12 @@ void TTessoraMainForm::InstallHintTracking() {
 void TTessoraMainForm::CreateAboutMenu() {
     JvPopupMenu1 = new QMenu(this);
     JvPopupMenu1->setObjectName(QStringLiteral("JvPopupMenu1"));
-    JvPopupMenu1->addAction(tr("Quick Start Guide"), this,
-                            [] { ShowHelpWindow(QString::fromLatin1(HelpTitle), QString::fromLatin1(HelpFile)); })
+    JvPopupMenu1
+        ->addAction(tr("Quick Start Guide"), this,
+                    [] { ShowHelpWindow(QString::fromLatin1(HelpTitle), QString::fromLatin1(HelpFile)); })
         ->setObjectName(QStringLiteral("QuickStartGuide1"));
-    JvPopupMenu1->addAction(tr("Support"), this, [this] { OpenSupportMail(); })->setObjectName(QStringLiteral("Support1"));
+    JvPopupMenu1->addAction(tr("Support"), this, [this] { OpenSupportMail(); })
+        ->setObjectName(QStringLiteral("Support1"));
     JvPopupMenu1->addAction(tr("Kestrelbay Web Site"), this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); })
         ->setObjectName(QStringLiteral("KestrelbayWebSite1"));
     JvPopupMenu1->addAction(tr("About"), this, [this] { ShowAboutWindow(); })->setObjectName(QStringLiteral("About1"));
@@ -329,31 +325,27 @@ void TTessoraMainForm::CreateAboutMenu() {
 QString TTessoraMainForm::HintOf(QWidget* Control) const {
     // The Welcome page's wizard picture speaks for the wizard button; the About picture
     // shows its label's hint, not its own.
-    if (Control == ui->AdvGlowButton14)
-        return ui->AdvGlowButton7->property("hint").toString();
-    if (Control == ui->Image8)
-        return ui->JvLabel2->property("hint").toString();
+    if (Control == ui->AdvGlowButton14) return ui->AdvGlowButton7->property("hint").toString();
+    if (Control == ui->Image8) return ui->JvLabel2->property("hint").toString();
     return Control->property("hint").toString();
 }
 
 bool TTessoraMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     auto* Control = qobject_cast<QWidget*>(Watched);
-    if (!Control)
-        return QWidget::eventFilter(Watched, Event);
-    const bool ClearsHint = Control == this || Control == ui->HTMLabel1 || Control->parentWidget() == ui->cxPageControl4;
+    if (!Control) return QWidget::eventFilter(Watched, Event);
+    const bool ClearsHint =
+        Control == this || Control == ui->HTMLabel1 || Control->parentWidget() == ui->cxPageControl4;
     switch (Event->type()) {
     case QEvent::Enter:
     case QEvent::MouseMove:
         if (ClearsHint) {
-            if (Event->type() == QEvent::Enter || Control == ui->HTMLabel1)
-                ShowStatusHint(QString());
+            if (Event->type() == QEvent::Enter || Control == ui->HTMLabel1) ShowStatusHint(QString());
         } else {
             ShowStatusHint(HintOf(Control));
         }
         break;
     case QEvent::Leave:
-        if (!ClearsHint)
-            ShowStatusHint(QString());
+        if (!ClearsHint) ShowStatusHint(QString());
         break;
     case QEvent::MouseButtonPress: {
         auto* Mouse = static_cast<QMouseEvent*>(Event);
@@ -365,36 +357,32 @@ bool TTessoraMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     }
     case QEvent::MouseButtonRelease: {
         auto* Mouse = static_cast<QMouseEvent*>(Event);
-        if (Control == ui->JvPanel7 && Mouse->button() == Qt::LeftButton && Control->rect().contains(Mouse->position().toPoint())) {
+        if (Control == ui->JvPanel7 && Mouse->button() == Qt::LeftButton &&
+            Control->rect().contains(Mouse->position().toPoint())) {
             ShowPage(ui->tsStartPage);
             SelectNavButton(nullptr);
             return true;
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(Watched, Event);
 }
 
-QPixmap TTessoraMainForm::Logo() const {
-    return ui->Image5->pixmap();
-}
+QPixmap TTessoraMainForm::Logo() const { return ui->Image5->pixmap(); }
 
 void TTessoraMainForm::ShowStatusHint(const QString& Text) {
-    if (Text == FLastHint)
-        return;
+    if (Text == FLastHint) return;
     FLastHint = Text;
     ui->HTMLabel1->setText(QStringLiteral("<P align=\"center\">") + Text + QStringLiteral("</P>"));
 }
 
 void TTessoraMainForm::SelectNavButton(QObject* Control) {
-    QAbstractButton* const NavButtons[] = {FQueuePage->ConvertButton(), ui->AdvGlowButton2, ui->AdvGlowButton3,
-                                           ui->AdvGlowButton4, ui->AdvGlowButton5, ui->AdvGlowButton6,
-                                           ui->AdvGlowButton7, FQueuePage->QuickConvertButton()};
-    for (QAbstractButton* Button : NavButtons)
-        Button->setChecked(Button == Control);
+    QAbstractButton* const NavButtons[] = {
+        FQueuePage->ConvertButton(), ui->AdvGlowButton2, ui->AdvGlowButton3, ui->AdvGlowButton4,
+        ui->AdvGlowButton5,          ui->AdvGlowButton6, ui->AdvGlowButton7, FQueuePage->QuickConvertButton()};
+    for (QAbstractButton* Button : NavButtons) Button->setChecked(Button == Control);
 }
 
 void TTessoraMainForm::ShowPage(QWidget* Page) {
@@ -407,31 +395,22 @@ void TTessoraMainForm::ShowUpdatePage() {
     SelectNavButton(ui->AdvGlowButton5);
 }
 
-void TTessoraMainForm::ShowAboutWindow() {
-    ::ShowAboutWindow(FAboutForm, this, FFadeClock);
-}
+void TTessoraMainForm::ShowAboutWindow() { ::ShowAboutWindow(FAboutForm, this, FFadeClock); }
 
-void TTessoraMainForm::ShowAboutMenu(const QPoint& GlobalPos) {
-    JvPopupMenu1->popup(GlobalPos);
-}
+void TTessoraMainForm::ShowAboutMenu(const QPoint& GlobalPos) { JvPopupMenu1->popup(GlobalPos); }
 
-void TTessoraMainForm::OpenSupportMail() {
-    ShellOpen(SupportMailUrl(QStringLiteral("Tessora")));
-}
+void TTessoraMainForm::OpenSupportMail() { ShellOpen(SupportMailUrl(QStringLiteral("Tessora"))); }
 
 void TTessoraMainForm::OpenIconWizard(QObject* PressedButton) {
-    if (!FIconWizard)
-        return;
+    if (!FIconWizard) return;
     FadeOutForm(this, 1000, FFadeClock);
     SelectNavButton(PressedButton);
     FadeInForm(FIconWizard, 1000, FFadeClock);
 }
 
 void TTessoraMainForm::FormActivate() {
-    if (FAboutForm && FAboutForm->isVisible())
-        FAboutForm->raise();
-    if (!FFirstActivation)
-        return;
+    if (FAboutForm && FAboutForm->isVisible()) FAboutForm->raise();
+    if (!FFirstActivation) return;
     FFirstActivation = false;
     // "Quick &Convert" and "&Convert Images" share one place; the queue shows one of them.
     FQueuePage->QuickConvertButton()->setGeometry(FQueuePage->ConvertButton()->geometry());
@@ -443,8 +422,7 @@ void TTessoraMainForm::FormActivate() {
 }
 
 void TTessoraMainForm::changeEvent(QEvent* Event) {
-    if (Event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
     QWidget::changeEvent(Event);
 }
 
@@ -471,10 +449,8 @@ void TTessoraMainForm::closeEvent(QCloseEvent* Event) {
         return;
     }
     FClosing = true;
-    if (FAboutForm)
-        FAboutForm->close();
-    if (isVisible())
-        FadeOutForm(this, 1500, FFadeClock);
+    if (FAboutForm) FAboutForm->close();
+    if (isVisible()) FadeOutForm(this, 1500, FFadeClock);
     FStorage.Write(this);
     FStorage.WritePlacement(this);
     FClosing = false;

@@ -19,8 +19,7 @@ QString SupportMailUrl(const QString& Subject) {
     return QStringLiteral("mailto:") + QStringLiteral(TESSORA_SUPPORT_MAIL) + QStringLiteral("?subject=") + Encoded;
 }
 
-TkbsAboutForm::TkbsAboutForm(QWidget* MainForm)
-    : QWidget(MainForm, Qt::Window | Qt::FramelessWindowHint) {
+TkbsAboutForm::TkbsAboutForm(QWidget* MainForm) : QWidget(MainForm, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("TkbsAboutForm"));
     setWindowTitle(tr("About"));
     setFixedSize(Skin::AboutSize);
@@ -78,8 +77,7 @@ TkbsAboutForm::TkbsAboutForm(QWidget* MainForm)
     FDrag->SetMask(Skin::AboutDragMask());
     FDrag->SetActive(true);
 
-    if (MainForm)
-        move(MainForm->geometry().center() - rect().center());
+    if (MainForm) move(MainForm->geometry().center() - rect().center());
 }
 
 QLabel* TkbsAboutForm::MakeLink(const QString& Name, const QString& Text, int Top) {
@@ -102,8 +100,7 @@ QPixmap TkbsAboutForm::ProductPicture() const {
     QPainter P(&Pix);
     const int Sizes[] = {16, 24, 32, 48, 64};
     int Total = 0;
-    for (const int Size : Sizes)
-        Total += Size;
+    for (const int Size : Sizes) Total += Size;
     const int Gap = 18;
     int X = (320 - Total - Gap * 4) / 2;
     for (const int Size : Sizes) {
@@ -114,19 +111,16 @@ QPixmap TkbsAboutForm::ProductPicture() const {
 }
 
 void TkbsAboutForm::FormActivate() {
-    if (Label2->x() + Label2->width() > width())
-        Label2->move(width() - Label2->width() - 5, Label2->y());
+    if (Label2->x() + Label2->width() > width()) Label2->move(width() - Label2->width() - 5, Label2->y());
 }
 
 void TkbsAboutForm::changeEvent(QEvent* Event) {
-    if (Event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
     QWidget::changeEvent(Event);
 }
 
 bool TkbsAboutForm::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+    if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
         if (Watched == Label5) {
             ShellOpen(QStringLiteral(TESSORA_WEB_SITE));
             return true;
@@ -141,16 +135,14 @@ bool TkbsAboutForm::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TkbsAboutForm::paintEvent(QPaintEvent* /*Event*/) {
     const qreal Dpr = devicePixelRatioF();
-    if (!qFuzzyCompare(Image6.devicePixelRatio(), Dpr))
-        Image6 = Skin::AboutBackground(Dpr);
+    if (!qFuzzyCompare(Image6.devicePixelRatio(), Dpr)) Image6 = Skin::AboutBackground(Dpr);
     QPainter Painter(this);
     Painter.drawPixmap(0, 0, Image6);
 }
 
 void TkbsAboutForm::closeEvent(QCloseEvent* Event) {
     // Hidden, not freed: the next ShowAboutWindow fades this instance in again.
-    if (isVisible())
-        FadeOutForm(this, 1500, FFadeClock);
+    if (isVisible()) FadeOutForm(this, 1500, FFadeClock);
     Event->accept();
 }
 

@@ -52,7 +52,7 @@ void AcceptAsCopy(QDropEvent* Event) {
     }
 }
 
-} // namespace
+}  // namespace
 
 bool TDropFileHandler::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched != FWnd.data() && Watched != FViewport.data()) return false;
@@ -72,8 +72,7 @@ bool TDropFileHandler::eventFilter(QObject* Watched, QEvent* Event) {
         HandleDrop(Files);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

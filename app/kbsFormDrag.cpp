@@ -24,14 +24,11 @@ void TkbsFormDrag::DoMessage(QEvent* Msg, bool& /*PrevendDefaultHandler*/) {
         if (Mouse->button() == Qt::LeftButton) DoStartMove(Mouse->globalPosition().toPoint());
         break;
     }
-    case QEvent::MouseMove:
-        DoMove(static_cast<QMouseEvent*>(Msg)->globalPosition().toPoint());
-        break;
+    case QEvent::MouseMove: DoMove(static_cast<QMouseEvent*>(Msg)->globalPosition().toPoint()); break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(Msg)->button() == Qt::LeftButton) DoEndMove();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -4,9 +4,7 @@
 
 TWndSubClass::TWndSubClass(QObject* Owner) : QObject(Owner) {}
 
-TWndSubClass::~TWndSubClass() {
-    Unhook();
-}
+TWndSubClass::~TWndSubClass() { Unhook(); }
 
 void TWndSubClass::SetHookedWnd(QWidget* Value) {
     if (Value == FHookedWnd && (FHooked || !Value)) return;

@@ -106,7 +106,8 @@ const fixtures::Bytes& PngFile() {
     return Data;
 }
 const fixtures::Bytes& JpegFile() {
-    static const fixtures::Bytes Data = fixtures::MakeJpeg({Width, Height, 3, JCS_RGB, false, true, 90}, Interleaved(3));
+    static const fixtures::Bytes Data =
+        fixtures::MakeJpeg({Width, Height, 3, JCS_RGB, false, true, 90}, Interleaved(3));
     return Data;
 }
 const fixtures::Bytes& GifFile() {

@@ -57,8 +57,7 @@ TAnalyzeArgs ParseAnalyzeArgs(const std::vector<std::string>& Args) {
     }
     if (Parsed.FileName.empty()) throw EAnalyzeUsage("no icon file given");
     if (!IsIconFileName(Parsed.FileName)) throw EAnalyzeUsage("\"" + Parsed.FileName + "\" is not an icon file (.ico)");
-    if (Parsed.Image.has_value() != !Parsed.OutFolder.empty())
-        throw EAnalyzeUsage("--image and --out go together");
+    if (Parsed.Image.has_value() != !Parsed.OutFolder.empty()) throw EAnalyzeUsage("--image and --out go together");
     return Parsed;
 }
 
@@ -68,7 +67,8 @@ void WriteImageFiles(TDirectIcon& Icon, int n, const std::string& Folder) {
     TBitmap Colour, Mask;
     Icon.ExtractImage(n, &Colour, nullptr, &Mask);
     if (Colour.Empty())
-        throw ETessoraError("Icon #" + std::to_string(n) + " is empty (its directory entry gives a width or height of 0)");
+        throw ETessoraError("Icon #" + std::to_string(n) +
+                            " is empty (its directory entry gives a width or height of 0)");
     namespace fs = std::filesystem;
     const fs::path Dir = fs::u8path(Folder);
     std::error_code Ec;
@@ -83,7 +83,7 @@ void WriteImageFiles(TDirectIcon& Icon, int n, const std::string& Folder) {
               << "Mask #" << n << " written to " << MaskFile << '\n';
 }
 
-} // namespace
+}  // namespace
 
 int RunAnalyzeCommand(const std::vector<std::string>& Args) {
     TAnalyzeArgs Parsed;

@@ -5,10 +5,10 @@
 #include <vector>
 
 enum TExitCode : int {
-    ecSuccess = 0,   // every file converted
-    ecSkipped = 1,   // one or more inputs (or outputs) were skipped; each is named on stderr
-    ecUsage = 2,     // bad command line
-    ecRunError = 3   // the run was ended by an error
+    ecSuccess = 0,  // every file converted
+    ecSkipped = 1,  // one or more inputs (or outputs) were skipped; each is named on stderr
+    ecUsage = 2,    // bad command line
+    ecRunError = 3  // the run was ended by an error
 };
 
 int RunConvertCommand(const std::vector<std::string>& Args);

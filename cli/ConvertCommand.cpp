@@ -193,8 +193,8 @@ private:
             if (R.Skipped) {
                 std::error_code ec;
                 const bool Exists = fs::exists(fs::u8path(Name), ec);
-                std::cerr << "tessora-cli: skipped \"" << Name << "\": "
-                          << (Exists ? "not a readable image" : "no such file") << '\n';
+                std::cerr << "tessora-cli: skipped \"" << Name
+                          << "\": " << (Exists ? "not a readable image" : "no such file") << '\n';
             }
             for (const std::string& W : R.Warnings)
                 std::cerr << "tessora-cli: \"" << Name << "\": icon not written: " << W << '\n';
@@ -216,7 +216,7 @@ private:
     std::optional<TRunError> FError;
 };
 
-} // namespace
+}  // namespace
 
 int RunConvertCommand(const std::vector<std::string>& Args) {
     TConvertOptions Options;

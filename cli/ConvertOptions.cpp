@@ -53,8 +53,9 @@ TSizeArray ParseSizes(const std::string& Text) {
 }
 
 TDstPixels ParseDepths(const std::string& Text) {
-    static const std::pair<const char*, TDstPixel> Names[] = {
-        {"asis", dpAsItIs}, {"1", dp1bit}, {"4", dp4bit}, {"gray", dpGray}, {"8", dp8bit}, {"24", dp24bit}, {"32", dp32bit}};
+    static const std::pair<const char*, TDstPixel> Names[] = {{"asis", dpAsItIs}, {"1", dp1bit}, {"4", dp4bit},
+                                                              {"gray", dpGray},   {"8", dp8bit}, {"24", dp24bit},
+                                                              {"32", dp32bit}};
     TDstPixels Depths;
     for (const std::string& Item : SplitList(Text)) {
         bool Known = false;
@@ -80,7 +81,7 @@ bool ParseHexColor(const std::string& Text, TColor& Color) {
 
 TTransparencySettings ParseTransparency(const std::string& Text) {
     static const std::pair<const char*, TTransparencyMode> Modes[] = {
-        {"lefttop", tmLeftTop},       {"righttop", tmRightTop}, {"leftbottom", tmLeftBottom},
+        {"lefttop", tmLeftTop},         {"righttop", tmRightTop}, {"leftbottom", tmLeftBottom},
         {"rightbottom", tmRightBottom}, {"asis", tmAsIs},         {"none", tmNone}};
     for (const auto& [Name, Mode] : Modes)
         if (Text == Name) return {Mode, clBlack};
@@ -123,7 +124,7 @@ private:
     std::size_t FIndex = 0;
 };
 
-} // namespace
+}  // namespace
 
 TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
     TConvertOptions O;
@@ -159,27 +160,38 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             Field = Set;
         };
 
-        if (Name == "-s" || Name == "--sizes") O.Sizes = ParseSizes(Value());
-        else if (Name == "-d" || Name == "--depths") O.Depths = ParseDepths(Value());
-        else if (Name == "-t" || Name == "--transparency") O.Transparency = ParseTransparency(Value());
-        else if (Name == "-f" || Name == "--filter") O.Filter = ParseFilter(Value());
+        if (Name == "-s" || Name == "--sizes")
+            O.Sizes = ParseSizes(Value());
+        else if (Name == "-d" || Name == "--depths")
+            O.Depths = ParseDepths(Value());
+        else if (Name == "-t" || Name == "--transparency")
+            O.Transparency = ParseTransparency(Value());
+        else if (Name == "-f" || Name == "--filter")
+            O.Filter = ParseFilter(Value());
         else if (Name == "-o" || Name == "--output") {
             O.OutputFolder = Value();
             if (O.OutputFolder.empty()) throw EUsageError("option " + Name + " needs a folder");
         } else if (Name == "--progress-log") {
             O.ProgressLog = Value();
             if (O.ProgressLog.empty()) throw EUsageError("option --progress-log needs a file name");
-        } else if (Name == "-j" || Name == "--jobs") O.Jobs = ParseJobs(Value());
-        else if (Name == "--no-shrink") Flag(O.ShrinkToFit, false);
-        else if (Name == "--no-zoom") Flag(O.ZoomToFit, false);
-        else if (Name == "--separate") Flag(O.SeparateFiles, true);
-        else if (Name == "--no-one-file") Flag(O.OneFile, false);
-        else if (Name == "--no-overwrite") Flag(O.Overwrite, false);
-        else if (Name == "-q" || Name == "--quiet") Flag(O.Quiet, true);
-        else throw EUsageError("unknown option \"" + Arg + "\"");
+        } else if (Name == "-j" || Name == "--jobs")
+            O.Jobs = ParseJobs(Value());
+        else if (Name == "--no-shrink")
+            Flag(O.ShrinkToFit, false);
+        else if (Name == "--no-zoom")
+            Flag(O.ZoomToFit, false);
+        else if (Name == "--separate")
+            Flag(O.SeparateFiles, true);
+        else if (Name == "--no-one-file")
+            Flag(O.OneFile, false);
+        else if (Name == "--no-overwrite")
+            Flag(O.Overwrite, false);
+        else if (Name == "-q" || Name == "--quiet")
+            Flag(O.Quiet, true);
+        else
+            throw EUsageError("unknown option \"" + Arg + "\"");
     }
     if (O.Files.empty()) throw EUsageError("no input files");
-    if (!O.OneFile && !O.SeparateFiles)
-        throw EUsageError("nothing would be written: --no-one-file needs --separate");
+    if (!O.OneFile && !O.SeparateFiles) throw EUsageError("nothing would be written: --no-one-file needs --separate");
     return O;
 }

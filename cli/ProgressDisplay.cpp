@@ -21,7 +21,7 @@ std::string ShortenedName(const std::string& Name) {
     return "..." + Name.substr(Name.size() - (MaxNameWidth - 3));
 }
 
-} // namespace
+}  // namespace
 
 TProgressDisplay::TProgressDisplay(bool Wanted, std::size_t Total)
     : FEnabled(Wanted && TESSORA_ISATTY(TESSORA_FILENO(stderr))), FTotal(Total) {}

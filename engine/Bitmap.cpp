@@ -104,11 +104,9 @@ inline std::uint32_t LoadStored(const std::uint8_t* Row, int X, TPixelFormat For
     switch (Format) {
     case pf1bit:
     case pf4bit:
-    case pf8bit:
-        return IndexedPixelAt(Row, X, Format);
+    case pf8bit: return IndexedPixelAt(Row, X, Format);
     case pf15bit:
-    case pf16bit:
-        return std::uint32_t(Row[2 * X]) | std::uint32_t(Row[2 * X + 1]) << 8;
+    case pf16bit: return std::uint32_t(Row[2 * X]) | std::uint32_t(Row[2 * X + 1]) << 8;
     case pf24bit: {
         const std::uint8_t* P = Row + 3 * std::size_t(X);
         return std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16;
@@ -135,9 +133,7 @@ inline void StoreStored(std::uint8_t* Row, int X, TPixelFormat Format, std::uint
         Byte = (X & 1) ? std::uint8_t((Byte & 0xF0) | (V & 0x0F)) : std::uint8_t((Byte & 0x0F) | ((V & 0x0F) << 4));
         break;
     }
-    case pf8bit:
-        Row[X] = std::uint8_t(V);
-        break;
+    case pf8bit: Row[X] = std::uint8_t(V); break;
     case pf15bit:
     case pf16bit:
         Row[2 * X] = std::uint8_t(V);
@@ -166,8 +162,7 @@ inline TColor DecodeColor(std::uint32_t V, TPixelFormat Format, const TPalette& 
     switch (Format) {
     case pf1bit:
     case pf4bit:
-    case pf8bit:
-        return V < Palette.size() ? PaletteEntryColor(Palette[V]) : clBlack;
+    case pf8bit: return V < Palette.size() ? PaletteEntryColor(Palette[V]) : clBlack;
     case pf15bit:
         return RGBToColor(Expand5BitComponent((V >> 10) & 31), Expand5BitComponent((V >> 5) & 31),
                           Expand5BitComponent(V & 31));
@@ -197,17 +192,12 @@ public:
     std::uint32_t Encode(TColor C) const {
         const unsigned R = ColorRed(C), G = ColorGreen(C), B = ColorBlue(C);
         switch (FFormat) {
-        case pf1bit:
-            return IsLight(C) ? FWhiteIndex : FBlackIndex;
+        case pf1bit: return IsLight(C) ? FWhiteIndex : FBlackIndex;
         case pf4bit:
-        case pf8bit:
-            return FMap ? FMap->Nearest(C) : unsigned(NearestPaletteIndex(FPalette, C));
-        case pf15bit:
-            return (R >> 3) << 10 | (G >> 3) << 5 | (B >> 3);
-        case pf16bit:
-            return (R >> 3) << 11 | (G >> 2) << 5 | (B >> 3);
-        default:
-            return B | G << 8 | R << 16;
+        case pf8bit: return FMap ? FMap->Nearest(C) : unsigned(NearestPaletteIndex(FPalette, C));
+        case pf15bit: return (R >> 3) << 10 | (G >> 3) << 5 | (B >> 3);
+        case pf16bit: return (R >> 3) << 11 | (G >> 2) << 5 | (B >> 3);
+        default: return B | G << 8 | R << 16;
         }
     }
 
@@ -221,14 +211,10 @@ private:
 
 TPalette DefaultPalette(TPixelFormat Format) {
     switch (Format) {
-    case pf1bit:
-        return MonochromePalette();
-    case pf4bit:
-        return StandardPalette16();
-    case pf8bit:
-        return HalftonePalette256();
-    default:
-        return {};
+    case pf1bit: return MonochromePalette();
+    case pf4bit: return StandardPalette16();
+    case pf8bit: return HalftonePalette256();
+    default: return {};
     }
 }
 
@@ -270,8 +256,8 @@ void Transfer(TBitmap& Target, const TBitmap& Source, int TargetLeft, int Target
         const std::uint8_t* In = Source.ScanLine(SourceY[j]);
         std::uint8_t* Out = Target.ScanLine(TargetTop + int(j));
         if (Contiguous) {
-            std::memcpy(Out + std::size_t(TargetLeft) * BytesPerPixel, In + std::size_t(SourceX.front()) * BytesPerPixel,
-                        std::size_t(Columns) * BytesPerPixel);
+            std::memcpy(Out + std::size_t(TargetLeft) * BytesPerPixel,
+                        In + std::size_t(SourceX.front()) * BytesPerPixel, std::size_t(Columns) * BytesPerPixel);
             continue;
         }
         for (int i = 0; i < Columns; ++i) {
@@ -320,34 +306,29 @@ std::string PixelFormatName(TPixelFormat Format) {
 
 int StorageBitsPerPixel(TPixelFormat Format) {
     switch (Format) {
-    case pf1bit:
-        return 1;
-    case pf4bit:
-        return 4;
-    case pf8bit:
-        return 8;
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
     case pf15bit:
-    case pf16bit:
-        return 16;
-    case pf24bit:
-        return 24;
-    default:
-        return 32;
+    case pf16bit: return 16;
+    case pf24bit: return 24;
+    default: return 32;
     }
 }
 
 void CheckBitmapLimits(std::int64_t Width, std::int64_t Height, const char* What) {
     const std::string Size = std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
     if (Width < 0 || Height < 0) throw ETessoraError(std::string(What) + ": " + Size + " is not a valid size");
-    if (Width > MaxBitmapSide || Height > MaxBitmapSide || std::uint64_t(Width) * std::uint64_t(Height) > MaxBitmapPixels)
+    if (Width > MaxBitmapSide || Height > MaxBitmapSide ||
+        std::uint64_t(Width) * std::uint64_t(Height) > MaxBitmapPixels)
         throw ETessoraError(std::string(What) + ": " + Size + " exceeds the supported size");
 }
 
 const TPalette& StandardPalette16() {
-    static const TPalette Palette = {
-        {0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0}, {0, 0, 128, 0},   {128, 0, 128, 0},
-        {0, 128, 128, 0}, {128, 128, 128, 0}, {192, 192, 192, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
-        {0, 0, 255, 0},   {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0}};
+    static const TPalette Palette = {{0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},
+                                     {0, 0, 128, 0},     {128, 0, 128, 0}, {0, 128, 128, 0}, {128, 128, 128, 0},
+                                     {192, 192, 192, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
+                                     {0, 0, 255, 0},     {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0}};
     return Palette;
 }
 
@@ -468,7 +449,8 @@ void TBitmap::SetSize(int Width, int Height) {
     const int FirstPartial = int(WholeBytes * 8 / StorageBitsPerPixel(FFormat));
     for (int y = 0; y < Rows; ++y) {
         std::memcpy(Resized.ScanLine(y), ScanLine(y), WholeBytes);
-        for (int x = FirstPartial; x < Columns; ++x) StoreStored(Resized.ScanLine(y), x, FFormat, LoadStored(ScanLine(y), x, FFormat));
+        for (int x = FirstPartial; x < Columns; ++x)
+            StoreStored(Resized.ScanLine(y), x, FFormat, LoadStored(ScanLine(y), x, FFormat));
     }
     FWidth = Width;
     FHeight = Height;
@@ -578,6 +560,5 @@ void TBitmap::StretchDraw(const TRect& Dest, const TBitmap& Source) {
     const int Right = std::min(Dest.Right, FWidth), Bottom = std::min(Dest.Bottom, FHeight);
     if (Left >= Right || Top >= Bottom) return;
     Transfer(*this, Source, Left, Top, StretchAxis(Left, Right, Dest.Left, Dest.Width(), Source.Width()),
-             StretchAxis(Top, Bottom, Dest.Top, Dest.Height(), Source.Height()),
-             ColorMap());
+             StretchAxis(Top, Bottom, Dest.Top, Dest.Height(), Source.Height()), ColorMap());
 }

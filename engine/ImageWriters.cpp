@@ -55,8 +55,8 @@ struct TPngLayout {
 bool WriteImage(TPngWriter& W, const TPngLayout& L, png_uint_32 Width, png_uint_32 Height, png_bytepp Rows) {
     if (setjmp(W.Jump)) return false;
     png_set_write_fn(W.Png, &W, OnWrite, OnFlush);
-    png_set_IHDR(W.Png, W.Info, Width, Height, L.BitDepth, L.ColorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(W.Png, W.Info, Width, Height, L.BitDepth, L.ColorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!L.Palette.empty()) png_set_PLTE(W.Png, W.Info, L.Palette.data(), int(L.Palette.size()));
     png_write_info(W.Png, W.Info);
     if (L.Bgr) png_set_bgr(W.Png);
@@ -90,9 +90,7 @@ std::vector<std::uint8_t> EncodePng(const TBitmap& Bitmap) {
         L.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
         L.Bgr = true;
         break;
-    case pf24bit:
-        L.Bgr = true;
-        break;
+    case pf24bit: L.Bgr = true; break;
     default:
         Converted = TBitmap(Bitmap.Width(), Bitmap.Height(), pf24bit);
         Converted.Draw(0, 0, Bitmap);

@@ -122,7 +122,8 @@ std::optional<TAxisWeights> FoldMirroredTaps(const TAxisWeights& Axis, int OldSi
         int Lo = OldSize, Hi = -1;
         for (int k = 0; k < Axis.Count[i]; ++k) Lo = std::min(Lo, Position(k)), Hi = std::max(Hi, Position(k));
         Sums.assign(std::size_t(Hi - Lo + 1), 0);
-        for (int k = 0; k < Axis.Count[i]; ++k) Sums[std::size_t(Position(k) - Lo)] += Axis.Weights[std::size_t(Axis.Offset[i] + k)];
+        for (int k = 0; k < Axis.Count[i]; ++k)
+            Sums[std::size_t(Position(k) - Lo)] += Axis.Weights[std::size_t(Axis.Offset[i] + k)];
         Folded.First.push_back(Lo);
         Folded.Count.push_back(Hi - Lo + 1);
         Folded.Offset.push_back(int(Folded.Weights.size()));
@@ -159,7 +160,8 @@ THorizontalPlan PlanHorizontal(const TAxisWeights& Unfolded, int OldSize) {
     Plan.PadLeft = -MinFirst;
     Plan.PaddedLength = Plan.PadLeft + MaxEnd;
     Plan.SourceOfPadded.resize(std::size_t(Plan.PaddedLength));
-    for (int k = 0; k < Plan.PaddedLength; ++k) Plan.SourceOfPadded[std::size_t(k)] = MirrorPosition(k - Plan.PadLeft, OldSize);
+    for (int k = 0; k < Plan.PaddedLength; ++k)
+        Plan.SourceOfPadded[std::size_t(k)] = MirrorPosition(k - Plan.PadLeft, OldSize);
     for (std::size_t i = 0; i < Outputs; ++i) {
         const int Taps = RoundUp(Axis.Count[i], Lanes);
         Plan.Start.push_back(Axis.First[i] + Plan.PadLeft);
@@ -206,8 +208,7 @@ void DeinterleaveScalar(const std::uint8_t* Row, int Width, int BytesPerPixel, s
 #define TESSORA_HAVE_SSSE3_PATH 1
 // Byte-shuffle masks that pick, for each channel, its bytes out of each of the Bpp registers
 // that hold 16 pixels.
-template <int Bpp>
-struct TShuffleMasks {
+template <int Bpp> struct TShuffleMasks {
     alignas(16) std::int8_t Mask[3][Bpp][16];
     TShuffleMasks() {
         for (int c = 0; c < 3; ++c)
@@ -260,11 +261,13 @@ __attribute__((target("avx2"))) void DeinterleaveAvx2(const std::uint8_t* Row, i
     int x = 0;
     for (; x + 32 <= Width; x += 32) {
         __m256i In[Bpp];
-        for (int v = 0; v < Bpp; ++v) In[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(x, v)), Load(x + 16, v), 1);
+        for (int v = 0; v < Bpp; ++v)
+            In[v] = _mm256_inserti128_si256(_mm256_castsi128_si256(Load(x, v)), Load(x + 16, v), 1);
         for (int c = 0; c < 3; ++c) {
             __m256i Channel = _mm256_shuffle_epi8(In[0], M[c][0]);
             for (int v = 1; v < Bpp; ++v) Channel = _mm256_or_si256(Channel, _mm256_shuffle_epi8(In[v], M[c][v]));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out[c] + x), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(Channel)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out[c] + x),
+                                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(Channel)));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out[c] + x + 16),
                                 _mm256_cvtepu8_epi16(_mm256_extracti128_si256(Channel, 1)));
         }
@@ -312,9 +315,7 @@ public:
         const std::uint8_t* Row = FSource.ScanLine(Y);
         const int Width = FSource.Width();
         switch (FSource.PixelFormat()) {
-        case pf24bit:
-            Deinterleave(Row, Width, 3, B, G, R);
-            break;
+        case pf24bit: Deinterleave(Row, Width, 3, B, G, R); break;
         case pf1bit:
         case pf4bit:
         case pf8bit:
@@ -343,12 +344,9 @@ public:
 private:
     unsigned Index(const std::uint8_t* Row, int X) const {
         switch (FSource.PixelFormat()) {
-        case pf1bit:
-            return (Row[X >> 3] >> (7 - (X & 7))) & 1u;
-        case pf4bit:
-            return (X & 1) ? Row[X >> 1] & 0x0Fu : unsigned(Row[X >> 1] >> 4);
-        default:
-            return Row[X];
+        case pf1bit: return (Row[X >> 3] >> (7 - (X & 7))) & 1u;
+        case pf4bit: return (X & 1) ? Row[X >> 1] & 0x0Fu : unsigned(Row[X >> 1] >> 4);
+        default: return Row[X];
         }
     }
 
@@ -444,8 +442,9 @@ __attribute__((target("avx2"))) void DotAvx2(const std::int16_t* W, const std::i
     for (int c = 0; c < Channels; ++c) {
         __m128i Half = _mm_add_epi32(_mm256_castsi256_si128(S[c]), _mm256_extracti128_si256(S[c], 1));
         if (k < Taps)
-            Half = _mm_add_epi32(Half, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W + k)),
-                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(Planes[c] + k))));
+            Half =
+                _mm_add_epi32(Half, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(W + k)),
+                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(Planes[c] + k))));
         Half = _mm_add_epi32(Half, _mm_shuffle_epi32(Half, 0x4E));
         Half = _mm_add_epi32(Half, _mm_shuffle_epi32(Half, 0xB1));
         Sum[c] = _mm_cvtsi128_si32(Half);
@@ -460,8 +459,7 @@ __attribute__((target("avx2"))) void FilterOutputsAvx2(const THorizontalPlan& Pl
 #endif
 
 // Padded rows of Channels planes for the horizontal pass; a row's samples go in at Row(c).
-template <int Channels>
-class TPaddedPlanes {
+template <int Channels> class TPaddedPlanes {
 public:
     explicit TPaddedPlanes(const THorizontalPlan& Plan)
         // Slack of one register lets readers write whole groups of samples past the row.
@@ -563,7 +561,8 @@ void FilterColumns(const std::vector<std::int16_t>& Inter, int RowLength, const 
         const int First = Plan.Offset[std::size_t(y)];
         for (int k = First; k < First + Plan.Count[std::size_t(y)]; k += 2) {
             const std::int16_t* Row0 = Inter.data() + std::size_t(Plan.Rows[std::size_t(k)]) * std::size_t(RowLength);
-            const std::int16_t* Row1 = Inter.data() + std::size_t(Plan.Rows[std::size_t(k + 1)]) * std::size_t(RowLength);
+            const std::int16_t* Row1 =
+                Inter.data() + std::size_t(Plan.Rows[std::size_t(k + 1)]) * std::size_t(RowLength);
             AccumulateRows(Acc.data(), Row0, Plan.Weights[std::size_t(k)], Row1, Plan.Weights[std::size_t(k + 1)],
                            RowLength);
         }
@@ -582,32 +581,23 @@ std::vector<std::int16_t> InterRows(int SourceHeight, int RowLength) {
 
 double FilterSupport(TStretchFilter Filter) {
     switch (Filter) {
-    case sfBox:
-        return 0.5;
+    case sfBox: return 0.5;
     case sfTriangle:
-    case sfHermite:
-        return 1.0;
-    case sfBell:
-        return 1.5;
+    case sfHermite: return 1.0;
+    case sfBell: return 1.5;
     case sfSpline:
-    case sfMitchell:
-        return 2.0;
-    case sfLanczos3:
-        return 3.0;
-    default:
-        return 0.0;
+    case sfMitchell: return 2.0;
+    case sfLanczos3: return 3.0;
+    default: return 0.0;
     }
 }
 
 double FilterKernel(TStretchFilter Filter, double X) {
     const double A = std::fabs(X);
     switch (Filter) {
-    case sfBox:
-        return X > -0.5 && X <= 0.5 ? 1.0 : 0.0;
-    case sfTriangle:
-        return A < 1 ? 1 - A : 0.0;
-    case sfHermite:
-        return A < 1 ? (2 * A - 3) * A * A + 1 : 0.0;
+    case sfBox: return X > -0.5 && X <= 0.5 ? 1.0 : 0.0;
+    case sfTriangle: return A < 1 ? 1 - A : 0.0;
+    case sfHermite: return A < 1 ? (2 * A - 3) * A * A + 1 : 0.0;
     case sfBell:
         if (A < 0.5) return 0.75 - A * A;
         if (A < 1.5) return 0.5 * (A - 1.5) * (A - 1.5);
@@ -616,14 +606,12 @@ double FilterKernel(TStretchFilter Filter, double X) {
         if (A < 1) return 0.5 * A * A * A - A * A + 2.0 / 3.0;
         if (A < 2) return (2 - A) * (2 - A) * (2 - A) / 6;
         return 0.0;
-    case sfLanczos3:
-        return A < 3 ? Sinc(X) * Sinc(X / 3) : 0.0;
+    case sfLanczos3: return A < 3 ? Sinc(X) * Sinc(X / 3) : 0.0;
     case sfMitchell:
         if (A < 1) return (7 * A * A * A - 12 * A * A + 16.0 / 3.0) / 6;
         if (A < 2) return (-7.0 / 3.0 * A * A * A + 12 * A * A - 20 * A + 32.0 / 3.0) / 6;
         return 0.0;
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 
@@ -651,9 +639,9 @@ TResampler& TResampler::operator=(TResampler&&) noexcept = default;
 
 void TResampler::CheckSource(const TBitmap& Source) const {
     if (!Fits(Source))
-        throw ETessoraError("Resampling: a " + std::to_string(Source.Width()) + " x " + std::to_string(Source.Height()) +
-                            " image does not fit a plan for " + std::to_string(FOldWidth) + " x " +
-                            std::to_string(FOldHeight) + ".");
+        throw ETessoraError("Resampling: a " + std::to_string(Source.Width()) + " x " +
+                            std::to_string(Source.Height()) + " image does not fit a plan for " +
+                            std::to_string(FOldWidth) + " x " + std::to_string(FOldHeight) + ".");
 }
 
 TBitmap TResampler::Resample(const TBitmap& Source) const {

@@ -46,9 +46,7 @@ bool SourceFileExists(const std::string& FileName) {
 }
 
 // Grey intensity of a colour value, weighted for the eye.
-int GreyIntensity(TColor C) {
-    return (61 * ColorRed(C) + 174 * ColorGreen(C) + 21 * ColorBlue(C)) / 256;
-}
+int GreyIntensity(TColor C) { return (61 * ColorRed(C) + 174 * ColorGreen(C) + 21 * ColorBlue(C)) / 256; }
 
 // A one-bit monochrome bitmap of the given size, every pixel set to Color (black or white).
 void MakeMonochromeBitmap(TBitmap& Bitmap, int Width, int Height, TColor Color) {
@@ -100,7 +98,7 @@ TBitmap GreyVersion(const TBitmap& Image) {
     return Grey;
 }
 
-} // namespace
+}  // namespace
 
 TPixelFormat DstPixelToPixelFormat(TDstPixel Depth) {
     switch (Depth) {
@@ -259,8 +257,8 @@ void TTessoraConverter::EnsureOutputFolder() {
     fs::create_directories(Folder, ec);
     // Another run may have created it in the meantime; only a missing folder is an error.
     if (!fs::is_directory(Folder))
-        throw ETessoraError("Cannot create the output folder \"" + FOutputFolder + "\": " +
-                            (ec ? ec.message() : std::string("a file of that name exists")));
+        throw ETessoraError("Cannot create the output folder \"" + FOutputFolder +
+                            "\": " + (ec ? ec.message() : std::string("a file of that name exists")));
     FOutputFolderReady = true;
 }
 
@@ -285,8 +283,8 @@ void TTessoraConverter::CheckSizes() const {
         const TSize& Size = FSizes[std::size_t(s)];
         if (Size.Width == SourceSizeWidth) continue;
         if (Size.Width < 1 || Size.Height < 1)
-            throw ETessoraError("Invalid icon size " + std::to_string(Size.Width) + "x" +
-                                std::to_string(Size.Height) + ".");
+            throw ETessoraError("Invalid icon size " + std::to_string(Size.Width) + "x" + std::to_string(Size.Height) +
+                                ".");
     }
 }
 
@@ -341,9 +339,7 @@ bool TTessoraConverter::CanWriteFile(const std::string& FileName) const {
     return !fs::exists(fs::u8path(FileName), ec);
 }
 
-bool TTessoraConverter::HasTransparentKey() const {
-    return FTransparency.Mode != tmNone;
-}
+bool TTessoraConverter::HasTransparentKey() const { return FTransparency.Mode != tmNone; }
 
 TColor TTessoraConverter::GetTransparentKey(const TBitmap& Source) const {
     const int W = Source.Width(), H = Source.Height();
@@ -358,8 +354,7 @@ TColor TTessoraConverter::GetTransparentKey(const TBitmap& Source) const {
     switch (FTransparency.Mode) {
     case tmFixedColor: return FTransparency.Color;
     case tmAsIs:
-        return Source.HasDeclaredTransparentColor() ? Source.TransparentColor() & ColorMask
-                                                     : Source.TransparentColor();
+        return Source.HasDeclaredTransparentColor() ? Source.TransparentColor() & ColorMask : Source.TransparentColor();
     case tmLeftTop: return Corner(0, 0);
     case tmRightTop: return Corner(W - 1, 0);
     case tmLeftBottom: return Corner(0, H - 1);
@@ -403,9 +398,9 @@ void TTessoraConverter::BuildMask(const TBitmap& Source, TBitmap& SourceMask, st
     }
 }
 
-void TTessoraConverter::FitImage(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted,
-                                 TBitmap& FittedMask, std::int32_t W, std::int32_t H, TPixelFormat PixelFormat,
-                                 bool ShrinkToFit, bool ZoomToFit, TStretchFilter Filter) {
+void TTessoraConverter::FitImage(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask,
+                                 std::int32_t W, std::int32_t H, TPixelFormat PixelFormat, bool ShrinkToFit,
+                                 bool ZoomToFit, TStretchFilter Filter) {
     Fitted = TBitmap(W, H, PixelFormat);
     Fitted.SetBrushColor(clBlack);
     Fitted.FillRect({0, 0, W, H});

@@ -21,10 +21,10 @@ public:
     using TWarningEvent = std::function<void(const std::string& Message)>;
 
     // Files must stay alive and unchanged for the whole run: it is read, not copied.
-    TTessoraConverter(const std::vector<std::string>& Files, TConvertProgressEvent OnProgress,
-                      std::string OutputFolder, TDstPixels Depths, TSizeArray Sizes, std::int32_t SizeCount,
-                      TTransparencySettings Transparency, bool SeparateFiles, bool OneFile, bool Overwrite,
-                      bool ShrinkToFit, bool ZoomToFit, TStretchFilter Filter);
+    TTessoraConverter(const std::vector<std::string>& Files, TConvertProgressEvent OnProgress, std::string OutputFolder,
+                      TDstPixels Depths, TSizeArray Sizes, std::int32_t SizeCount, TTransparencySettings Transparency,
+                      bool SeparateFiles, bool OneFile, bool Overwrite, bool ShrinkToFit, bool ZoomToFit,
+                      TStretchFilter Filter);
     virtual ~TTessoraConverter() = default;
 
     TTessoraConverter(const TTessoraConverter&) = delete;

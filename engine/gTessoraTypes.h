@@ -79,7 +79,6 @@ struct TTransparencySettings {
 
 // Progress callback: FileName, FileIndex, SizeIndex, DepthIndex, FileCount, SizeCount,
 // DepthCount, Stage. See TTessoraConverter for what each stage passes.
-using TConvertProgressEvent =
-    std::function<void(const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex,
-                       std::int32_t DepthIndex, std::int32_t FileCount, std::int32_t SizeCount,
-                       std::int32_t DepthCount, std::uint8_t Stage)>;
+using TConvertProgressEvent = std::function<void(
+    const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex,
+    std::int32_t FileCount, std::int32_t SizeCount, std::int32_t DepthCount, std::uint8_t Stage)>;

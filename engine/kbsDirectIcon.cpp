@@ -102,7 +102,7 @@ TBitmap MaskFromImage(const TBitmap& Image) {
         std::memset(Row, 0, Mask.RowStride());
         const std::uint8_t* Pixels = Image.ScanLine(y);
         for (int x = 0; x < Image.Width(); ++x) {
-            const bool IsTransparent = UseAlpha ? Pixels[4 * x + 3] == 0
+            const bool IsTransparent = UseAlpha    ? Pixels[4 * x + 3] == 0
                                        : UseColour ? Image.GetPixel(x, y) == Transparent
                                                    : false;
             if (IsTransparent) Row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
@@ -111,7 +111,7 @@ TBitmap MaskFromImage(const TBitmap& Image) {
     return Mask;
 }
 
-} // namespace
+}  // namespace
 
 bool IsIconFileName(const std::string& FileName) {
     std::string Ext = std::filesystem::u8path(FileName).extension().string();
@@ -161,8 +161,7 @@ void TDirectIcon::LoadFromStream(const TMemoryStream& Stream) { LoadFromBytes(St
 void TDirectIcon::ReadStructure() {
     const std::size_t Size = FStream.Size();
     TByteReader R(FStream.Data(), Size, "Icon");
-    if (Size < IconHeaderSize)
-        throw ETessoraError("The file is too short for an icon header " + FileSizeText(Size));
+    if (Size < IconHeaderSize) throw ETessoraError("The file is too short for an icon header " + FileSizeText(Size));
     const TIconHeader Header = ReadIconHeader(R);
     FHeader = std::make_unique<TIconHeader>(Header);
     FStream.Seek(R.Position());
@@ -211,39 +210,39 @@ void TDirectIcon::AddDirEntryReport(std::vector<std::string>& Lines, int n) cons
     const TIconDirEntry& E = DirEntry(n);
     const std::string N = std::to_string(n);
     Lines.insert(Lines.end(), {
-        " ",
-        "[Icon #" + N + " DirEntry]",
-        "Icon number   : " + N,
-        "Width         : " + std::to_string(E.bWidth),
-        "Height        : " + std::to_string(E.bHeight),
-        "Color Count   : " + std::to_string(E.bColorCount),
-        "Reserved      : " + std::to_string(E.bReserved),
-        "Planes        : " + std::to_string(E.wPlanes),
-        "Bit Count     : " + std::to_string(E.wBitCount),
-        "Bytes in Res  : " + std::to_string(E.dwBytesInRes),
-        "Image OffSet  : " + std::to_string(E.dwImageOffset),
-        " ",
-    });
+                                  " ",
+                                  "[Icon #" + N + " DirEntry]",
+                                  "Icon number   : " + N,
+                                  "Width         : " + std::to_string(E.bWidth),
+                                  "Height        : " + std::to_string(E.bHeight),
+                                  "Color Count   : " + std::to_string(E.bColorCount),
+                                  "Reserved      : " + std::to_string(E.bReserved),
+                                  "Planes        : " + std::to_string(E.wPlanes),
+                                  "Bit Count     : " + std::to_string(E.wBitCount),
+                                  "Bytes in Res  : " + std::to_string(E.dwBytesInRes),
+                                  "Image OffSet  : " + std::to_string(E.dwImageOffset),
+                                  " ",
+                              });
 }
 
 void TDirectIcon::AddBitmapInfoReport(std::vector<std::string>& Lines, int n) const {
     const TBitmapInfoHeader& B = BitmapInfo(n);
     Lines.insert(Lines.end(), {
-        " ",
-        "[Icon #" + std::to_string(n) + " BitMapInfo]",
-        "Size           : " + std::to_string(B.biSize),
-        "Width          : " + std::to_string(B.biWidth),
-        "Height x 2     : " + std::to_string(B.biHeight),
-        "Planes         : " + std::to_string(B.biPlanes),
-        "Pixel Bit Count: " + std::to_string(B.biBitCount),
-        "Compression    : " + std::to_string(B.biCompression),
-        "Size Image     : " + std::to_string(B.biSizeImage),
-        "PPM x          : " + std::to_string(B.biXPelsPerMeter),
-        "PPM y          : " + std::to_string(B.biYPelsPerMeter),
-        "Colors used    : " + std::to_string(B.biClrUsed),
-        "Important Clrs : " + std::to_string(B.biClrImportant),
-        " ",
-    });
+                                  " ",
+                                  "[Icon #" + std::to_string(n) + " BitMapInfo]",
+                                  "Size           : " + std::to_string(B.biSize),
+                                  "Width          : " + std::to_string(B.biWidth),
+                                  "Height x 2     : " + std::to_string(B.biHeight),
+                                  "Planes         : " + std::to_string(B.biPlanes),
+                                  "Pixel Bit Count: " + std::to_string(B.biBitCount),
+                                  "Compression    : " + std::to_string(B.biCompression),
+                                  "Size Image     : " + std::to_string(B.biSizeImage),
+                                  "PPM x          : " + std::to_string(B.biXPelsPerMeter),
+                                  "PPM y          : " + std::to_string(B.biYPelsPerMeter),
+                                  "Colors used    : " + std::to_string(B.biClrUsed),
+                                  "Important Clrs : " + std::to_string(B.biClrImportant),
+                                  " ",
+                              });
 }
 
 std::uint32_t CalculatedIconBytes(const TIconDirEntry& Entry, const TBitmapInfoHeader& Info) {
@@ -256,17 +255,18 @@ void TDirectIcon::AddCalcReport(std::vector<std::string>& Lines, int n) const {
     const std::uint32_t C = CalculatedIconBytes(E, BitmapInfo(n));
     // The directory is always read whole, so the next entry exists unless n is the last.
     const bool Last = std::size_t(n) + 1 >= FDirEntries.size();
-    Lines.insert(Lines.end(), {
-        " ",
-        "[Icon #" + std::to_string(n) + " Calc]",
-        "Bytes in Res  :  " + std::to_string(E.dwBytesInRes),
-        "Calculated    :  " + std::to_string(C),
-        Last ? std::string("No following Icon")
-             : "Pos Next Icon  :  " + std::to_string(FDirEntries[std::size_t(n) + 1].dwImageOffset),
-        "Calculated Pos :  " + std::to_string(std::uint32_t(C + E.dwImageOffset)),
-        "Current File Pos : " + std::to_string(FStream.Position()),
-        " ",
-    });
+    Lines.insert(Lines.end(),
+                 {
+                     " ",
+                     "[Icon #" + std::to_string(n) + " Calc]",
+                     "Bytes in Res  :  " + std::to_string(E.dwBytesInRes),
+                     "Calculated    :  " + std::to_string(C),
+                     Last ? std::string("No following Icon")
+                          : "Pos Next Icon  :  " + std::to_string(FDirEntries[std::size_t(n) + 1].dwImageOffset),
+                     "Calculated Pos :  " + std::to_string(std::uint32_t(C + E.dwImageOffset)),
+                     "Current File Pos : " + std::to_string(FStream.Position()),
+                     " ",
+                 });
 }
 
 std::vector<std::string> BuildIconReport(const TDirectIcon& Icon) {
@@ -274,14 +274,14 @@ std::vector<std::string> BuildIconReport(const TDirectIcon& Icon) {
     const TIconHeader* H = Icon.Header();
     if (!H) return Lines;
     Lines.insert(Lines.end(), {
-        "Icons in file : " + std::to_string(H->idCount),
-        "",
-        "[ICON HEADER]",
-        "idReserved : " + std::to_string(H->idReserved),
-        "idType : " + std::to_string(H->idType),
-        "idCount : " + std::to_string(H->idCount),
-        "",
-    });
+                                  "Icons in file : " + std::to_string(H->idCount),
+                                  "",
+                                  "[ICON HEADER]",
+                                  "idReserved : " + std::to_string(H->idReserved),
+                                  "idType : " + std::to_string(H->idType),
+                                  "idCount : " + std::to_string(H->idCount),
+                                  "",
+                              });
     const std::string Stars(26, '*');
     for (int n = 0; n < Icon.ImageCount(); ++n) {
         Lines.insert(Lines.end(), {"", Stars, "** ICON #" + std::to_string(n), Stars});
@@ -328,8 +328,7 @@ void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
         FailImage(n, "header size " + std::to_string(B.biSize) + " is not that of a bitmap header");
     const TPixelFormat Format = PixelFormatForBitCount(B.biBitCount);
     if (Format == pfCustom) FailImage(n, "a bit count of " + std::to_string(B.biBitCount) + " is not supported");
-    if (B.biCompression != 0)
-        FailImage(n, "compression " + std::to_string(B.biCompression) + " is not supported");
+    if (B.biCompression != 0) FailImage(n, "compression " + std::to_string(B.biCompression) + " is not supported");
     if (B.biWidth < 1 || B.biWidth > MaxIconSide || B.biHeight < 1 || B.biHeight > 2 * MaxIconSide)
         FailImage(n, "a bitmap of " + std::to_string(B.biWidth) + " x " + std::to_string(B.biHeight) +
                          " (width x height of image and mask) is not a valid icon size");

@@ -33,18 +33,12 @@ struct TIconImageLayout {
 
 std::uint16_t IconBitCount(TPixelFormat Format) {
     switch (Format) {
-    case pf1bit:
-        return 1;
-    case pf4bit:
-        return 4;
-    case pf8bit:
-        return 8;
-    case pf16bit:
-        return 16;
-    case pf24bit:
-        return 24;
-    case pf32bit:
-        return 32;
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pf16bit: return 16;
+    case pf24bit: return 24;
+    case pf32bit: return 32;
     default:  // pfDevice, pf15bit, pfCustom have no icon bit count
         return 0;
     }
@@ -70,8 +64,9 @@ void CheckImage(std::size_t Index, const TBitmap* Image, const TBitmap* Mask) {
 }
 
 // Pass 1: sizes and offsets of every image.
-std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images, const std::vector<const TBitmap*>& Masks,
-                                     const std::vector<int>& MaskIndex, std::uint16_t Count) {
+std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
+                                     const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex,
+                                     std::uint16_t Count) {
     if (Images.size() < Count)
         throw ETessoraError("The icon should hold " + std::to_string(Count) + " images but only " +
                             std::to_string(Images.size()) + " were given");
@@ -148,8 +143,7 @@ void WriteRows(TMemoryStream& Stream, const TBitmap& Bitmap, std::uint32_t DataB
 }
 
 // One of the separately guarded blocks of an image: a failure ends only that block.
-template <typename TBlock>
-bool GuardedBlock(TBlock&& Block, std::chrono::milliseconds Pause) {
+template <typename TBlock> bool GuardedBlock(TBlock&& Block, std::chrono::milliseconds Pause) {
     try {
         Block();
         return true;

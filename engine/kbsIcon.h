@@ -19,4 +19,5 @@ bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<con
                 const TIconWarningEvent& OnWarning = {});
 
 // An icon file with exactly one image.
-bool WriteIcon(const TBitmap& Image, const TBitmap& Mask, TMemoryStream& Stream, const TIconWarningEvent& OnWarning = {});
+bool WriteIcon(const TBitmap& Image, const TBitmap& Mask, TMemoryStream& Stream,
+               const TIconWarningEvent& OnWarning = {});

@@ -18,10 +18,8 @@ std::uint16_t TQuickPixel::GetPaletteIndex(int X, int Y) const {
     switch (const TPixelFormat Format = GetPixelFormat()) {
     case pf1bit:
     case pf4bit:
-    case pf8bit:
-        return std::uint16_t(IndexedPixelAt(Row, X, Format));
-    default:
-        throw ETessoraError(PixelFormatName(GetPixelFormat()) + " is not a Pallette supported Pixel Format");
+    case pf8bit: return std::uint16_t(IndexedPixelAt(Row, X, Format));
+    default: throw ETessoraError(PixelFormatName(GetPixelFormat()) + " is not a Pallette supported Pixel Format");
     }
 }
 
@@ -38,7 +36,8 @@ TRGBTriple TQuickPixel::ExpandPacked(int X, int Y) const {
     if (GetPixelFormat() == pf15bit)
         return {Expand5BitComponent(Word & 31), Expand5BitComponent((Word >> 5) & 31),
                 Expand5BitComponent((Word >> 10) & 31)};
-    return {Expand5BitComponent(Word & 31), Expand6BitComponent((Word >> 5) & 63), Expand5BitComponent((Word >> 11) & 31)};
+    return {Expand5BitComponent(Word & 31), Expand6BitComponent((Word >> 5) & 63),
+            Expand5BitComponent((Word >> 11) & 31)};
 }
 
 TRGBTriple TQuickPixel::GetRGBSlow(int X, int Y) const {
@@ -51,8 +50,7 @@ TRGBTriple TQuickPixel::GetRGBSlow(int X, int Y) const {
         return {E.peBlue, E.peGreen, E.peRed};
     }
     case pf15bit:
-    case pf16bit:
-        return ExpandPacked(X, Y);
+    case pf16bit: return ExpandPacked(X, Y);
     default: {  // no direct access: the drawing surface
         const TColor C = FBitmap.GetPixel(X, Y);
         return {ColorBlue(C), ColorGreen(C), ColorRed(C)};
@@ -63,15 +61,13 @@ TRGBTriple TQuickPixel::GetRGBSlow(int X, int Y) const {
 TColor TQuickPixel::GetColorSlow(int X, int Y) const {
     switch (GetPixelFormat()) {
     case pf4bit:
-    case pf8bit:
-        return IndexColor(GetPaletteIndex(X, Y));
+    case pf8bit: return IndexColor(GetPaletteIndex(X, Y));
     case pf15bit:
     case pf16bit: {
         const TRGBTriple T = ExpandPacked(X, Y);
         return RGBToColor(T.rgbtRed, T.rgbtGreen, T.rgbtBlue);
     }
-    default:
-        return FBitmap.GetPixel(X, Y);
+    default: return FBitmap.GetPixel(X, Y);
     }
 }
 

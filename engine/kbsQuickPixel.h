@@ -50,16 +50,14 @@ public:
             const std::uint8_t* P = Pixel(X, Y);
             return {P[0], P[1], P[2]};
         }
-        default:
-            return GetRGBSlow(X, Y);
+        default: return GetRGBSlow(X, Y);
         }
     }
 
     // Colour value (red in the low byte). A pf32bit pixel keeps its alpha in the top byte.
     TColor GetColor(int X, int Y) const {
         switch (GetPixelFormat()) {
-        case pf1bit:
-            return IndexColor((FScanLines[std::size_t(Y)][X >> 3] >> (7 - (X & 7))) & 1u);
+        case pf1bit: return IndexColor((FScanLines[std::size_t(Y)][X >> 3] >> (7 - (X & 7))) & 1u);
         case pf24bit: {
             const std::uint8_t* P = Pixel(X, Y);
             return TColor(P[2]) | TColor(P[1]) << 8 | TColor(P[0]) << 16;
@@ -68,8 +66,7 @@ public:
             const std::uint8_t* P = Pixel(X, Y);
             return TColor(P[2]) | TColor(P[1]) << 8 | TColor(P[0]) << 16 | TColor(P[3]) << 24;
         }
-        default:
-            return GetColorSlow(X, Y);
+        default: return GetColorSlow(X, Y);
         }
     }
 
@@ -85,8 +82,7 @@ public:
             return std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16 |
                    std::uint32_t(P[3]) << 24;
         }
-        default:
-            return GetRawColorSlow(X, Y);
+        default: return GetRawColorSlow(X, Y);
         }
     }
 
@@ -101,36 +97,27 @@ public:
             Store4(Pixel(X, Y), std::uint8_t(Color >> 16), std::uint8_t(Color >> 8), std::uint8_t(Color),
                    std::uint8_t(Color >> 24));
             break;
-        default:
-            FBitmap.SetPixel(X, Y, Color & 0x00FFFFFF);
+        default: FBitmap.SetPixel(X, Y, Color & 0x00FFFFFF);
         }
     }
 
     // pf32bit gets alpha 255.
     void SetRGB(int X, int Y, TRGBTriple RGB) {
         switch (GetPixelFormat()) {
-        case pf24bit:
-            Store3(Pixel(X, Y), RGB.rgbtBlue, RGB.rgbtGreen, RGB.rgbtRed);
-            break;
-        case pf32bit:
-            Store4(Pixel(X, Y), RGB.rgbtBlue, RGB.rgbtGreen, RGB.rgbtRed, 255);
-            break;
-        default:
-            FBitmap.SetPixel(X, Y, RGBToColor(RGB.rgbtRed, RGB.rgbtGreen, RGB.rgbtBlue));
+        case pf24bit: Store3(Pixel(X, Y), RGB.rgbtBlue, RGB.rgbtGreen, RGB.rgbtRed); break;
+        case pf32bit: Store4(Pixel(X, Y), RGB.rgbtBlue, RGB.rgbtGreen, RGB.rgbtRed, 255); break;
+        default: FBitmap.SetPixel(X, Y, RGBToColor(RGB.rgbtRed, RGB.rgbtGreen, RGB.rgbtBlue));
         }
     }
 
     void SetRawColor(int X, int Y, std::uint32_t Raw) {
         switch (GetPixelFormat()) {
-        case pf24bit:
-            Store3(Pixel(X, Y), std::uint8_t(Raw), std::uint8_t(Raw >> 8), std::uint8_t(Raw >> 16));
-            break;
+        case pf24bit: Store3(Pixel(X, Y), std::uint8_t(Raw), std::uint8_t(Raw >> 8), std::uint8_t(Raw >> 16)); break;
         case pf32bit:
             Store4(Pixel(X, Y), std::uint8_t(Raw), std::uint8_t(Raw >> 8), std::uint8_t(Raw >> 16),
                    std::uint8_t(Raw >> 24));
             break;
-        default:
-            FBitmap.SetPixel(X, Y, RGBToColor(std::uint8_t(Raw >> 16), std::uint8_t(Raw >> 8), std::uint8_t(Raw)));
+        default: FBitmap.SetPixel(X, Y, RGBToColor(std::uint8_t(Raw >> 16), std::uint8_t(Raw >> 8), std::uint8_t(Raw)));
         }
     }
 

@@ -208,14 +208,9 @@ bool GraphicToBitmap(const TGraphic* Graphic, TBitmap& Target) {
     if (!Graphic) return false;
     try {
         switch (Graphic->Kind) {
-        case TGraphic::TKind::Icon:
-            DrawIconOverWhite(*Graphic, Target);
-            return true;
-        case TGraphic::TKind::Metafile:
-            return false;
-        default:
-            CopyBitmap(Graphic->Image, Target);
-            return true;
+        case TGraphic::TKind::Icon: DrawIconOverWhite(*Graphic, Target); return true;
+        case TGraphic::TKind::Metafile: return false;
+        default: CopyBitmap(Graphic->Image, Target); return true;
         }
     } catch (const std::exception&) {
         return false;
@@ -241,8 +236,8 @@ void CopyBitmap(const TBitmap& Source, TBitmap& Target) {
 }
 
 void DrawCentered(const TBitmap& Source, TBitmap& Target) {
-    Target.Draw(HalfOfRoundedEven(Target.Width() - Source.Width()), HalfOfRoundedEven(Target.Height() - Source.Height()),
-                Source);
+    Target.Draw(HalfOfRoundedEven(Target.Width() - Source.Width()),
+                HalfOfRoundedEven(Target.Height() - Source.Height()), Source);
 }
 
 bool GetShrinkSize(const TBitmap* Bitmap, int BoxWidth, int BoxHeight, int& NewWidth, int& NewHeight) {

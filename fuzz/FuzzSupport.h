@@ -32,7 +32,8 @@ inline void TouchBitmap(const TBitmap& Bitmap) {
     if (Bitmap.Empty()) return;
     Check(Bitmap.Width() > 0 && Bitmap.Height() > 0, "bitmap with a negative side");
     Check(Bitmap.Width() <= MaxBitmapSide && Bitmap.Height() <= MaxBitmapSide, "bitmap beyond the side limit");
-    const std::size_t Used = (std::size_t(Bitmap.Width()) * std::size_t(StorageBitsPerPixel(Bitmap.PixelFormat())) + 7) / 8;
+    const std::size_t Used =
+        (std::size_t(Bitmap.Width()) * std::size_t(StorageBitsPerPixel(Bitmap.PixelFormat())) + 7) / 8;
     Check(Used <= Bitmap.RowStride(), "row stride shorter than a row");
     std::uint32_t Sum = 0;
     for (int y = 0; y < Bitmap.Height(); ++y) {
@@ -64,4 +65,4 @@ inline TBitmap LoadAsProgramDoes(const std::uint8_t* Data, std::size_t Size, con
     return Bitmap;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -25,8 +25,12 @@ struct TSettings {
 
 const std::vector<TSettings>& SettingsToTry() {
     static const std::vector<TSettings> All = {
-        {TDstPixels{dp1bit, dp4bit, dpGray, dp8bit, dp24bit, dp32bit}, {{48, 48}, {16, 16}}, {tmLeftTop, clBlack}, true,
-         true, sfMitchell},
+        {TDstPixels{dp1bit, dp4bit, dpGray, dp8bit, dp24bit, dp32bit},
+         {{48, 48}, {16, 16}},
+         {tmLeftTop, clBlack},
+         true,
+         true,
+         sfMitchell},
         {TDstPixels{dpAsItIs}, {{SourceSizeWidth, 0}, {24, 24}}, {tmFixedColor, clWhite}, false, false, sfNONE},
         {TDstPixels{dp32bit, dp8bit}, {{32, 32}}, {tmNone, clBlack}, true, false, sfLanczos3},
     };
@@ -46,8 +50,8 @@ const std::vector<std::string>& ExtensionsWithReaders() {
 // The converter's per-image steps for one source, as a run makes them for one file.
 void ConvertAndCheck(const TBitmap& Source, const TSettings& S) {
     static const std::vector<std::string> NoFiles;
-    TTessoraConverter Converter(NoFiles, {}, "", S.Depths, S.Sizes, std::int32_t(S.Sizes.size()), S.Transparency,
-                                false, true, true, S.Shrink, S.Zoom, S.Filter);
+    TTessoraConverter Converter(NoFiles, {}, "", S.Depths, S.Sizes, std::int32_t(S.Sizes.size()), S.Transparency, false,
+                                true, true, S.Shrink, S.Zoom, S.Filter);
     TBitmap SourceMask;
     if (Converter.HasTransparentKey())
         TTessoraConverter::BuildMask(Source, SourceMask, Converter.GetTransparentKey(Source));
@@ -126,15 +130,14 @@ void ConvertAndCheck(const TBitmap& Source, const TSettings& S) {
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     if (Size < 1) return 0;
     const std::vector<std::string>& Extensions = ExtensionsWithReaders();
     const std::string& Extension = Extensions[Data[0] % Extensions.size()];
     const TBitmap Source = fuzz::LoadAsProgramDoes(Data + 1, Size - 1, Extension);
-    if (Source.Empty() || std::uint64_t(Source.Width()) * std::uint64_t(Source.Height()) > MaxConvertedPixels)
-        return 0;
+    if (Source.Empty() || std::uint64_t(Source.Width()) * std::uint64_t(Source.Height()) > MaxConvertedPixels) return 0;
     for (const TSettings& S : SettingsToTry()) ConvertAndCheck(Source, S);
     return 0;
 }

@@ -1,12 +1,12 @@
 // Writes small valid files of every format the fuzz targets read, as starting points for the
 // fuzzer: own writers (icon, PNG), tiny encoders below, and the image libraries' encoders.
 // Usage: fuzz_make_seeds OUTPUT_FOLDER   (one sub-folder per fuzz target)
-#include "engine/ByteWriter.h"
 #include "engine/Bitmap.h"
+#include "engine/ByteWriter.h"
 #include "engine/ImageWriters.h"
+#include "engine/LibraryImageMakers.h"
 #include "engine/kbsIcon.h"
 #include "engine/srGraphics.h"
-#include "engine/LibraryImageMakers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,13 +20,14 @@
 
 namespace {
 
-
-
 // The seed picture: odd width (row padding), a few rows (row order), a transparent corner.
 constexpr int W = 7, H = 5;
-struct TRgba { std::uint8_t R, G, B, A; };
+struct TRgba {
+    std::uint8_t R, G, B, A;
+};
 TRgba Px(int X, int Y) {
-    return {std::uint8_t(X * 36), std::uint8_t(Y * 60), std::uint8_t(255 - X * 30), std::uint8_t(X == 0 && Y == 0 ? 0 : 255)};
+    return {std::uint8_t(X * 36), std::uint8_t(Y * 60), std::uint8_t(255 - X * 30),
+            std::uint8_t(X == 0 && Y == 0 ? 0 : 255)};
 }
 unsigned Idx(int X, int Y, int Bits) { return unsigned(X + 3 * Y) % (1u << Bits); }
 std::uint8_t Grey(int X, int Y) { return std::uint8_t((X * 37 + Y * 11) & 0xFF); }
@@ -69,9 +70,12 @@ TBytes Bmp(int Bits, std::uint32_t Compression = 0, bool TopDown = false, bool O
             } else {
                 for (int x = 0; x < W; ++x) {
                     const TRgba P = Px(x, y);
-                    if (Bits == 16) Raster.U16LE(((P.R >> 3) << 10) | ((P.G >> 3) << 5) | (P.B >> 3));
-                    else if (Bits == 24) Raster.U8(P.B).U8(P.G).U8(P.R);
-                    else Raster.U8(P.B).U8(P.G).U8(P.R).U8(P.A);
+                    if (Bits == 16)
+                        Raster.U16LE(((P.R >> 3) << 10) | ((P.G >> 3) << 5) | (P.B >> 3));
+                    else if (Bits == 24)
+                        Raster.U8(P.B).U8(P.G).U8(P.R);
+                    else
+                        Raster.U8(P.B).U8(P.G).U8(P.R).U8(P.A);
                 }
             }
             while ((Raster.B.size() - Start) % 4) Raster.U8(0);
@@ -155,10 +159,14 @@ TBytes Targa(int ImageType, int Bits, bool TopOrigin) {
         for (int x = 0; x < W; ++x) {
             TWriter P;
             const TRgba C = Px(x, y);
-            if (Bits == 8) P.U8(Mapped ? Idx(x, y, 4) : Grey(x, y));
-            else if (Bits == 16) P.U16LE(((C.R >> 3) << 10) | ((C.G >> 3) << 5) | (C.B >> 3));
-            else if (Bits == 24) P.U8(C.B).U8(C.G).U8(C.R);
-            else P.U8(C.B).U8(C.G).U8(C.R).U8(C.A);
+            if (Bits == 8)
+                P.U8(Mapped ? Idx(x, y, 4) : Grey(x, y));
+            else if (Bits == 16)
+                P.U16LE(((C.R >> 3) << 10) | ((C.G >> 3) << 5) | (C.B >> 3));
+            else if (Bits == 24)
+                P.U8(C.B).U8(C.G).U8(C.R);
+            else
+                P.U8(C.B).U8(C.G).U8(C.R).U8(C.A);
             Pixels.push_back(P.B);
         }
     }
@@ -188,9 +196,12 @@ TBytes Pcx(int Bits, int Planes, bool Rle, bool Trailer) {
             TBytes Line(std::size_t(Bpl), 0);
             for (int x = 0; x < W; ++x) {
                 const TRgba C = Px(x, y);
-                if (Bits == 8 && Planes >= 3) Line[std::size_t(x)] = p == 0 ? C.R : p == 1 ? C.G : p == 2 ? C.B : C.A;
-                else if (Bits == 8) Line[std::size_t(x)] = std::uint8_t(Idx(x, y, 8));
-                else if (Planes > 1) Line[std::size_t(x / 8)] |= std::uint8_t(((Idx(x, y, Planes) >> p) & 1) << (7 - x % 8));
+                if (Bits == 8 && Planes >= 3)
+                    Line[std::size_t(x)] = p == 0 ? C.R : p == 1 ? C.G : p == 2 ? C.B : C.A;
+                else if (Bits == 8)
+                    Line[std::size_t(x)] = std::uint8_t(Idx(x, y, 8));
+                else if (Planes > 1)
+                    Line[std::size_t(x / 8)] |= std::uint8_t(((Idx(x, y, Planes) >> p) & 1) << (7 - x % 8));
             }
             if (Bits < 8 && Planes == 1) {
                 const TBytes Packed = PackedRow(y, Bits);
@@ -234,9 +245,12 @@ TBytes Pnm(int Kind, int MaxValue = 255) {
                 const TRgba P = Px(x, y);
                 unsigned V = Kind == 1 ? Idx(x, y, 1) : Samples == 1 ? Grey(x, y) : s == 0 ? P.R : s == 1 ? P.G : P.B;
                 if (Kind != 1) V = V * unsigned(MaxValue) / 255;
-                if (Plain) O.Str(std::to_string(V) + " ");
-                else if (MaxValue > 255) O.U16BE(V);
-                else O.U8(V);
+                if (Plain)
+                    O.Str(std::to_string(V) + " ");
+                else if (MaxValue > 255)
+                    O.U16BE(V);
+                else
+                    O.U8(V);
             }
         if (Plain) O.Str("\n");
     }
@@ -255,8 +269,8 @@ TBytes Psd(int Mode, int Channels, int Depth, bool Rle) {
     } else {
         O.U32BE(0);
     }
-    O.U32BE(0);               // image resources
-    O.U32BE(2).U16BE(0);      // layer section
+    O.U32BE(0);           // image resources
+    O.U32BE(2).U16BE(0);  // layer section
     O.U16BE(Rle ? 1 : 0);
     std::vector<TBytes> Rows;
     for (int c = 0; c < Channels; ++c)
@@ -267,7 +281,11 @@ TBytes Psd(int Mode, int Channels, int Depth, bool Rle) {
             } else {
                 for (int x = 0; x < W; ++x) {
                     const TRgba P = Px(x, y);
-                    const std::uint8_t V = Mode == 2 ? std::uint8_t(Idx(x, y, 8)) : c == 0 ? P.R : c == 1 ? P.G : c == 2 ? P.B : P.A;
+                    const std::uint8_t V = Mode == 2 ? std::uint8_t(Idx(x, y, 8))
+                                           : c == 0  ? P.R
+                                           : c == 1  ? P.G
+                                           : c == 2  ? P.B
+                                                     : P.A;
                     R.U8(V);
                     if (Depth == 16) R.U8(0x80);
                 }
@@ -487,7 +505,8 @@ std::vector<TBytes> GifSeeds() {
     std::vector<TBytes> Seeds;
     fixtures::TGifSpec S;
     S.ScreenWidth = W + 2, S.ScreenHeight = H + 1, S.Left = 1, S.Top = 1, S.Width = W, S.Height = H;
-    for (int i = 0; i < 16; ++i) S.Palette.push_back(GifColorType{GifByteType(i * 16), GifByteType(255 - i * 16), GifByteType(i)});
+    for (int i = 0; i < 16; ++i)
+        S.Palette.push_back(GifColorType{GifByteType(i * 16), GifByteType(255 - i * 16), GifByteType(i)});
     TBytes Pixels;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) Pixels.push_back(std::uint8_t(Idx(x, y, 4)));
@@ -553,9 +572,9 @@ TBytes ForRoundTrip(const std::string& Extension, const TBytes& File) {
 // Seeds that a reader refuses would only start the fuzzer in the error paths: say so.
 void WarnAboutRefusedSeeds(const std::string& Target, const std::vector<TBytes>& Seeds) {
     static const std::map<std::string, std::string> Extensions = {
-        {"bmp", "bmp"}, {"ico", "ico"}, {"targa", "tga"}, {"pcx", "pcx"}, {"pnm", "ppm"}, {"psd", "psd"},
-        {"sgi", "sgi"}, {"eps", "eps"}, {"cut", "cut"}, {"cel", "cel"}, {"rla", "rla"}, {"pcd", "pcd"},
-        {"metafile", "wmf"}, {"png", "png"}, {"jpeg", "jpg"}, {"gif", "gif"}, {"tiff", "tif"}};
+        {"bmp", "bmp"},      {"ico", "ico"}, {"targa", "tga"}, {"pcx", "pcx"}, {"pnm", "ppm"}, {"psd", "psd"},
+        {"sgi", "sgi"},      {"eps", "eps"}, {"cut", "cut"},   {"cel", "cel"}, {"rla", "rla"}, {"pcd", "pcd"},
+        {"metafile", "wmf"}, {"png", "png"}, {"jpeg", "jpg"},  {"gif", "gif"}, {"tiff", "tif"}};
     const auto Ext = Extensions.find(Target);
     if (Ext == Extensions.end()) return;
     for (std::size_t i = 0; i < Seeds.size(); ++i) {
@@ -578,7 +597,7 @@ void WriteSeeds(const std::filesystem::path& Folder, const std::string& Target, 
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -586,8 +605,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<TBytes> Bmps = {Bmp(1), Bmp(4), Bmp(8), Bmp(16), Bmp(24), Bmp(32), Bmp(8, 1), Bmp(4, 2),
-                                          Bmp(16, 3), Bmp(24, 0, true), Bmp(8, 0, false, true)};
+        const std::vector<TBytes> Bmps = {Bmp(1),
+                                          Bmp(4),
+                                          Bmp(8),
+                                          Bmp(16),
+                                          Bmp(24),
+                                          Bmp(32),
+                                          Bmp(8, 1),
+                                          Bmp(4, 2),
+                                          Bmp(16, 3),
+                                          Bmp(24, 0, true),
+                                          Bmp(8, 0, false, true)};
         const std::vector<TBytes> Icons = {Icon({pf32bit, pf8bit}), Icon({pf1bit, pf4bit}, 32), Icon({pf24bit}, 48),
                                            PngIcon()};
         const std::vector<TBytes> Pngs = PngSeeds(), Jpegs = JpegSeeds(), Gifs = GifSeeds(), Tiffs = TiffSeeds();
@@ -595,14 +623,18 @@ int main(int argc, char** argv) {
             {"bmp", Bmps},
             {"ico", Icons},
             {"direct_icon", Icons},
-            {"targa", {Targa(1, 8, false), Targa(2, 16, true), Targa(2, 24, false), Targa(2, 32, true), Targa(3, 8, false),
-                       Targa(9, 8, true), Targa(10, 24, false), Targa(10, 32, true), Targa(11, 8, false)}},
-            {"pcx", {Pcx(1, 1, true, false), Pcx(1, 4, true, false), Pcx(2, 1, false, false), Pcx(4, 1, true, false),
-                     Pcx(8, 1, true, true), Pcx(8, 3, true, false), Pcx(8, 4, false, false)}},
+            {"targa",
+             {Targa(1, 8, false), Targa(2, 16, true), Targa(2, 24, false), Targa(2, 32, true), Targa(3, 8, false),
+              Targa(9, 8, true), Targa(10, 24, false), Targa(10, 32, true), Targa(11, 8, false)}},
+            {"pcx",
+             {Pcx(1, 1, true, false), Pcx(1, 4, true, false), Pcx(2, 1, false, false), Pcx(4, 1, true, false),
+              Pcx(8, 1, true, true), Pcx(8, 3, true, false), Pcx(8, 4, false, false)}},
             {"pnm", {Pnm(1), Pnm(2), Pnm(3), Pnm(4), Pnm(5), Pnm(6), Pnm(5, 65535), Pnm(6, 1000)}},
-            {"psd", {Psd(0, 1, 1, false), Psd(1, 1, 8, true), Psd(1, 2, 16, false), Psd(2, 1, 8, true),
-                     Psd(3, 3, 8, false), Psd(3, 4, 8, true), Psd(3, 3, 16, true), Psd(4, 4, 8, false)}},
-            {"sgi", {Sgi(1, 1, false), Sgi(1, 1, true), Sgi(3, 1, true), Sgi(4, 1, false), Sgi(3, 2, true), Sgi(4, 2, false)}},
+            {"psd",
+             {Psd(0, 1, 1, false), Psd(1, 1, 8, true), Psd(1, 2, 16, false), Psd(2, 1, 8, true), Psd(3, 3, 8, false),
+              Psd(3, 4, 8, true), Psd(3, 3, 16, true), Psd(4, 4, 8, false)}},
+            {"sgi",
+             {Sgi(1, 1, false), Sgi(1, 1, true), Sgi(3, 1, true), Sgi(4, 1, false), Sgi(3, 2, true), Sgi(4, 2, false)}},
             {"eps", {Eps(Tiffs[0]), Eps(Tiffs[2])}},
             {"cut", {Cut()}},
             {"cel", {Cel()}},
@@ -613,11 +645,12 @@ int main(int argc, char** argv) {
             {"jpeg", Jpegs},
             {"gif", Gifs},
             {"tiff", Tiffs},
-            {"round_trip", {ForRoundTrip("bmp", Bmps[5]), ForRoundTrip("bmp", Bmps[2]), ForRoundTrip("png", Pngs[4]),
-                            ForRoundTrip("png", Pngs[1]), ForRoundTrip("gif", Gifs[1]), ForRoundTrip("ico", Icons[0]),
-                            ForRoundTrip("tga", Targa(2, 32, true)), ForRoundTrip("jpg", Jpegs[0]),
-                            ForRoundTrip("pcx", Pcx(1, 1, true, false)), ForRoundTrip("tif", Tiffs[1]),
-                            ForRoundTrip("psd", Psd(3, 4, 8, true))}},
+            {"round_trip",
+             {ForRoundTrip("bmp", Bmps[5]), ForRoundTrip("bmp", Bmps[2]), ForRoundTrip("png", Pngs[4]),
+              ForRoundTrip("png", Pngs[1]), ForRoundTrip("gif", Gifs[1]), ForRoundTrip("ico", Icons[0]),
+              ForRoundTrip("tga", Targa(2, 32, true)), ForRoundTrip("jpg", Jpegs[0]),
+              ForRoundTrip("pcx", Pcx(1, 1, true, false)), ForRoundTrip("tif", Tiffs[1]),
+              ForRoundTrip("psd", Psd(3, 4, 8, true))}},
         };
         for (const auto& [Target, Files] : Seeds) WriteSeeds(argv[1], Target, Files);
     } catch (const std::exception& Error) {

@@ -25,7 +25,7 @@ std::vector<std::filesystem::path> InputsOf(const std::filesystem::path& Argumen
     return Files;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::size_t Count = 0;
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "cannot read %s\n", File.string().c_str());
                 return 1;
             }
-            const std::vector<std::uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+            const std::vector<std::uint8_t> Bytes((std::istreambuf_iterator<char>(In)),
+                                                  std::istreambuf_iterator<char>());
             LLVMFuzzerTestOneInput(Bytes.data(), Bytes.size());
             ++Count;
         }

@@ -25,9 +25,7 @@ std::string AddTrailingBackslash(const std::string& Path) {
     return Path + PathSeparator();
 }
 
-fs::path Utf8ToPath(const std::string& Text) {
-    return fs::path(std::u8string(Text.begin(), Text.end()));
-}
+fs::path Utf8ToPath(const std::string& Text) { return fs::path(std::u8string(Text.begin(), Text.end())); }
 
 std::string PathToUtf8(const fs::path& Path) {
     const std::u8string Text = Path.u8string();
@@ -81,7 +79,7 @@ std::string EnvironmentValue(const char* Name) {
     return Value ? std::string(Value) : std::string();
 }
 
-} // namespace
+}  // namespace
 
 std::string GetUserDataFolder() {
 #ifdef _WIN32
@@ -103,8 +101,7 @@ std::string GetUserDataFolder() {
 
 bool IsFolderWritable(const std::string& Folder) {
     std::random_device Seed;
-    const fs::path Probe =
-        Utf8ToPath(AddTrailingBackslash(Folder) + ".tessora-write-test-" + std::to_string(Seed()));
+    const fs::path Probe = Utf8ToPath(AddTrailingBackslash(Folder) + ".tessora-write-test-" + std::to_string(Seed()));
     {
         std::ofstream File(Probe, std::ios::binary);
         if (!File) return false;
@@ -152,12 +149,12 @@ namespace {
 // Two decimals of Value after rounding it to single precision; never locale-dependent.
 std::string FormatTwoDecimals(double Value) {
     char Buffer[64];
-    const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, double(float(Value)),
-                                      std::chars_format::fixed, 2);
+    const auto Result =
+        std::to_chars(Buffer, Buffer + sizeof Buffer, double(float(Value)), std::chars_format::fixed, 2);
     return std::string(Buffer, Result.ptr);
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatFileSize(std::int64_t Size) {
     const double Bytes = double(Size);

@@ -113,8 +113,7 @@ bool IsHiddenFolder(const std::string& Folder, const std::string& Name) {
     if (Name.empty() || Name.front() == '.') return true;
 #ifdef _WIN32
     const DWORD Attributes = GetFileAttributesW(Utf8ToPath(Folder + Name).c_str());
-    return Attributes != INVALID_FILE_ATTRIBUTES &&
-           (Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 #else
     (void)Folder;
     return false;
@@ -128,7 +127,7 @@ std::string FolderIdentity(const std::string& Folder) {
     return Error ? Folder : PathToUtf8(Canonical);
 }
 
-} // namespace
+}  // namespace
 
 bool ScanFolder(std::vector<std::string>* List, const std::string& Root, const std::string& Mask, bool Recurse,
                 const TFileFoundEvent& OnFileFound) {
@@ -156,7 +155,6 @@ bool ScanFolder(std::vector<std::string>* List, const std::string& Root, const s
     return true;
 }
 
-bool ScanFolderToList(std::vector<std::string>& List, const std::string& Root, const std::string& Mask,
-                      bool Recurse) {
+bool ScanFolderToList(std::vector<std::string>& List, const std::string& Root, const std::string& Mask, bool Recurse) {
     return ScanFolder(&List, Root, Mask, Recurse, nullptr);
 }

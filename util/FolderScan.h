@@ -23,5 +23,4 @@ bool MatchesFileMask(const std::string& Name, const std::string& Mask);
 bool ScanFolder(std::vector<std::string>* List, const std::string& Root, const std::string& Mask, bool Recurse,
                 const TFileFoundEvent& OnFileFound);
 // ScanFolder with no event.
-bool ScanFolderToList(std::vector<std::string>& List, const std::string& Root, const std::string& Mask,
-                      bool Recurse);
+bool ScanFolderToList(std::vector<std::string>& List, const std::string& Root, const std::string& Mask, bool Recurse);

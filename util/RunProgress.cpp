@@ -40,8 +40,8 @@ double RunProgressPercent(const TRunProgressReport& R) {
     return std::clamp(Q, 0.0, 100.0);
 }
 
-std::string ProgressLogLine(std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex,
-                            double Percent, const std::string& StageName) {
+std::string ProgressLogLine(std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex, double Percent,
+                            const std::string& StageName) {
     // The small bias keeps values such as 40 % (0.8 x 50) from printing as 03999 through
     // binary rounding of the double.
     const double Hundredths = std::clamp(Percent, 0.0, 100.0) * 100.0 + 1e-7;

@@ -45,5 +45,5 @@ double RunProgressPercent(const TRunProgressReport& Report);
 // Log line of a report (without the line break): the three indexes with at least two digits,
 // the progress in hundredths of a percent with at least five digits, four underscores and
 // the stage name, e.g. "00_00_00_08000____sEND_CREATEMAPS".
-std::string ProgressLogLine(std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex,
-                            double Percent, const std::string& StageName);
+std::string ProgressLogLine(std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex, double Percent,
+                            const std::string& StageName);

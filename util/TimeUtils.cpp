@@ -45,7 +45,7 @@ bool LocalBrokenDownTime(std::time_t Time, std::tm& Result) {
 #endif
 }
 
-} // namespace
+}  // namespace
 
 double CivilToDayCount(int Year, int Month, int Day, int Hour, int Minute, double Second) {
     const std::int64_t Days = DaysFromCivil(Year, unsigned(Month), unsigned(Day)) - DayCountEpoch;

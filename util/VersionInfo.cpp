@@ -112,8 +112,8 @@ std::optional<TPeImage> ReadPeImage(TFileBytes& File) {
 
 // The OffsetToData of the entry of the resource directory at DirectoryOffset (relative
 // to the resource root) whose id is Id, or of its first entry when Id is empty.
-std::optional<std::uint32_t> FindResourceEntry(TFileBytes& File, const TPeImage& Image,
-                                               std::uint32_t DirectoryOffset, std::optional<std::uint32_t> Id) {
+std::optional<std::uint32_t> FindResourceEntry(TFileBytes& File, const TPeImage& Image, std::uint32_t DirectoryOffset,
+                                               std::optional<std::uint32_t> Id) {
     const auto Directory = Image.FileOffset(Image.ResourceRva + DirectoryOffset, 16);
     if (!Directory) return std::nullopt;
     const auto Named = File.U16(*Directory + 12), Ids = File.U16(*Directory + 14);
@@ -129,8 +129,7 @@ std::optional<std::uint32_t> FindResourceEntry(TFileBytes& File, const TPeImage&
 }
 
 // File offset and size of the version resource's data.
-std::optional<std::pair<std::uint64_t, std::uint32_t>> FindVersionResource(TFileBytes& File,
-                                                                           const TPeImage& Image) {
+std::optional<std::pair<std::uint64_t, std::uint32_t>> FindVersionResource(TFileBytes& File, const TPeImage& Image) {
     // Three levels: type, name, language; the first two lead to sub-directories.
     const auto Type = FindResourceEntry(File, Image, 0, RtVersion);
     if (!Type || !(*Type & SubdirectoryFlag)) return std::nullopt;
@@ -178,7 +177,7 @@ std::string JoinVersion(std::uint16_t Major, std::uint16_t Minor, std::uint16_t 
            std::to_string(Build);
 }
 
-} // namespace
+}  // namespace
 
 std::string GetFileVersionText(const std::string& FileName, std::uint16_t& Major, std::uint16_t& Minor,
                                std::uint16_t& Release, std::uint16_t& Build) {
@@ -223,6 +222,4 @@ std::string GetAppVersionSuffix() {
     return Version.empty() ? std::string() : " v" + Version;
 }
 
-bool IsDevEnvironmentRunning() {
-    return false;
-}
+bool IsDevEnvironmentRunning() { return false; }

@@ -170,8 +170,7 @@ TPixelFormat BitFieldFormat(const TDibHeader& H, bool& DirectCopy) {
     if (H.BitCount == 16) {
         if (M[0] == 0x7C00 && M[1] == 0x03E0 && M[2] == 0x001F && M[3] == 0) return pf15bit;
         if (M[0] == 0xF800 && M[1] == 0x07E0 && M[2] == 0x001F && M[3] == 0) return pf16bit;
-    } else if (M[0] == 0x00FF0000 && M[1] == 0x0000FF00 && M[2] == 0x000000FF &&
-               (M[3] == 0 || M[3] == 0xFF000000)) {
+    } else if (M[0] == 0x00FF0000 && M[1] == 0x0000FF00 && M[2] == 0x000000FF && (M[3] == 0 || M[3] == 0xFF000000)) {
         return pf32bit;
     }
     DirectCopy = false;
@@ -312,7 +311,7 @@ void ReadIconMask(TByteReader& R, std::uint64_t Pos, const TDibHeader& H, TBitma
         std::memcpy(Mask.ScanLine(int(H.Height - 1 - i)), R.Data() + Pos + Stride * std::uint64_t(i), RowBytes);
 }
 
-} // namespace
+}  // namespace
 
 bool PeekDibSize(const std::uint8_t* Data, std::size_t Size, bool IconImage, TDibSize& Out) {
     try {

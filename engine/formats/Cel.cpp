@@ -13,7 +13,7 @@ constexpr std::uint16_t CelMagic = 0x9119;
 constexpr std::size_t CelHeaderSize = 32;
 constexpr std::size_t CelPaletteSize = 768;
 
-} // namespace
+}  // namespace
 
 void ReadCel(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Autodesk");

@@ -8,12 +8,11 @@ namespace {
 constexpr std::uint32_t EpsBinaryMagic = 0xC6D3D0C5;  // C5 D0 D3 C6 in the file
 constexpr std::size_t EpsHeaderSize = 30;
 
-} // namespace
+}  // namespace
 
 void ReadEps(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "EPS");
-    if (Size < 4 || TByteReader(Data, Size, "EPS").U32LE() != EpsBinaryMagic)
-        R.Fail("the file has no preview image");
+    if (Size < 4 || TByteReader(Data, Size, "EPS").U32LE() != EpsBinaryMagic) R.Fail("the file has no preview image");
     if (Size < EpsHeaderSize) R.Fail("file is truncated");
     R.Skip(4 + 4 * 4);  // magic, PostScript and metafile sections
     const std::uint32_t TiffStart = R.U32LE();

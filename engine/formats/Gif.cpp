@@ -66,7 +66,8 @@ void SeekFirstImage(const TGifFile& File, int& TransparentIndex) {
         File.Check(DGifGetExtension(File.Gif, &Code, &Block));
         if (Code == GRAPHICS_EXT_FUNC_CODE && Block && Block[0] >= 4) {
             GraphicsControlBlock Control;
-            if (DGifExtensionToGCB(Block[0], Block + 1, &Control) == GIF_OK) TransparentIndex = Control.TransparentColor;
+            if (DGifExtensionToGCB(Block[0], Block + 1, &Control) == GIF_OK)
+                TransparentIndex = Control.TransparentColor;
         }
         while (Block) File.Check(DGifGetExtensionNext(File.Gif, &Block));
     }
@@ -128,7 +129,8 @@ void ReadGif(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     const bool CoversScreen = Left == 0 && Top == 0 && Frame.Width == Width && Frame.Height == Height;
     if (!CoversScreen) {
         const int Fill = TransparentIndex >= 0 ? TransparentIndex : File.Gif->SBackGroundColor;
-        for (int y = 0; y < Image.Height(); ++y) std::memset(Image.ScanLine(y), Fill & 0xFF, std::size_t(Image.Width()));
+        for (int y = 0; y < Image.Height(); ++y)
+            std::memset(Image.ScanLine(y), Fill & 0xFF, std::size_t(Image.Width()));
     }
     for (int y : RowOrder(Frame.Height, Frame.Interlace)) {
         GifPixelType* Row = Image.ScanLine(Top + y) + Left;

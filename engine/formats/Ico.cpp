@@ -139,7 +139,7 @@ void DecodeCandidate(const std::uint8_t* Data, const TIconCandidate& C, TGraphic
     Graphic.Mask = std::move(Mask);
 }
 
-} // namespace
+}  // namespace
 
 void ReadIco(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Icon");

@@ -110,7 +110,8 @@ void ReadJpeg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     const std::int64_t Width = C.Info.image_width, Height = C.Info.image_height;
     CheckBitmapLimits(Width, Height, FormatName);
     // Huffman coding spends at least one bit on every 8 x 8 block of a full-size component.
-    if (!C.Info.arith_code) CheckDataCanHold(std::uint64_t((Width + 7) / 8) * std::uint64_t((Height + 7) / 8), Size, 8, FormatName);
+    if (!C.Info.arith_code)
+        CheckDataCanHold(std::uint64_t((Width + 7) / 8) * std::uint64_t((Height + 7) / 8), Size, 8, FormatName);
     TPixelFormat Format = pf24bit;
     switch (C.Info.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -118,12 +119,8 @@ void ReadJpeg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
         Format = pf8bit;
         break;
     case JCS_CMYK:
-    case JCS_YCCK:
-        C.Info.out_color_space = JCS_CMYK;
-        break;
-    default:
-        C.Info.out_color_space = JCS_EXT_BGR;
-        break;
+    case JCS_YCCK: C.Info.out_color_space = JCS_CMYK; break;
+    default: C.Info.out_color_space = JCS_EXT_BGR; break;
     }
     TBitmap Image = ReaderSupport::MakeBitmap(Width, Height, Format, FormatName);
     std::vector<std::uint8_t*> Rows(static_cast<std::size_t>(Height));

@@ -28,7 +28,7 @@ bool IsWindowsMetafile(TByteReader& R) {
         R.Seek(0);
     }
     if (!R.Has(18)) return false;
-    const std::uint16_t Type = R.U16LE();        // 1 = in memory, 2 = on disk
+    const std::uint16_t Type = R.U16LE();         // 1 = in memory, 2 = on disk
     const std::uint16_t HeaderWords = R.U16LE();  // always 9
     const std::uint16_t Version = R.U16LE();
     return (Type == 1 || Type == 2) && HeaderWords == 9 && (Version == 0x0100 || Version == 0x0300);

@@ -29,7 +29,7 @@ void YccToRgb(std::uint8_t Y, std::uint8_t C1, std::uint8_t C2, std::uint8_t& R,
     B = Clamp(L + Chroma1);
 }
 
-} // namespace
+}  // namespace
 
 void ReadPcd(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Photo CD");

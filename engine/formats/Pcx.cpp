@@ -49,7 +49,8 @@ TPcxHeader ReadHeader(TByteReader& R) {
     const int B = H.BitsPerPixel, P = H.Planes;
     const bool Known = (P == 1 && (B == 1 || B == 2 || B == 4 || B == 8)) || (B == 1 && P >= 2 && P <= 4) ||
                        (B == 8 && (P == 3 || P == 4));
-    if (!Known) R.Fail("unsupported combination of " + std::to_string(B) + " bits and " + std::to_string(P) + " planes");
+    if (!Known)
+        R.Fail("unsupported combination of " + std::to_string(B) + " bits and " + std::to_string(P) + " planes");
     if (H.BytesPerLine < (std::uint64_t(H.Width) * B + 7) / 8) R.Fail("bytes per line are too few for the width");
     return H;
 }
@@ -65,8 +66,8 @@ TPalette HeaderPalette(const TPcxHeader& H) {
     if (H.Version == 3) return StandardPalette16();
     TPalette P(16);
     for (int i = 0; i < 16; ++i)
-        P[std::size_t(i)] = TPaletteEntry{H.HeaderPalette[3 * i], H.HeaderPalette[3 * i + 1],
-                                          H.HeaderPalette[3 * i + 2], 0};
+        P[std::size_t(i)] =
+            TPaletteEntry{H.HeaderPalette[3 * i], H.HeaderPalette[3 * i + 1], H.HeaderPalette[3 * i + 2], 0};
     return P;
 }
 
@@ -143,7 +144,7 @@ void StoreLine(const std::uint8_t* Line, std::uint8_t* Dst, const TPcxHeader& H,
     }
 }
 
-} // namespace
+}  // namespace
 
 void ReadPcx(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "PCX");

@@ -62,14 +62,10 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 
 int SamplesPerPixel(int ColorType) {
     switch (ColorType) {
-    case PNG_COLOR_TYPE_RGB:
-        return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        return 4;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        return 2;
-    default:
-        return 1;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    default: return 1;
     }
 }
 
@@ -95,11 +91,8 @@ THeader ParseHeader(const std::uint8_t* Data, std::size_t Size) {
         break;
     case PNG_COLOR_TYPE_RGB:
     case PNG_COLOR_TYPE_GRAY_ALPHA:
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        Valid = H.BitDepth == 8 || H.BitDepth == 16;
-        break;
-    default:
-        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: Valid = H.BitDepth == 8 || H.BitDepth == 16; break;
+    default: break;
     }
     if (!Valid) throw ETessoraError("Invalid color format in PNG file.");
     if (H.Width == 0 || H.Height == 0) Fail("the image has no pixels");
@@ -112,14 +105,10 @@ THeader ParseHeader(const std::uint8_t* Data, std::size_t Size) {
 
 TPixelFormat DeliveredFormat(const THeader& H) {
     switch (H.ColorType) {
-    case PNG_COLOR_TYPE_RGB:
-        return pf24bit;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-        return pf32bit;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        return pf8bit;
-    default:
-        return H.BitDepth == 1 ? pf1bit : H.BitDepth <= 4 ? pf4bit : pf8bit;
+    case PNG_COLOR_TYPE_RGB: return pf24bit;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return pf32bit;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return pf8bit;
+    default: return H.BitDepth == 1 ? pf1bit : H.BitDepth <= 4 ? pf4bit : pf8bit;
     }
 }
 
@@ -176,9 +165,10 @@ void ApplyTransparency(const TPngContext& C, const THeader& H, TBitmap& Image) {
         const std::uint8_t V = ReaderSupport::ScaleSample(std::min<std::uint32_t>(Color->gray, Max), Max);
         Image.SetTransparentColor(RGBToColor(V, V, V));
     } else if (H.ColorType == PNG_COLOR_TYPE_RGB && Color) {
-        Image.SetTransparentColor(RGBToColor(ReaderSupport::ScaleSample(std::min<std::uint32_t>(Color->red, Max), Max),
-                                             ReaderSupport::ScaleSample(std::min<std::uint32_t>(Color->green, Max), Max),
-                                             ReaderSupport::ScaleSample(std::min<std::uint32_t>(Color->blue, Max), Max)));
+        Image.SetTransparentColor(
+            RGBToColor(ReaderSupport::ScaleSample(std::min<std::uint32_t>(Color->red, Max), Max),
+                       ReaderSupport::ScaleSample(std::min<std::uint32_t>(Color->green, Max), Max),
+                       ReaderSupport::ScaleSample(std::min<std::uint32_t>(Color->blue, Max), Max)));
     }
 }
 

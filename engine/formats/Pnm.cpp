@@ -43,7 +43,9 @@ public:
 
 private:
     static bool IsDigit(std::uint8_t C) { return C >= '0' && C <= '9'; }
-    static bool IsSpace(std::uint8_t C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '\v' || C == '\f'; }
+    static bool IsSpace(std::uint8_t C) {
+        return C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '\v' || C == '\f';
+    }
     std::uint8_t Peek() const { return FR.Data()[FR.Position()]; }
 
     void SkipSpace() {
@@ -91,7 +93,7 @@ void ReadBitmapRows(TByteReader& R, TPnmParser& P, bool Raw, TBitmap& Image) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void ReadPnm(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "PNM");

@@ -80,18 +80,27 @@ TPsdHeader ReadHeader(TByteReader& R) {
 // Channels shown and how they map onto the bitmap.
 struct TPsdLayout {
     TPixelFormat Format = pf24bit;
-    int Used = 0;          // channels read from the file
-    bool Alpha = false;    // the channel after the colour channels is transparency
+    int Used = 0;        // channels read from the file
+    bool Alpha = false;  // the channel after the colour channels is transparency
 };
 
 TPsdLayout LayoutOf(const TPsdHeader& H) {
     TPsdLayout L;
     switch (H.Mode) {
-    case pmBitmap: L.Format = pf1bit; L.Used = 1; break;
-    case pmIndexed: L.Format = pf8bit; L.Used = 1; break;
+    case pmBitmap:
+        L.Format = pf1bit;
+        L.Used = 1;
+        break;
+    case pmIndexed:
+        L.Format = pf8bit;
+        L.Used = 1;
+        break;
     case pmRGB: L.Used = 3; break;
     case pmCMYK: L.Used = 4; break;
-    default: L.Format = pf8bit; L.Used = 1; break;  // grey, duotone, multichannel: first channel as grey
+    default:
+        L.Format = pf8bit;
+        L.Used = 1;
+        break;  // grey, duotone, multichannel: first channel as grey
     }
     const bool AlphaCapable = H.Mode == pmRGB || H.Mode == pmCMYK || H.Mode == pmGrey || H.Mode == pmDuotone;
     if (AlphaCapable && H.Channels > L.Used) {
@@ -136,7 +145,7 @@ void StoreChannelRow(const std::uint8_t* Src, std::uint8_t* Dst, int Width, int 
     for (int x = 0; x < Width; ++x) Dst[Bpp * x + Offset] = Src[x];
 }
 
-} // namespace
+}  // namespace
 
 void ReadPsd(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Photoshop");
@@ -144,7 +153,8 @@ void ReadPsd(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     const TPsdLayout L = LayoutOf(H);
     CheckBitmapLimits(H.Width, H.Height, "Photoshop");
 
-    const std::uint64_t RowBytes = H.Depth == 1 ? (std::uint64_t(H.Width) + 7) / 8 : std::uint64_t(H.Width) * (H.Depth / 8);
+    const std::uint64_t RowBytes =
+        H.Depth == 1 ? (std::uint64_t(H.Width) + 7) / 8 : std::uint64_t(H.Width) * (H.Depth / 8);
     const std::uint64_t Rows = std::uint64_t(H.Height) * std::uint64_t(H.Channels);
     // PackBits: a two-byte run gives at most 128 bytes.
     CheckDataCanHold(Rows * RowBytes, Size, H.Compression == 1 ? 64 : 1, "Photoshop");

@@ -74,4 +74,4 @@ void UnpackBits(TByteReader& Reader, std::uint8_t* Out, std::size_t Count) {
     }
 }
 
-} // namespace ReaderSupport
+}  // namespace ReaderSupport

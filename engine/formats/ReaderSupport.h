@@ -37,9 +37,7 @@ inline void PutIndex(std::uint8_t* Row, int X, unsigned Index, TPixelFormat Form
         else
             Row[X >> 1] = std::uint8_t((Row[X >> 1] & 0x0F) | ((Index & 0x0F) << 4));
         break;
-    default:
-        Row[X] = std::uint8_t(Index);
-        break;
+    default: Row[X] = std::uint8_t(Index); break;
     }
 }
 
@@ -82,4 +80,4 @@ void MakeOpaque(TBitmap& Bitmap);
 // truncation error.
 void UnpackBits(TByteReader& Reader, std::uint8_t* Out, std::size_t Count);
 
-} // namespace ReaderSupport
+}  // namespace ReaderSupport

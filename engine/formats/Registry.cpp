@@ -75,7 +75,7 @@ std::vector<TFileFormat> BuildRegistry() {
     };
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<TFileFormat>& FileFormats() {
     static const std::vector<TFileFormat> Registry = BuildRegistry();

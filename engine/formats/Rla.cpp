@@ -76,7 +76,7 @@ void DecodeChannel(TByteReader& Line, std::uint8_t* Out, int Width) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void ReadRla(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "RLA");

@@ -148,7 +148,7 @@ private:
     std::vector<std::uint32_t> FStarts, FLengths;
 };
 
-} // namespace
+}  // namespace
 
 void ReadSgi(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "SGI");

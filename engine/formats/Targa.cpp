@@ -175,7 +175,7 @@ void StoreRow(const std::uint8_t* Src, std::uint8_t* Dst, int Width, const TTarg
     }
 }
 
-} // namespace
+}  // namespace
 
 void ReadTarga(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Targa");

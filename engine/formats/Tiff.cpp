@@ -112,7 +112,9 @@ TLayout ReadLayout(TIFF* Tiff) {
 }
 
 bool HasAlpha(const TLayout& L) { return L.Alpha == EXTRASAMPLE_ASSOCALPHA || L.Alpha == EXTRASAMPLE_UNASSALPHA; }
-bool IsGrey(const TLayout& L) { return L.Photometric == PHOTOMETRIC_MINISBLACK || L.Photometric == PHOTOMETRIC_MINISWHITE; }
+bool IsGrey(const TLayout& L) {
+    return L.Photometric == PHOTOMETRIC_MINISBLACK || L.Photometric == PHOTOMETRIC_MINISWHITE;
+}
 
 // Pixel format of the layouts decoded row by row; pfCustom for the ones left to libtiff's
 // RGBA conversion.
@@ -185,8 +187,9 @@ public:
         for (std::uint32_t x = 0; x < Width; ++x) {
             const std::size_t First = std::size_t(x) * FL.SamplesPerPixel;
             const auto S = [&](int i) -> unsigned {
-                const unsigned V = FL.BitsPerSample == 16 ? unsigned(reinterpret_cast<const std::uint16_t*>(In)[First + i] >> 8)
-                                                          : unsigned(In[First + i]);
+                const unsigned V = FL.BitsPerSample == 16
+                                       ? unsigned(reinterpret_cast<const std::uint16_t*>(In)[First + i] >> 8)
+                                       : unsigned(In[First + i]);
                 return (Inverted && i == 0) ? 255 - V : V;
             };
             const unsigned R = S(0), G = Colors == 3 ? S(1) : R, B = Colors == 3 ? S(2) : R;
@@ -200,7 +203,8 @@ public:
                     ReaderSupport::PutBGRA(Out, int(x), UnPremultiply(R, A), UnPremultiply(G, A), UnPremultiply(B, A),
                                            std::uint8_t(A));
                 else
-                    ReaderSupport::PutBGRA(Out, int(x), std::uint8_t(R), std::uint8_t(G), std::uint8_t(B), std::uint8_t(A));
+                    ReaderSupport::PutBGRA(Out, int(x), std::uint8_t(R), std::uint8_t(G), std::uint8_t(B),
+                                           std::uint8_t(A));
             }
         }
     }
@@ -219,7 +223,9 @@ void CheckDataPlausible(const TLayout& L, std::size_t Size) {
     switch (L.Compression) {
     case COMPRESSION_NONE: CheckDataCanHold(Decoded, Size, 1, FormatName); break;
     case COMPRESSION_PACKBITS: CheckDataCanHold(Decoded, Size, 128, FormatName); break;
-    case COMPRESSION_LZW: CheckDataCanHold(Decoded, Size, 4096, FormatName); break;  // codes of 9+ bits, strings <= 4096
+    case COMPRESSION_LZW:
+        CheckDataCanHold(Decoded, Size, 4096, FormatName);
+        break;  // codes of 9+ bits, strings <= 4096
     case COMPRESSION_DEFLATE:
     case COMPRESSION_ADOBE_DEFLATE: CheckDataCanHold(Decoded, Size, 1032, FormatName); break;
     case COMPRESSION_CCITTRLE:
@@ -252,7 +258,9 @@ TBitmap ReadNative(TIFF* Tiff, const TLayout& L, TPixelFormat Format, const TTif
     if (L.Photometric == PHOTOMETRIC_PALETTE) {
         ReaderSupport::AssignPalette(Image, ColorMapPalette(Tiff, L.BitsPerSample));
     } else if (Format == pf1bit || Format == pf4bit || Format == pf8bit) {
-        ReaderSupport::AssignPalette(Image, ReaderSupport::GreyPalette(Format == pf1bit ? 2 : Format == pf4bit ? 16 : 256));
+        ReaderSupport::AssignPalette(Image, ReaderSupport::GreyPalette(Format == pf1bit   ? 2
+                                                                       : Format == pf4bit ? 16
+                                                                                          : 256));
     }
     return Image;
 }
@@ -309,7 +317,8 @@ void ReadTiff(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
         TIFFSetField(Tiff.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
         L.Photometric = PHOTOMETRIC_RGB;
     const TPixelFormat Format = NativeFormat(Tiff.get(), L);
-    TBitmap Image = Format == pfCustom ? ReadThroughRgba(Tiff.get(), L, Source) : ReadNative(Tiff.get(), L, Format, Source);
+    TBitmap Image =
+        Format == pfCustom ? ReadThroughRgba(Tiff.get(), L, Source) : ReadNative(Tiff.get(), L, Format, Source);
     Graphic.Kind = TGraphic::TKind::Raster;
     Graphic.Image = std::move(Image);
 }

@@ -44,4 +44,4 @@ private:
 [[maybe_unused]] ::testing::Environment* const QtEnvironment =
     ::testing::AddGlobalTestEnvironment(new TQtTestEnvironment);
 
-} // namespace
+}  // namespace

@@ -7,15 +7,11 @@ const char* const Schemes[] = {"mailto", "http", "https"};
 }
 
 TUrlCatcher::TUrlCatcher() {
-    for (const char* Scheme : Schemes)
-        QDesktopServices::setUrlHandler(QString::fromLatin1(Scheme), this, "Open");
+    for (const char* Scheme : Schemes) QDesktopServices::setUrlHandler(QString::fromLatin1(Scheme), this, "Open");
 }
 
 TUrlCatcher::~TUrlCatcher() {
-    for (const char* Scheme : Schemes)
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(Scheme));
+    for (const char* Scheme : Schemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(Scheme));
 }
 
-void TUrlCatcher::Open(const QUrl& Url) {
-    Urls << Url;
-}
+void TUrlCatcher::Open(const QUrl& Url) { Urls << Url; }

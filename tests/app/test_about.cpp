@@ -92,4 +92,4 @@ TEST_F(AboutTest, CloseButtonAndEscapeHideTheSameInstance) {
     EXPECT_FALSE(Form->isVisible());
 }
 
-} // namespace
+}  // namespace

@@ -8,8 +8,8 @@
 #include "ProcessingPage.h"
 #include "QtTestMain.h"
 #include "SettingsSandbox.h"
-#include "fTessora.h"
 #include "engine/kbsDirectIcon.h"
+#include "fTessora.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -34,12 +34,12 @@
 
 namespace {
 
-const char* const SizeBoxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7"};
+const char* const SizeBoxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
+                                 "CheckBox5", "CheckBox6", "CheckBox7"};
 const char* const DepthBoxes[] = {"cxCheckBox1", "cxCheckBox2", "cxCheckBox7", "cxCheckBox8",
                                   "cxCheckBox3", "cxCheckBox5", "cxCheckBox6"};
 
-template <class T = QWidget>
-T* Child(const QObject* Root, const char* Name) {
+template <class T = QWidget> T* Child(const QObject* Root, const char* Name) {
     T* Found = Root->findChild<T*>(QString::fromLatin1(Name));
     EXPECT_NE(Found, nullptr) << Name;
     return Found;
@@ -47,18 +47,19 @@ T* Child(const QObject* Root, const char* Name) {
 
 // Ticks exactly the given size and depth boxes and the output kinds; Destination empty
 // means "Orginal File Folder".
-void SetOptions(const QObject* Root, std::initializer_list<const char*> Sizes, std::initializer_list<const char*> Depths,
-                bool OneFile, bool Separate, const QString& Destination) {
+void SetOptions(const QObject* Root, std::initializer_list<const char*> Sizes,
+                std::initializer_list<const char*> Depths, bool OneFile, bool Separate, const QString& Destination) {
     for (const char* Box : SizeBoxes)
-        Child<QCheckBox>(Root, Box)->setChecked(std::find(Sizes.begin(), Sizes.end(), std::string_view(Box)) != Sizes.end());
+        Child<QCheckBox>(Root, Box)->setChecked(std::find(Sizes.begin(), Sizes.end(), std::string_view(Box)) !=
+                                                Sizes.end());
     for (const char* Box : DepthBoxes)
-        Child<QCheckBox>(Root, Box)->setChecked(std::find(Depths.begin(), Depths.end(), std::string_view(Box)) != Depths.end());
+        Child<QCheckBox>(Root, Box)->setChecked(std::find(Depths.begin(), Depths.end(), std::string_view(Box)) !=
+                                                Depths.end());
     Child<QCheckBox>(Root, "cxCheckBox4")->setChecked(OneFile);
     Child<QCheckBox>(Root, "CheckBox8")->setChecked(Separate);
     Child<QCheckBox>(Root, "CheckBox9")->setChecked(true);  // overwrite
     Child<QRadioButton>(Root, Destination.isNull() ? "RadioButton1" : "RadioButton2")->setChecked(true);
-    if (!Destination.isNull())
-        Child<QLineEdit>(Root, "JvDirectoryEdit1")->setText(Destination);
+    if (!Destination.isNull()) Child<QLineEdit>(Root, "JvDirectoryEdit1")->setText(Destination);
 }
 
 QString MakePng(const QString& Folder, const QString& Name, QSize Size) {
@@ -71,11 +72,9 @@ QString MakePng(const QString& Folder, const QString& Name, QSize Size) {
 
 QStringList ReadLines(const QString& FileName) {
     QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        return {};
+    if (!File.open(QIODevice::ReadOnly)) return {};
     QStringList Lines = QString::fromLatin1(File.readAll()).split(QStringLiteral("\r\n"));
-    if (!Lines.isEmpty() && Lines.last().isEmpty())
-        Lines.removeLast();
+    if (!Lines.isEmpty() && Lines.last().isEmpty()) Lines.removeLast();
     return Lines;
 }
 
@@ -149,7 +148,7 @@ TEST_F(BatchRunTest, ProgressBarNeverGoesBackAndCountersFollowTheReports) {
     Run.ConversionProgress("/x/a.png", 0, 0, 0, 2, 0, 0, sEND);  // 50 %
     EXPECT_EQ(Bar->value(), 50);
     EXPECT_EQ(Display->CurrentFile(), "/x/a.png");
-    Run.ConversionProgress("/x/b.png", 1, 0, 0, 2, 0, 0, sSTART);  // 50 % again
+    Run.ConversionProgress("/x/b.png", 1, 0, 0, 2, 0, 0, sSTART);           // 50 % again
     Run.ConversionProgress("/x/a.png", 0, 0, 0, 2, 1, 1, sEND_CREATEMAPS);  // 40 %: later but smaller
     EXPECT_EQ(Bar->value(), 50);
     EXPECT_EQ(Child<QLabel>(&Root, "Label6")->text(), "1");
@@ -173,8 +172,7 @@ TEST_F(BatchRunTest, AnErrorEndsTheRunWithOneWarningAndTheCountReached) {
     bool InnerStarted = true;
     QObject::connect(&Run, &TBatchRun::RunningChanged, &Run, [&](bool Running) {
         States << Running;
-        if (Running)
-            InnerStarted = Run.RunConversion({Second});  // a click arriving during the run
+        if (Running) InnerStarted = Run.RunConversion({Second});  // a click arriving during the run
     });
     ASSERT_TRUE(Run.RunConversion({First, Second}));
     EXPECT_FALSE(InnerStarted);
@@ -198,7 +196,9 @@ protected:
             return QStringList();
         });
     }
-    QString CurrentPage() const { return Child<QStackedWidget>(&Form, "cxPageControl4")->currentWidget()->objectName(); }
+    QString CurrentPage() const {
+        return Child<QStackedWidget>(&Form, "cxPageControl4")->currentWidget()->objectName();
+    }
 
     // Before the window opens its settings.
     const QString SettingsFolder = SandboxSettingsFolder();
@@ -307,4 +307,4 @@ TEST_F(MainWindowRunTest, ShippedGermanCoversEveryTextOfTheWindowAndItsPages) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -41,7 +41,7 @@ std::unique_ptr<QWidget> MakeForm() {
     return Form;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FormFades, FadeInShowsAHiddenFormAndEndsFullyOpaque) {
     auto Form = MakeForm();

@@ -39,20 +39,20 @@ protected:
     }
     QStringList ListCaptions() const {
         QStringList Captions;
-        for (int I = 0; I < List()->topLevelItemCount(); ++I)
-            Captions << List()->topLevelItem(I)->text(0);
+        for (int I = 0; I < List()->topLevelItemCount(); ++I) Captions << List()->topLevelItem(I)->text(0);
         return Captions;
     }
     QTreeWidget* List() const { return Page.findChild<QTreeWidget*>(QStringLiteral("ListView1")); }
-    QAbstractButton* Button(const char* Name) const { return Page.findChild<QAbstractButton*>(QString::fromLatin1(Name)); }
+    QAbstractButton* Button(const char* Name) const {
+        return Page.findChild<QAbstractButton*>(QString::fromLatin1(Name));
+    }
     QAction* MenuItem(const char* Name) const { return Page.findChild<QAction*>(QString::fromLatin1(Name)); }
     bool ConvertShown() const { return !Page.ConvertButton()->isHidden(); }
     bool QuickConvertShown() const { return !Page.QuickConvertButton()->isHidden(); }
     void Drop(const QStringList& Files) {
         QMimeData Data;
         QList<QUrl> Urls;
-        for (const QString& File : Files)
-            Urls << QUrl::fromLocalFile(File);
+        for (const QString& File : Files) Urls << QUrl::fromLocalFile(File);
         Data.setUrls(Urls);
         QWidget* Target = List()->viewport();
         QDragEnterEvent Enter(QPoint(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
@@ -112,8 +112,7 @@ TEST_F(FileQueueTest, DroppedFilesJoinInTheirOrder) {
 
 TEST_F(FileQueueTest, RemoveTakesTheSelectedEntryOnly) {
     const QString A = MakeFile("a.png"), B = MakeFile("b.png"), C = MakeFile("c.png");
-    for (const QString& File : {A, B, C})
-        Page.AddFile(File);
+    for (const QString& File : {A, B, C}) Page.AddFile(File);
 
     Button("AdvGlowButton17")->click();  // nothing selected
     EXPECT_EQ(Page.FileList().size(), 3);
@@ -164,12 +163,12 @@ TEST_F(FileQueueTest, OpenDialogFilterIsQtSyntaxOverEveryRegisteredFormat) {
     ASSERT_EQ(Entries.size(), Page.Extensions().size() + 1);
     ASSERT_TRUE(Entries.first().startsWith(QStringLiteral("All images (")));
     const QRegularExpression Entry(QStringLiteral(R"(^[^()]+ \((\*\.[a-z0-9]+)( \*\.[a-z0-9]+)*\)$)"));
-    for (const QString& Text : Entries)
-        EXPECT_TRUE(Entry.match(Text).hasMatch()) << Text.toStdString();
+    for (const QString& Text : Entries) EXPECT_TRUE(Entry.match(Text).hasMatch()) << Text.toStdString();
     for (const char* Extension : {"png", "bmp", "jpg", "gif", "ico"}) {
         EXPECT_TRUE(Page.Extensions().contains(QString::fromLatin1(Extension))) << Extension;
-        EXPECT_TRUE(Entries.first().contains(QStringLiteral("*.") + QString::fromLatin1(Extension) + QLatin1Char(' ')) ||
-                    Entries.first().contains(QStringLiteral("*.") + QString::fromLatin1(Extension) + QLatin1Char(')')));
+        EXPECT_TRUE(
+            Entries.first().contains(QStringLiteral("*.") + QString::fromLatin1(Extension) + QLatin1Char(' ')) ||
+            Entries.first().contains(QStringLiteral("*.") + QString::fromLatin1(Extension) + QLatin1Char(')')));
     }
 }
 
@@ -180,14 +179,12 @@ public:
     void SetExtensionFilter(const QStringList& Extensions) override { FFilter = Extensions; }
     QStringList CollectTickedFiles() override {
         QStringList Files;
-        for (const QString& Path : FTicked)
-            Files << Path;
+        for (const QString& Path : FTicked) Files << Path;
         return Files;
     }
     void CollapseChildren() override { FTicked.clear(); }
     void SetTicked(const QString& Path, bool Ticked) override {
-        if (!FShown.contains(Path))
-            return;
+        if (!FShown.contains(Path)) return;
         if (Ticked)
             FTicked.insert(Path);
         else
@@ -227,8 +224,7 @@ TEST_F(FileQueueTest, LeavingTheFolderViewQueuesTheTickedSupportedFiles) {
     EXPECT_TRUE(Page.findChild<QWidget*>(QStringLiteral("Panel3"))->isHidden());
 
     Tree.SetTicked(Queued, false);
-    for (const QString& File : {B, Text, C, A})
-        Tree.SetTicked(File, true);
+    for (const QString& File : {B, Text, C, A}) Tree.SetTicked(File, true);
     Page.ShowFolderView();  // chosen again: the queue takes the ticks, the view stays
     EXPECT_TRUE(Page.FolderViewShown());
     EXPECT_EQ(Page.FileList(), (QStringList{A, B, C}));
@@ -249,4 +245,4 @@ TEST_F(FileQueueTest, LeavingTheFolderViewQueuesTheTickedSupportedFiles) {
     Page.SetFolderTree(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -31,10 +31,7 @@ struct TWindow {
         Preview->setCheckable(true);
         layout->addWidget(Preview);
     }
-    template <class T>
-    T* Control(const char* Name) {
-        return Root.findChild<T*>(QString::fromLatin1(Name));
-    }
+    template <class T> T* Control(const char* Name) { return Root.findChild<T*>(QString::fromLatin1(Name)); }
     QWidget Root;
     TIconOptionsPage* Page = new TIconOptionsPage(&Root);
     QPushButton* Preview = new QPushButton(&Root);
@@ -125,7 +122,7 @@ TEST_F(FormStorage, UnreadableValuesLeaveTheControls) {
 
 TEST_F(FormStorage, TickTexts) {
     const std::pair<const char*, int> cases[] = {{"TRUE", 1}, {"true", 1}, {"Yes", 1}, {"y", 1}, {"FALSE", 0},
-                                                 {"no", 0},   {"N", 0},    {"1", -1},  {"", -1},  {"yess", -1}};
+                                                 {"no", 0},   {"N", 0},    {"1", -1},  {"", -1}, {"yess", -1}};
     for (const auto& [text, expected] : cases) {
         bool value = false;
         const bool read = TFormStorage::ParseTick(QString::fromLatin1(text), value);

@@ -84,10 +84,13 @@ TEST(LanguageFile, ScanTakesValidFilesOfTheFolderOnly) {
 }
 
 TEST(LanguageFile, NeverTranslatedPaths) {
-    const std::pair<const char*, bool> cases[] = {
-        {"JvFormStorage1.AppStorage", true}, {"Form.StoragePath", true}, {"Form.storeData", true},
-        {"Label9.Version", true},            {"Label1.Font.Name", true}, {"Label1.text", false},
-        {"Label1.versionText", false}};
+    const std::pair<const char*, bool> cases[] = {{"JvFormStorage1.AppStorage", true},
+                                                  {"Form.StoragePath", true},
+                                                  {"Form.storeData", true},
+                                                  {"Label9.Version", true},
+                                                  {"Label1.Font.Name", true},
+                                                  {"Label1.text", false},
+                                                  {"Label1.versionText", false}};
     for (const auto& [path, never] : cases)
         EXPECT_EQ(TLanguageManager::IsNeverTranslated(QString::fromLatin1(path)), never) << path;
 }
@@ -109,8 +112,7 @@ protected:
         Manager.AddForm(Settings);
         Settings->SetLanguageFolder(ShippedLanguages);
     }
-    template <class T = QWidget>
-    T* Control(const char* Name) {
+    template <class T = QWidget> T* Control(const char* Name) {
         T* control = Root.findChild<T*>(QString::fromLatin1(Name));
         EXPECT_NE(control, nullptr) << Name;
         return control;
@@ -167,7 +169,7 @@ TEST_F(Languages, SwitchingAndBackRestoresTheBuiltInTexts) {
     EXPECT_EQ(colour->text(), "Automatisch");
     EXPECT_EQ(Control<QLabel>("Label25")->toolTip(), "Wählen Sie Ihre <b>bevorzugte Sprache</b>.");
     EXPECT_EQ(LangCombo()->itemText(1), "Deutsch");  // language names stay as they are
-    EXPECT_EQ(folder->text(), "/data/Custom");        // data is never translated
+    EXPECT_EQ(folder->text(), "/data/Custom");       // data is never translated
 
     Manager.SetLanguageID(TLanguageManager::BuiltInLanguageID);
     EXPECT_EQ(Control<QCheckBox>("CheckBox7")->text(), "Custom");

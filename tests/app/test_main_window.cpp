@@ -21,9 +21,7 @@ namespace {
 const char* const NavButtonNames[] = {"AdvGlowButton1", "AdvGlowButton2", "AdvGlowButton3", "AdvGlowButton4",
                                       "AdvGlowButton5", "AdvGlowButton6", "AdvGlowButton7", "AdvGlowButton8"};
 
-QString Centred(const QString& Text) {
-    return QStringLiteral("<P align=\"center\">") + Text + QStringLiteral("</P>");
-}
+QString Centred(const QString& Text) { return QStringLiteral("<P align=\"center\">") + Text + QStringLiteral("</P>"); }
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -32,8 +30,7 @@ protected:
         Form->SetFadeClock(Clock.Clock());
     }
 
-    template <typename T = QWidget>
-    T* Find(const char* Name) const {
+    template <typename T = QWidget> T* Find(const char* Name) const {
         T* Child = Form->findChild<T*>(QString::fromLatin1(Name));
         EXPECT_NE(Child, nullptr) << Name;
         return Child;
@@ -42,8 +39,7 @@ protected:
     QStringList PressedNavButtons() const {
         QStringList Pressed;
         for (const char* Name : NavButtonNames)
-            if (Find<QAbstractButton>(Name)->isChecked())
-                Pressed << QString::fromLatin1(Name);
+            if (Find<QAbstractButton>(Name)->isChecked()) Pressed << QString::fromLatin1(Name);
         return Pressed;
     }
     QString HintPanel() const { return Find<QLabel>("HTMLabel1")->text(); }
@@ -71,12 +67,11 @@ TEST_F(MainWindowTest, FrameAndPagesAsBuilt) {
     EXPECT_FALSE(Form->mask().contains(QPoint(0, 0)));  // rounded corner cut away
     EXPECT_TRUE(Form->mask().contains(QPoint(442, 248)));
     EXPECT_TRUE(Form->windowTitle().startsWith(QStringLiteral("Tessora v")));
-    const QStringList Pages = {"tsStartPage", "tsFileList", "tsIconOptions", "tsSettings",
-                               "tsProcessing", "tsIconAnalyzer", "tsLifeUpdate", "tsContactUs"};
+    const QStringList Pages = {"tsStartPage",  "tsFileList",     "tsIconOptions", "tsSettings",
+                               "tsProcessing", "tsIconAnalyzer", "tsLifeUpdate",  "tsContactUs"};
     auto* PageControl = Find<QStackedWidget>("cxPageControl4");
     ASSERT_EQ(PageControl->count(), Pages.size());
-    for (int I = 0; I < Pages.size(); ++I)
-        EXPECT_EQ(PageControl->widget(I)->objectName(), Pages[I]);
+    for (int I = 0; I < Pages.size(); ++I) EXPECT_EQ(PageControl->widget(I)->objectName(), Pages[I]);
     EXPECT_EQ(CurrentPage(), "tsStartPage");
     EXPECT_TRUE(PressedNavButtons().isEmpty());
     EXPECT_FALSE(Form->Logo().isNull());
@@ -119,8 +114,8 @@ TEST_F(MainWindowTest, SecondaryNavigationKeepsOrReleasesButtons) {
     EXPECT_EQ(PressedNavButtons(), QStringList{"AdvGlowButton5"});
 
     QWidget* Logo = Find<QWidget>("JvPanel7");
-    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(10, 10), Logo->mapToGlobal(QPointF(10, 10)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent Release(QEvent::MouseButtonRelease, QPointF(10, 10), Logo->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(Logo, &Release);
     EXPECT_EQ(CurrentPage(), "tsStartPage");
     EXPECT_TRUE(PressedNavButtons().isEmpty());
@@ -171,8 +166,7 @@ TEST_F(MainWindowTest, AboutMenuHasItsFourItemsAndAboutKeepsOneWindow) {
     QAction* About = nullptr;
     for (QAction* Action : Form->AboutMenu()->actions()) {
         Items << Action->text();
-        if (Action->text() == "About")
-            About = Action;
+        if (Action->text() == "About") About = Action;
     }
     EXPECT_EQ(Items, (QStringList{"Quick Start Guide", "Support", "Kestrelbay Web Site", "About"}));
     ASSERT_NE(About, nullptr);
@@ -211,8 +205,7 @@ TEST_F(MainWindowTest, WebAndMailLinksOpenTheVendorsAddresses) {
     }
     const auto Item = [this](const QString& Text) {
         for (QAction* Action : Form->AboutMenu()->actions())
-            if (Action->text() == Text)
-                return Action;
+            if (Action->text() == Text) return Action;
         return static_cast<QAction*>(nullptr);
     };
     Catcher.Urls.clear();
@@ -236,7 +229,8 @@ TEST_F(MainWindowTest, HeaderBandDragsTheWindowButPagesAndTitleButtonsDoNot) {
     Form->move(100, 100);
     const auto Drag = [this](QPoint Local) {
         const QPointF Start = Form->mapToGlobal(QPointF(Local));
-        QMouseEvent Press(QEvent::MouseButtonPress, QPointF(Local), Start, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent Press(QEvent::MouseButtonPress, QPointF(Local), Start, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(Form.get(), &Press);
         QMouseEvent Move(QEvent::MouseMove, QPointF(Local) + QPointF(40, 30), Start + QPointF(40, 30), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
@@ -247,7 +241,7 @@ TEST_F(MainWindowTest, HeaderBandDragsTheWindowButPagesAndTitleButtonsDoNot) {
     };
     Drag(QPoint(500, 20));  // header band
     EXPECT_EQ(Form->pos(), QPoint(140, 130));
-    Drag(QPoint(850, 20));  // over the title buttons
+    Drag(QPoint(850, 20));   // over the title buttons
     Drag(QPoint(500, 300));  // page area
     Drag(QPoint(100, 40));   // logo area: a button of its own
     EXPECT_EQ(Form->pos(), QPoint(140, 130));
@@ -262,4 +256,4 @@ TEST_F(MainWindowTest, FirstActivationPutsQuickConvertOnConvertImages) {
     EXPECT_EQ(Find<QWidget>("AdvGlowButton8")->pos(), QPoint(0, 0));
 }
 
-} // namespace
+}  // namespace

@@ -25,8 +25,7 @@ namespace {
 
 class IconOptionsPage : public ::testing::Test {
 protected:
-    template <class T = QWidget>
-    T* Control(const char* Name) {
+    template <class T = QWidget> T* Control(const char* Name) {
         T* control = Page.findChild<T*>(QString::fromLatin1(Name));
         EXPECT_NE(control, nullptr) << Name;
         return control;
@@ -40,8 +39,8 @@ protected:
 };
 
 TEST_F(IconOptionsPage, FirstStartDefaults) {
-    for (const char* name : {"CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox10", "CheckBox11",
-                             "cxCheckBox6", "CheckBox9", "cxCheckBox4", "RadioButton5", "RadioButton2"})
+    for (const char* name : {"CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox10",
+                             "CheckBox11", "cxCheckBox6", "CheckBox9", "cxCheckBox4", "RadioButton5", "RadioButton2"})
         EXPECT_TRUE(Control<QAbstractButton>(name)->isChecked()) << name;
     for (const char* name : {"CheckBox1", "CheckBox7", "CheckBox8", "cxCheckBox1", "cxCheckBox2", "cxCheckBox3",
                              "cxCheckBox5", "cxCheckBox7", "cxCheckBox8"})
@@ -121,7 +120,7 @@ TEST_F(IconOptionsPage, SizeListOrderAndFallback) {
 
 TEST_F(IconOptionsPage, EachDepthBoxGivesItsDepth) {
     const std::pair<const char*, TDstPixel> boxes[] = {
-        {"cxCheckBox1", dpAsItIs}, {"cxCheckBox2", dp1bit},  {"cxCheckBox7", dp4bit},  {"cxCheckBox8", dpGray},
+        {"cxCheckBox1", dpAsItIs}, {"cxCheckBox2", dp1bit},  {"cxCheckBox7", dp4bit}, {"cxCheckBox8", dpGray},
         {"cxCheckBox3", dp8bit},   {"cxCheckBox5", dp24bit}, {"cxCheckBox6", dp32bit}};
     for (const auto& [name, depth] : boxes) Box(name)->setChecked(false);
     EXPECT_TRUE(Page.GetColorDepths().IsEmpty());  // passed on unchanged
@@ -165,8 +164,8 @@ TEST_F(IconOptionsPage, CornerClickChoosesByPixelAndMovesTheSelection) {
 
 TEST_F(IconOptionsPage, TransparencyRecord) {
     auto* panel = Control("Panel1");
-    const std::pair<int, TTransparencyMode> corners[] = {
-        {1, tmLeftTop}, {2, tmRightTop}, {3, tmLeftBottom}, {4, tmRightBottom}, {0, tmFixedColor}, {9, tmFixedColor}};
+    const std::pair<int, TTransparencyMode> corners[] = {{1, tmLeftTop},     {2, tmRightTop},   {3, tmLeftBottom},
+                                                         {4, tmRightBottom}, {0, tmFixedColor}, {9, tmFixedColor}};
     for (const auto& [corner, mode] : corners) {
         panel->setProperty("Tag", corner);
         EXPECT_EQ(Page.GetTransparency().Mode, mode) << corner;

@@ -122,4 +122,4 @@ TEST(WizardSwitch, OnlyDashWInAnyCaseAndPosition) {
         EXPECT_EQ(HasWizardSwitch(Case.Arguments), Case.Wizard) << Case.Arguments.join(' ').toStdString();
 }
 
-} // namespace
+}  // namespace

@@ -48,7 +48,7 @@ void SendMouse(QWidget* Form, QEvent::Type Type, const QPoint& Global, Qt::Mouse
     QCoreApplication::sendEvent(Form, &Event);
 }
 
-} // namespace
+}  // namespace
 
 TEST(WndSubClass, OffersEveryEventFirstAndMayKeepItFromTheWidget) {
     TCountingForm Form;
@@ -134,7 +134,7 @@ protected:
     std::vector<std::string> Log;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FormDragTest, ADragOnTheActiveColourMovesTheFormWithTheCursor) {
     EXPECT_EQ(Drag->Form(), &Form);
@@ -223,18 +223,20 @@ std::pair<bool, bool> DragAndDrop(QWidget* Target, const QMimeData* Data) {
     return {Enter.isAccepted(), Drop.isAccepted()};
 }
 
-} // namespace
+}  // namespace
 
 TEST(DropFileHandler, ReportsEveryDroppedLocalPathOnceInOrder) {
     QWidget Target;
     std::vector<TDrop> Drops;
     {
-        TDropFileHandler Handler(&Target, [&](QWidget* Wnd, const QString& FileName) { Drops.push_back({Wnd, FileName}); });
+        TDropFileHandler Handler(&Target, [&](QWidget* Wnd, const QString& FileName) {
+            Drops.push_back({Wnd, FileName});
+        });
         EXPECT_TRUE(Target.acceptDrops());
-        std::unique_ptr<QMimeData> Data(MimeWithUrls(
-            {QUrl::fromLocalFile("/pictures/b.png"), QUrl::fromLocalFile("/pictures/a folder"),
-             QUrl("http://www.example.org/c.png"), QUrl::fromLocalFile("/pictures/b.png"),
-             QUrl::fromLocalFile("/pictures/a.jpg")}));
+        std::unique_ptr<QMimeData> Data(
+            MimeWithUrls({QUrl::fromLocalFile("/pictures/b.png"), QUrl::fromLocalFile("/pictures/a folder"),
+                          QUrl("http://www.example.org/c.png"), QUrl::fromLocalFile("/pictures/b.png"),
+                          QUrl::fromLocalFile("/pictures/a.jpg")}));
         EXPECT_EQ(DragAndDrop(&Target, Data.get()), std::make_pair(true, true));
         ASSERT_EQ(Drops.size(), 3u);
         EXPECT_EQ(Drops[0].FileName, QDir::toNativeSeparators("/pictures/b.png"));
@@ -283,7 +285,7 @@ QWidget* TopLevelTitled(const QString& Title, int* Count) {
     return Found;
 }
 
-} // namespace
+}  // namespace
 
 TEST(HelpWindow, OpensTheManualOnceAndReusesTheOpenWindow) {
     QTemporaryDir Temp;
@@ -336,7 +338,7 @@ public slots:
     void Open(const QUrl& Url) { Urls << Url; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ShellOpen, AddressesDocumentsAndFoldersGoToTheDesktop) {
     TUrlCatcher Catcher;
@@ -363,7 +365,8 @@ TEST(ShellOpen, ProgramsStartDetachedWithArgumentsNeverThroughAShell) {
     QFile File(Script);
     ASSERT_TRUE(File.open(QIODevice::WriteOnly));
     File.write("#!/bin/sh\npwd > \"$0.tmp\"\nfor a in \"$@\"; do echo \"[$a]\" >> \"$0.tmp\"; done\n"
-               "mv \"$0.tmp\" \"" + Output.toUtf8() + "\"\n");
+               "mv \"$0.tmp\" \"" +
+               Output.toUtf8() + "\"\n");
     File.close();
     File.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -372,7 +375,8 @@ TEST(ShellOpen, ProgramsStartDetachedWithArgumentsNeverThroughAShell) {
     QFile Result(Output);
     ASSERT_TRUE(Result.open(QIODevice::ReadOnly));
     const QString Text = QString::fromUtf8(Result.readAll());
-    EXPECT_EQ(Text, QDir(Temp.path()).canonicalPath() + "\n[one]\n[two words]\n[$(touch]\n[pwned)]\n[;touch]\n[pwned2]\n");
+    EXPECT_EQ(Text,
+              QDir(Temp.path()).canonicalPath() + "\n[one]\n[two words]\n[$(touch]\n[pwned)]\n[;touch]\n[pwned2]\n");
     EXPECT_FALSE(QFile::exists(Temp.filePath("pwned")));
     EXPECT_FALSE(QFile::exists(Temp.filePath("pwned2")));
     EXPECT_TRUE(Catcher.Urls.isEmpty());

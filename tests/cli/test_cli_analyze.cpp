@@ -1,7 +1,7 @@
+#include "cli/CliTestSupport.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsIcon.h"
 #include "engine/srGraphics.h"
-#include "cli/CliTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,10 +49,9 @@ protected:
         for (const std::string& L : Lines) Text += L + "\n";
         return Text;
     }
-
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CliAnalyze, PrintsTheReportLineByLine) {
     const std::string Path = WriteSampleIcon("Sample.ICO");
@@ -95,7 +94,10 @@ TEST_F(CliAnalyze, WritesOneImageAndItsMaskAsPng) {
     ASSERT_EQ(0, R.ExitCode) << R.Err;
     EXPECT_THAT(R.Out, HasSubstr(Report));
     EXPECT_THAT(R.Out, HasSubstr((Out / "two-0-mask.png").string()));
-    struct TPair { const char* File; const TBitmap* Expected; };
+    struct TPair {
+        const char* File;
+        const TBitmap* Expected;
+    };
     for (const TPair& P : {TPair{"two-0.png", &Colour}, TPair{"two-0-mask.png", &Mask}}) {
         SCOPED_TRACE(P.File);
         TBitmap Written;
@@ -116,7 +118,10 @@ TEST_F(CliAnalyze, WritesOneImageAndItsMaskAsPng) {
 
 TEST_F(CliAnalyze, UsageErrors) {
     const std::string Path = WriteSampleIcon("sample.ico");
-    struct TCase { std::vector<std::string> Args; const char* Message; };
+    struct TCase {
+        std::vector<std::string> Args;
+        const char* Message;
+    };
     const std::vector<TCase> Cases = {
         {{}, "no icon file given"},
         {{(FDir / "picture.png").string()}, "is not an icon file"},

@@ -1,7 +1,7 @@
+#include "cli/CliTestSupport.h"
 #include "engine/ImageWriters.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsQuickPixel.h"
-#include "cli/CliTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -68,7 +68,6 @@ protected:
         SavePng(Bitmap, File.string());
         return File.string();
     }
-
 };
 
 TEST_F(CliConvert, HelpVersionAndUsageErrors) {
@@ -148,7 +147,7 @@ TEST_F(CliConvert, TransparencyModes) {
     const std::vector<std::string> Opaque(16, std::string(16, '0'));
 
     const std::vector<std::pair<std::string, std::vector<std::string>>> Cases = {
-        {"lefttop", Framed}, {"rightbottom", Framed}, {"#FFFFFF", Framed},
+        {"lefttop", Framed},  {"rightbottom", Framed}, {"#FFFFFF", Framed},
         {"#000000", Inverse}, {"none", Opaque},        {"asis", Opaque}};
     for (const auto& [Mode, Rows] : Cases) {
         ASSERT_EQ(Run({"convert", "-s", "16", "-t", Mode, Pic}).ExitCode, 0) << Mode;
@@ -159,8 +158,7 @@ TEST_F(CliConvert, TransparencyModes) {
 TEST_F(CliConvert, SkippedInputsAreNamedAndGiveExitCode1) {
     const std::string Good = MakePicture("good.png", 8, 8, clBlack);
     std::ofstream(FDir / "broken.png") << "not a picture";
-    const TCliResult R =
-        Run({"convert", (FDir / "missing.png").string(), (FDir / "broken.png").string(), Good});
+    const TCliResult R = Run({"convert", (FDir / "missing.png").string(), (FDir / "broken.png").string(), Good});
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_THAT(R.Err, HasSubstr("missing.png\": no such file"));
     EXPECT_THAT(R.Err, HasSubstr("broken.png\": not a readable image"));
@@ -194,8 +192,9 @@ TEST_F(CliConvert, ParallelRunWritesTheSameBytes) {
         (FDir / "src/x/../p0.png").string(),
     };
     for (const char* Jobs : {"1", "3"}) {
-        std::vector<std::string> Args = {"convert", "-q", "--separate", "-s", "32,16", "-j", Jobs,
-                                         "-o", (FDir / ("out" + std::string(Jobs))).string()};
+        std::vector<std::string> Args = {"convert", "-q",    "--separate",
+                                         "-s",      "32,16", "-j",
+                                         Jobs,      "-o",    (FDir / ("out" + std::string(Jobs))).string()};
         Args.insert(Args.end(), Files.begin(), Files.end());
         const TCliResult R = Run(Args);
         ASSERT_EQ(R.ExitCode, 0) << R.Err;
@@ -224,7 +223,11 @@ TEST_F(CliConvert, ProgressLogLines) {
     const std::vector<std::string> Files = {MakePicture("big.png", 900, 700, clBlack), Pic,
                                             (FDir / "gone.png").string(), MakePicture("small.png", 4, 4, clBlack)};
     for (const char* Jobs : {"1", "3"}) {
-        std::vector<std::string> Args = {"convert", "-j", Jobs, "--separate", "--progress-log",
+        std::vector<std::string> Args = {"convert",
+                                         "-j",
+                                         Jobs,
+                                         "--separate",
+                                         "--progress-log",
                                          (FDir / ("jobs" + std::string(Jobs) + ".log")).string()};
         Args.insert(Args.end(), Files.begin(), Files.end());
         EXPECT_EQ(Run(Args).ExitCode, 1);
@@ -234,4 +237,4 @@ TEST_F(CliConvert, ProgressLogLines) {
     EXPECT_EQ(ReadText(FDir / "jobs3.log"), One);
 }
 
-} // namespace
+}  // namespace

@@ -5,8 +5,8 @@
 #include <png.h>
 #include <tiffio.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -108,9 +108,12 @@ TEST(Bitmap, ConvertToSixteenColoursPicksTheNearestStandardColour) {
         TColor Out;
     };
     const Case Cases[] = {
-        {RGBToColor(250, 10, 10), RGBToColor(255, 0, 0)},     {RGBToColor(100, 0, 0), RGBToColor(128, 0, 0)},
-        {RGBToColor(170, 170, 170), RGBToColor(192, 192, 192)}, {RGBToColor(140, 140, 140), RGBToColor(128, 128, 128)},
-        {RGBToColor(30, 30, 30), clBlack},                     {RGBToColor(0, 200, 220), RGBToColor(0, 255, 255)},
+        {RGBToColor(250, 10, 10), RGBToColor(255, 0, 0)},
+        {RGBToColor(100, 0, 0), RGBToColor(128, 0, 0)},
+        {RGBToColor(170, 170, 170), RGBToColor(192, 192, 192)},
+        {RGBToColor(140, 140, 140), RGBToColor(128, 128, 128)},
+        {RGBToColor(30, 30, 30), clBlack},
+        {RGBToColor(0, 200, 220), RGBToColor(0, 255, 255)},
         {RGBToColor(240, 240, 240), clWhite},
     };
     TBitmap B(int(std::size(Cases)), 1, pf24bit);
@@ -352,7 +355,8 @@ TEST(Bitmap, CloneIsDeepAndMoveEmptiesTheSource) {
 }
 
 TEST(Bitmap, PixelFormatNames) {
-    const char* Names[] = {"pfDevice", "pf1bit", "pf4bit", "pf8bit", "pf15bit", "pf16bit", "pf24bit", "pf32bit", "pfCustom"};
+    const char* Names[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
+                           "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
     for (int i = 0; i < 9; ++i) {
         std::string Name;
         PixelFormatName(i, Name);

@@ -1,9 +1,9 @@
 #include "engine/clTessora.h"
 
+#include "engine/LibraryImageMakers.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsQuickPixel.h"
-#include "engine/LibraryImageMakers.h"
 #include "util/FileUtils.h"
 
 #include <gmock/gmock.h>
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TPixelFn = std::function<TColor(int X, int Y)>;     // colour value, top byte = alpha where used
+using TPixelFn = std::function<TColor(int X, int Y)>;  // colour value, top byte = alpha where used
 using TBytes = std::vector<std::uint8_t>;
 
 void Put16(TBytes& B, unsigned V) {
@@ -33,7 +33,8 @@ void Put32(TBytes& B, unsigned V) {
 }
 
 void WriteBytes(const fs::path& Path, const TBytes& Bytes) {
-    std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
 }
 
 // A 24-bit uncompressed Windows bitmap file.
@@ -152,8 +153,8 @@ protected:
                    std::int32_t Sc, std::int32_t Dc, std::uint8_t St) {
                 FReports.push_back({F, Fi, Si, Di, Fc, Sc, Dc, St});
             },
-            S.OutputFolder, S.Depths, S.Sizes, std::int32_t(S.Sizes.size()), S.Transparency, S.SeparateFiles,
-            S.OneFile, S.Overwrite, S.Shrink, S.Zoom, S.Filter);
+            S.OutputFolder, S.Depths, S.Sizes, std::int32_t(S.Sizes.size()), S.Transparency, S.SeparateFiles, S.OneFile,
+            S.Overwrite, S.Shrink, S.Zoom, S.Filter);
     }
 
     void Run(const std::vector<std::string>& Files, const TSettings& S) {
@@ -211,7 +212,9 @@ TEST_F(ConverterTest, DepthListsAndTargetSizes) {
         {{dpAsItIs}, pf8bit, {dp8bit}},
         {{dpAsItIs}, pf16bit, {dp24bit}},
         {{dpAsItIs, dp24bit}, pf24bit, {dp24bit}},
-        {{dp1bit, dp8bit, dp32bit, dpGray, dp4bit, dp24bit}, pf24bit, {dp32bit, dp24bit, dp8bit, dpGray, dp4bit, dp1bit}},
+        {{dp1bit, dp8bit, dp32bit, dpGray, dp4bit, dp24bit},
+         pf24bit,
+         {dp32bit, dp24bit, dp8bit, dpGray, dp4bit, dp1bit}},
         {{}, pf24bit, {}},
     };
     const std::vector<std::string> NoFiles;
@@ -242,19 +245,19 @@ TEST_F(ConverterTest, FitGeometry) {
         std::vector<std::string> Mask;
     };
     const std::vector<TCase> Cases = {
-        {100, 50, 32, true, false, BoxRows(32, 32, 0, 8, 32, 24)},   // shrunk to 32 x 16
-        {10, 10, 16, false, true, BoxRows(16, 16, 0, 0, 16, 16)},    // zoomed to fill
-        {10, 10, 16, true, false, BoxRows(16, 16, 3, 3, 13, 13)},    // centred, unscaled
-        {40, 10, 32, false, true, BoxRows(32, 32, 0, 11, 32, 21)},   // too wide to zoom: cropped
-        {15, 15, 32, true, true, BoxRows(32, 32, 0, 0, 32, 32)},     // zoom rounds 15 x 2.13 down to 32
+        {100, 50, 32, true, false, BoxRows(32, 32, 0, 8, 32, 24)},  // shrunk to 32 x 16
+        {10, 10, 16, false, true, BoxRows(16, 16, 0, 0, 16, 16)},   // zoomed to fill
+        {10, 10, 16, true, false, BoxRows(16, 16, 3, 3, 13, 13)},   // centred, unscaled
+        {40, 10, 32, false, true, BoxRows(32, 32, 0, 11, 32, 21)},  // too wide to zoom: cropped
+        {15, 15, 32, true, true, BoxRows(32, 32, 0, 0, 32, 32)},    // zoom rounds 15 x 2.13 down to 32
     };
     for (const TCase& C : Cases) {
         for (TStretchFilter Filter : {sfNONE, sfMitchell}) {
             const TBitmap Source = MakeBitmap(C.SrcW, C.SrcH, pf24bit, Solid(RGBToColor(200, 100, 50)));
             TBitmap SourceMask, Fitted, FittedMask;
             TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
-            TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, C.Box, C.Box, pf24bit, C.Shrink,
-                                        C.Zoom, Filter);
+            TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, C.Box, C.Box, pf24bit, C.Shrink, C.Zoom,
+                                        Filter);
             ASSERT_EQ(Fitted.Width(), C.Box);
             EXPECT_EQ(MaskRows(FittedMask), C.Mask) << C.SrcW << "x" << C.SrcH << " filter " << int(Filter);
             // Transparent pixels are black, covered ones keep the source colour.
@@ -297,9 +300,8 @@ TEST_F(ConverterTest, UnscaledLargerSourceIsCroppedEvenly) {
 
 TEST_F(ConverterTest, AlphaOfA32BitSourceBecomesAllOrNothing) {
     // Alpha 0 in the top-left 4 x 4 corner, 128 elsewhere.
-    const TBitmap Source = MakeBitmap(16, 16, pf32bit, [](int X, int Y) {
-        return (X < 4 && Y < 4 ? 0u : 0x80000000u) | RGBToColor(10, 20, 30);
-    });
+    const TBitmap Source = MakeBitmap(
+        16, 16, pf32bit, [](int X, int Y) { return (X < 4 && Y < 4 ? 0u : 0x80000000u) | RGBToColor(10, 20, 30); });
     TBitmap SourceMask, Fitted, FittedMask;
     TTessoraConverter::BuildMask(Source, SourceMask, clBlack);
     std::vector<std::string> Expected = BoxRows(16, 16, 0, 0, 16, 16);
@@ -440,8 +442,8 @@ TEST_F(ConverterTest, StagesOfARunWithBothOutputs) {
     Expected.push_back({Good, 1, 0, 0, 2, 2, 2, sEND_SAVESINGLE});
     Expected.push_back({Good, 1, 0, 0, 2, 0, 0, sEND});
     EXPECT_EQ(FReports, Expected);
-    for (const char* Name : {"good.ico", "good_32x32x32b.ico", "good_32x32x256.ico", "good_16x16x32b.ico",
-                             "good_16x16x256.ico"})
+    for (const char* Name :
+         {"good.ico", "good_32x32x32b.ico", "good_32x32x256.ico", "good_16x16x32b.ico", "good_16x16x256.ico"})
         EXPECT_TRUE(fs::exists(FDir / Name)) << Name;
 }
 
@@ -572,4 +574,4 @@ TEST_F(ConverterTest, AnErrorEndsTheRunAndLeavesNoPartialFile) {
     EXPECT_FALSE(fs::exists(FDir / "one.ico"));
 }
 
-} // namespace
+}  // namespace

@@ -72,7 +72,8 @@ void ExpectSamePixels(const TBitmap& Expected, const TBitmap& Actual, const std:
         for (int x = 0; x < Expected.Width(); ++x)
             ASSERT_EQ(Expected.GetPixel(x, y), Actual.GetPixel(x, y)) << "pixel " << x << "," << y;
         if (Expected.PixelFormat() == pf32bit) {  // alpha is not part of GetPixel
-            ASSERT_TRUE(std::equal(Expected.ScanLine(y), Expected.ScanLine(y) + 4 * Expected.Width(), Actual.ScanLine(y)))
+            ASSERT_TRUE(
+                std::equal(Expected.ScanLine(y), Expected.ScanLine(y) + 4 * Expected.Width(), Actual.ScanLine(y)))
                 << "row " << y;
         }
     }
@@ -115,7 +116,7 @@ std::string ExtractFailure(const TBytes& Bytes, int Index = 0) {
     return "(extracted)";
 }
 
-} // namespace
+}  // namespace
 
 TEST(DirectIconReport, OneImageReportLineByLine) {
     const TBitmap Image = PatternImage(16, 16, pf4bit);
@@ -123,17 +124,51 @@ TEST(DirectIconReport, OneImageReportLineByLine) {
     TDirectIcon Icon;
     Icon.LoadFromBytes(WriteFile({&Image}, {&Mask}, {0}));
     const std::string Stars(26, '*');
-    const std::vector<std::string> Expected = {
-        "Icons in file : 1", "", "[ICON HEADER]", "idReserved : 0", "idType : 1", "idCount : 1", "",
-        "", Stars, "** ICON #0", Stars,
-        " ", "[Icon #0 DirEntry]", "Icon number   : 0", "Width         : 16", "Height        : 16",
-        "Color Count   : 16", "Reserved      : 0", "Planes        : 1", "Bit Count     : 4",
-        "Bytes in Res  : 296", "Image OffSet  : 22", " ",
-        " ", "[Icon #0 BitMapInfo]", "Size           : 40", "Width          : 16", "Height x 2     : 32",
-        "Planes         : 1", "Pixel Bit Count: 4", "Compression    : 0", "Size Image     : 192",
-        "PPM x          : 0", "PPM y          : 0", "Colors used    : 16", "Important Clrs : 0", " ",
-        " ", "[Icon #0 Calc]", "Bytes in Res  :  296", "Calculated    :  264", "No following Icon",
-        "Calculated Pos :  286", "Current File Pos : 62", " "};
+    const std::vector<std::string> Expected = {"Icons in file : 1",
+                                               "",
+                                               "[ICON HEADER]",
+                                               "idReserved : 0",
+                                               "idType : 1",
+                                               "idCount : 1",
+                                               "",
+                                               "",
+                                               Stars,
+                                               "** ICON #0",
+                                               Stars,
+                                               " ",
+                                               "[Icon #0 DirEntry]",
+                                               "Icon number   : 0",
+                                               "Width         : 16",
+                                               "Height        : 16",
+                                               "Color Count   : 16",
+                                               "Reserved      : 0",
+                                               "Planes        : 1",
+                                               "Bit Count     : 4",
+                                               "Bytes in Res  : 296",
+                                               "Image OffSet  : 22",
+                                               " ",
+                                               " ",
+                                               "[Icon #0 BitMapInfo]",
+                                               "Size           : 40",
+                                               "Width          : 16",
+                                               "Height x 2     : 32",
+                                               "Planes         : 1",
+                                               "Pixel Bit Count: 4",
+                                               "Compression    : 0",
+                                               "Size Image     : 192",
+                                               "PPM x          : 0",
+                                               "PPM y          : 0",
+                                               "Colors used    : 16",
+                                               "Important Clrs : 0",
+                                               " ",
+                                               " ",
+                                               "[Icon #0 Calc]",
+                                               "Bytes in Res  :  296",
+                                               "Calculated    :  264",
+                                               "No following Icon",
+                                               "Calculated Pos :  286",
+                                               "Current File Pos : 62",
+                                               " "};
     EXPECT_EQ(Expected, BuildIconReport(Icon));
 }
 
@@ -149,7 +184,11 @@ TEST(DirectIconReport, CalculationAgainstBytesInResource) {
     Icon.LoadFromBytes(Bytes);
     const auto Lines = BuildIconReport(Icon);
 
-    struct TCase { int n; const char* BytesInRes; const char* Calculated; };
+    struct TCase {
+        int n;
+        const char* BytesInRes;
+        const char* Calculated;
+    };
     for (const TCase& C : {TCase{0, "744", "744"}, TCase{1, "296", "264"}, TCase{2, "2216", "1192"}}) {
         SCOPED_TRACE(C.n);
         const std::size_t At = BlockStart(Lines, "[Icon #" + std::to_string(C.n) + " Calc]");
@@ -182,8 +221,8 @@ TEST(DirectIconReport, NoImagesGivesHeaderLinesOnly) {
     TDirectIcon Icon;
     Icon.LoadFromBytes({0, 0, 1, 0, 0, 0});
     EXPECT_EQ(0, Icon.ImageCount());
-    const std::vector<std::string> Expected = {"Icons in file : 0", "", "[ICON HEADER]", "idReserved : 0",
-                                               "idType : 1", "idCount : 0", ""};
+    const std::vector<std::string> Expected = {"Icons in file : 0", "", "[ICON HEADER]", "idReserved : 0", "idType : 1",
+                                               "idCount : 0",       ""};
     EXPECT_EQ(Expected, BuildIconReport(Icon));
     TBitmap Colour;
     EXPECT_THROW(Icon.ExtractImage(0, &Colour), ETessoraError);
@@ -294,8 +333,7 @@ TEST(DirectIconExtract, MaskCutShortKeepsRowsReadAndLeavesTheRestTransparent) {
     TBitmap Colour, Read;
     Icon.ExtractImage(0, &Colour, nullptr, &Read);
     ExpectSamePixels(Image, Colour, "colour");
-    for (int y = 0; y < 4; ++y)
-        EXPECT_EQ(y >= 1 ? clBlack : clWhite, Read.GetPixel(0, y)) << "row " << y;
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(y >= 1 ? clBlack : clWhite, Read.GetPixel(0, y)) << "row " << y;
 }
 
 TEST(DirectIconLoad, FileNameAndStateAfterFailure) {
@@ -372,8 +410,12 @@ TEST(DirectIconLoad, HostileFilesFailWithMessage) {
     const std::vector<TCase> Cases = {
         {"truncated header", [](TBytes& B) { B.resize(4); }, true,
          "The file is too short for an icon header (4 bytes)"},
-        {"directory past end", [](TBytes& B) { PutU16(B, 4, 3); B.resize(40); }, true,
-         "The icon directory of 3 entries ends beyond the end of the file (40 bytes)"},
+        {"directory past end",
+         [](TBytes& B) {
+             PutU16(B, 4, 3);
+             B.resize(40);
+         },
+         true, "The icon directory of 3 entries ends beyond the end of the file (40 bytes)"},
         {"huge count", [](TBytes& B) { PutU16(B, 4, 0xFFFF); }, true, "The icon directory of 65535 entries"},
         {"offset past end", [](TBytes& B) { PutU32(B, EntryAt(0) + 12, 0xFFFFFFF0u); }, true,
          "Icon #0: image offset 4294967280 lies beyond the end of the file " + Size},
@@ -454,8 +496,8 @@ TEST(DirectIconExtract, PngEntryDecodesWithMaskFromAlpha) {
             ASSERT_EQ((x + y) % 3 == 0 ? clWhite : clBlack, Mask.GetPixel(x, y)) << x << "," << y;
 
     PutU32(Bytes, EntryAt(1) + 8, std::uint32_t(Png.size() + 1));  // one byte more than the file holds
-    EXPECT_THAT(ExtractFailure(Bytes, 1), HasSubstr("Icon #1: the PNG data of " + std::to_string(Png.size() + 1) +
-                                                    " bytes at offset"));
+    EXPECT_THAT(ExtractFailure(Bytes, 1),
+                HasSubstr("Icon #1: the PNG data of " + std::to_string(Png.size() + 1) + " bytes at offset"));
 }
 
 TEST(DirectIconFileName, OnlyIcoExtensionIsAnalysed) {

@@ -31,18 +31,15 @@ struct TParsedImage {
             return std::uint32_t(Q[0]) | std::uint32_t(Q[1]) << 8 | std::uint32_t(Q[2]) << 16;
         };
         switch (BitCount) {
-        case 4:
-            return FromPalette((X % 2 == 0) ? Row.at(std::size_t(X / 2)) >> 4 : Row.at(std::size_t(X / 2)) & 15);
-        case 8:
-            return FromPalette(Row.at(std::size_t(X)));
+        case 4: return FromPalette((X % 2 == 0) ? Row.at(std::size_t(X / 2)) >> 4 : Row.at(std::size_t(X / 2)) & 15);
+        case 8: return FromPalette(Row.at(std::size_t(X)));
         case 24:
             return std::uint32_t(Row.at(3 * X)) | std::uint32_t(Row.at(3 * X + 1)) << 8 |
                    std::uint32_t(Row.at(3 * X + 2)) << 16;
         case 32:
             return std::uint32_t(Row.at(4 * X)) | std::uint32_t(Row.at(4 * X + 1)) << 8 |
                    std::uint32_t(Row.at(4 * X + 2)) << 16 | std::uint32_t(Row.at(4 * X + 3)) << 24;
-        default:
-            throw std::logic_error("unexpected bit count");
+        default: throw std::logic_error("unexpected bit count");
         }
     }
     bool MaskBit(int X, int Y) const { return (AndRows.at(std::size_t(Y)).at(std::size_t(X / 8)) >> (7 - X % 8)) & 1; }

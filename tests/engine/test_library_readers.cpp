@@ -78,7 +78,8 @@ int Channels(int ColorType) {
 
 std::vector<png_color> TestPalette(int Count) {
     std::vector<png_color> P;
-    for (int i = 0; i < Count; ++i) P.push_back({png_byte(i * 31 % 256), png_byte(255 - i * 17 % 256), png_byte(i * 3)});
+    for (int i = 0; i < Count; ++i)
+        P.push_back({png_byte(i * 31 % 256), png_byte(255 - i * 17 % 256), png_byte(i * 3)});
     return P;
 }
 
@@ -111,7 +112,9 @@ struct TPngCase {
     TPixelFormat Format;
 };
 
-void PrintTo(const TPngCase& Case, std::ostream* Out) { *Out << "colour type " << Case.ColorType << ", depth " << Case.Depth; }
+void PrintTo(const TPngCase& Case, std::ostream* Out) {
+    *Out << "colour type " << Case.ColorType << ", depth " << Case.Depth;
+}
 
 class PngTable : public ::testing::TestWithParam<TPngCase> {};
 
@@ -160,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PngReader, GreyOneBitIsMonochromeAndGreyPalettesAreGrey) {
     const Bytes Data = MakePng({9, 2, PNG_COLOR_TYPE_GRAY, 1}, PngRows(9, 2, PNG_COLOR_TYPE_GRAY, 1));
     EXPECT_TRUE(Decode(ReadPng, Data).Image.Monochrome());
-    const TBitmap Grey = Decode(ReadPng, MakePng({3, 1, PNG_COLOR_TYPE_GRAY, 8}, PngRows(3, 1, PNG_COLOR_TYPE_GRAY, 8))).Image;
+    const TBitmap Grey =
+        Decode(ReadPng, MakePng({3, 1, PNG_COLOR_TYPE_GRAY, 8}, PngRows(3, 1, PNG_COLOR_TYPE_GRAY, 8))).Image;
     for (const TPaletteEntry& E : Grey.Palette()) ASSERT_TRUE(E.peRed == E.peGreen && E.peGreen == E.peBlue);
 }
 
@@ -287,7 +291,7 @@ TEST(JpegReader, TruncatedDamagedAndOversizedFilesFail) {
             }
         return Lying;
     };
-    EXPECT_THAT(DecodeError(ReadJpeg, WithSize(0xEA, 0x60)), HasSubstr("exceeds"));     // 60000
+    EXPECT_THAT(DecodeError(ReadJpeg, WithSize(0xEA, 0x60)), HasSubstr("exceeds"));    // 60000
     EXPECT_THAT(DecodeError(ReadJpeg, WithSize(0x3E, 0x80)), HasSubstr("too small"));  // 16000
 }
 
@@ -349,7 +353,7 @@ TEST(GifReader, TruncatedAndOversizedFilesFail) {
         Lying[Descriptor + 6] = Lying[Descriptor + 8] = High;
         return Lying;
     };
-    EXPECT_THAT(DecodeError(ReadGif, WithFrame(0x60, 0xEA)), HasSubstr("exceeds"));     // 60000
+    EXPECT_THAT(DecodeError(ReadGif, WithFrame(0x60, 0xEA)), HasSubstr("exceeds"));    // 60000
     EXPECT_THAT(DecodeError(ReadGif, WithFrame(0x10, 0x27)), HasSubstr("too small"));  // 10000
 }
 
@@ -406,7 +410,8 @@ TEST_P(TiffTable, DecodesTheLayout) {
     if (Associated)  // store premultiplied samples
         for (int y = 0; y < S.Height; ++y)
             for (int x = 0; x < S.Width; ++x)
-                for (int c = 0; c < 3; ++c) Rows[y][x * 4 + c] = std::uint8_t((Value(x, y, c) * Value(x, y, 3) + 127) / 255);
+                for (int c = 0; c < 3; ++c)
+                    Rows[y][x * 4 + c] = std::uint8_t((Value(x, y, c) * Value(x, y, 3) + 127) / 255);
     const TBitmap B = Decode(ReadTiff, MakeTiff(Written, Rows)).Image;
     ASSERT_EQ(B.PixelFormat(), Case.Format);
     ASSERT_EQ(B.Width(), S.Width);
@@ -417,13 +422,15 @@ TEST_P(TiffTable, DecodesTheLayout) {
             TColor Expected;
             if (S.Photometric == PHOTOMETRIC_PALETTE) {
                 const unsigned i = Value(x, y, 0);
-                Expected = RGBToColor(std::uint8_t(S.Red[i] >> 8), std::uint8_t(S.Green[i] >> 8), std::uint8_t(S.Blue[i] >> 8));
+                Expected = RGBToColor(std::uint8_t(S.Red[i] >> 8), std::uint8_t(S.Green[i] >> 8),
+                                      std::uint8_t(S.Blue[i] >> 8));
             } else if (S.Photometric == PHOTOMETRIC_MINISBLACK || S.Photometric == PHOTOMETRIC_MINISWHITE) {
                 unsigned V = Expanded(Value(x, y, 0), Depth);
                 if (S.Photometric == PHOTOMETRIC_MINISWHITE) V = 255 - V;
                 Expected = RGBToColor(std::uint8_t(V), std::uint8_t(V), std::uint8_t(V));
             } else {
-                Expected = RGBToColor(std::uint8_t(Value(x, y, 0)), std::uint8_t(Value(x, y, 1)), std::uint8_t(Value(x, y, 2)));
+                Expected = RGBToColor(std::uint8_t(Value(x, y, 0)), std::uint8_t(Value(x, y, 1)),
+                                      std::uint8_t(Value(x, y, 2)));
             }
             // Premultiplied values lose precision at low alpha.
             const int Tolerance = Case.Tolerance + (Associated ? 2 : 0);
@@ -477,7 +484,8 @@ INSTANTIATE_TEST_SUITE_P(
         TTiffCase{"palette 4", PaletteTiff(4), pf4bit, 0}, TTiffCase{"palette 8", PaletteTiff(8), pf8bit, 0},
         TTiffCase{"rgb 8", Tiff(3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW), pf24bit, 0},
         TTiffCase{"rgb 16", Tiff(3, 16, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE), pf24bit, 0},
-        TTiffCase{"rgba unassociated", Tiff(4, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, EXTRASAMPLE_UNASSALPHA), pf32bit, 0},
+        TTiffCase{"rgba unassociated", Tiff(4, 8, PHOTOMETRIC_RGB, COMPRESSION_NONE, EXTRASAMPLE_UNASSALPHA), pf32bit,
+                  0},
         TTiffCase{"rgba associated", Tiff(4, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, EXTRASAMPLE_ASSOCALPHA), pf32bit, 0},
         TTiffCase{"rgb tiled", Special(Tiff(3, 8, PHOTOMETRIC_RGB), true, 0), pf24bit, 0},
         TTiffCase{"jpeg ycbcr", Special(Tiff(3, 8, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG), false, 16), pf24bit, 10}));
@@ -495,7 +503,8 @@ std::size_t TiffTagValueOffset(const Bytes& File, std::uint16_t Tag) {
 TEST(TiffReader, TruncatedDamagedAndOversizedFilesFail) {
     TTiffSpec S = Tiff(3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW);
     S.Width = S.Height = 64;
-    const Bytes Good = MakeTiff(S, TiffRows(S, [](int x, int y, int c) { return unsigned((x * 31 + y * 17 + c) % 256); }));
+    const Bytes Good =
+        MakeTiff(S, TiffRows(S, [](int x, int y, int c) { return unsigned((x * 31 + y * 17 + c) % 256); }));
     ASSERT_EQ(Good[0], 'I');
     EXPECT_THAT(DecodeError(ReadTiff, Truncated(Good, 0.5)), StartsWith("TIFF:"));
     EXPECT_THAT(DecodeError(ReadTiff, Truncated(Good, 0.01)), StartsWith("TIFF:"));

@@ -1,7 +1,7 @@
 // The engine's own image readers, fed with tiny files written by the encoders below and
 // loaded through the format registry as the program loads them.
-#include "engine/ByteWriter.h"
 #include "engine/Bitmap.h"
+#include "engine/ByteWriter.h"
 #include "engine/Stream.h"
 #include "engine/srGraphics.h"
 
@@ -21,8 +21,6 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
-
-
 
 // ---- the test picture: 3 x 2 pixels (odd width shows row padding, two rows show order) ----
 
@@ -87,8 +85,12 @@ void ExpectPixels(const TBitmap& B, const TExpect& Expected) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) EXPECT_EQ(B.GetPixel(x, y), Expected(x, y)) << "pixel " << x << "," << y;
 }
-TExpect Indexed(int Bits) { return [Bits](int X, int Y) { return PaletteEntryColor(Pal(Idx(X, Y, Bits))); }; }
-TExpect TrueColour() { return [](int X, int Y) { return ColorOf(Px(X, Y)); }; }
+TExpect Indexed(int Bits) {
+    return [Bits](int X, int Y) { return PaletteEntryColor(Pal(Idx(X, Y, Bits))); };
+}
+TExpect TrueColour() {
+    return [](int X, int Y) { return ColorOf(Px(X, Y)); };
+}
 
 // ---- encoders --------------------------------------------------------------------------
 
@@ -108,7 +110,10 @@ TBytes DibRaster(int Bits, bool TopDown = false, const std::function<void(TWrite
 }
 
 void Bgr(TWriter& O, int X, int Y) { O.U8(Px(X, Y).B).U8(Px(X, Y).G).U8(Px(X, Y).R); }
-void Bgra(TWriter& O, int X, int Y) { Bgr(O, X, Y); O.U8(Px(X, Y).A); }
+void Bgra(TWriter& O, int X, int Y) {
+    Bgr(O, X, Y);
+    O.U8(Px(X, Y).A);
+}
 
 struct TDibSpec {
     int Bits = 24;
@@ -146,7 +151,10 @@ TBytes DibHeaderAndPalette(const TDibSpec& S) {
 TBytes Bmp(const TDibSpec& S) {
     const TBytes Head = DibHeaderAndPalette(S);
     TWriter O;
-    O.Str("BM").U32LE(std::uint32_t(14 + Head.size() + S.Raster.size())).U32LE(0).U32LE(std::uint32_t(14 + Head.size()));
+    O.Str("BM")
+        .U32LE(std::uint32_t(14 + Head.size() + S.Raster.size()))
+        .U32LE(0)
+        .U32LE(std::uint32_t(14 + Head.size()));
     O.Raw(Head).Raw(S.Raster);
     return O.B;
 }
@@ -290,9 +298,12 @@ TBytes Psd(int Mode, int Channels, int Depth, bool Rle) {
             } else {
                 for (int x = 0; x < W; ++x) {
                     const TRgba C = Px(x, y);
-                    const std::uint8_t V = Mode == 2 ? std::uint8_t(Idx(x, y, 8))
+                    const std::uint8_t V = Mode == 2   ? std::uint8_t(Idx(x, y, 8))
                                            : Mode == 1 ? (c == 0 ? C.R : C.A)
-                                           : (c == 0 ? C.R : c == 1 ? C.G : c == 2 ? C.B : C.A);
+                                                       : (c == 0   ? C.R
+                                                          : c == 1 ? C.G
+                                                          : c == 2 ? C.B
+                                                                   : C.A);
                     if (Depth == 16)
                         R.U8(V).U8(0x5A);
                     else
@@ -362,7 +373,8 @@ TBytes Sgi(int Channels, int Bpc, bool Rle) {
         }
     for (std::size_t i = 0; i < Starts.size(); ++i) {
         for (int k = 0; k < 4; ++k) O.B[Tables + 4 * i + k] = std::uint8_t(Starts[i] >> (24 - 8 * k));
-        for (int k = 0; k < 4; ++k) O.B[Tables + 4 * (Starts.size() + i) + k] = std::uint8_t(Lengths[i] >> (24 - 8 * k));
+        for (int k = 0; k < 4; ++k)
+            O.B[Tables + 4 * (Starts.size() + i) + k] = std::uint8_t(Lengths[i] >> (24 - 8 * k));
     }
     return O.B;
 }
@@ -445,7 +457,7 @@ struct TCase {
     bool CheckAlpha = false;
 };
 
-} // namespace
+}  // namespace
 
 // ---- formats x depths -------------------------------------------------------------------
 
@@ -457,8 +469,11 @@ TEST(OwnReaders, DecodeEveryDepthOfEveryFormat) {
         {"bmp 8", "bmp", [] { return Bmp(IndexedDib(8)); }, pf8bit, Indexed(8)},
         {"bmp 16 plain", "bmp", [] { return Bmp(Dib16(0, {}, Word555)); }, pf15bit,
          [](int X, int Y) { return Color555(Px(X, Y)); }},
-        {"bmp 16 5-6-5", "bmp", [] { return Bmp(Dib16(3, {0xF800, 0x07E0, 0x001F, 0}, Word565)); }, pf16bit,
-         [](int X, int Y) { return Color565(Px(X, Y)); }},
+        {"bmp 16 5-6-5", "bmp",
+         [] {
+             return Bmp(Dib16(3, {0xF800, 0x07E0, 0x001F, 0}, Word565));
+         },
+         pf16bit, [](int X, int Y) { return Color565(Px(X, Y)); }},
         {"bmp 24 bottom-up", "bmp", [] { return Bmp(TrueColourDib(24)); }, pf24bit, TrueColour()},
         {"bmp 24 top-down", "dib", [] { return Bmp(TrueColourDib(24, true)); }, pf24bit, TrueColour()},
         {"bmp 32 alpha", "bmp", [] { return Bmp(TrueColourDib(32)); }, pf32bit, TrueColour(), true},
@@ -556,13 +571,17 @@ TEST(OwnReaders, BitmapRunLengthCodesWithDeltaAndRunsPastTheRowEnd) {
     ASSERT_TRUE(L.Ok) << L.Error;
     const unsigned Expected4[H][W] = {{4, 5, 6}, {1, 2, 1}};
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) EXPECT_EQ((L.Graphic->Image.ScanLine(y)[x / 2] >> (x % 2 ? 0 : 4)) & 15, Expected4[y][x]);
+        for (int x = 0; x < W; ++x)
+            EXPECT_EQ((L.Graphic->Image.ScanLine(y)[x / 2] >> (x % 2 ? 0 : 4)) & 15, Expected4[y][x]);
 }
 
 TEST(OwnReaders, BitmapAlphaAndUnusualMasks) {
     // 32 bits whose fourth bytes are all 0: an opaque picture, not an invisible one.
     TDibSpec S = TrueColourDib(32);
-    S.Raster = DibRaster(32, false, [](TWriter& O, int X, int Y) { Bgr(O, X, Y); O.U8(0); });
+    S.Raster = DibRaster(32, false, [](TWriter& O, int X, int Y) {
+        Bgr(O, X, Y);
+        O.U8(0);
+    });
     TLoaded L = Load("bmp", Bmp(S));
     ASSERT_TRUE(L.Ok) << L.Error;
     EXPECT_EQ(L.Graphic->Image.PixelFormat(), pf32bit);
@@ -643,7 +662,8 @@ TEST(OwnReaders, PortableMapsPlainAndRaw) {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             C.U8(Px(x, y).R).U8(Px(x, y).G).U8(Px(x, y).B);
-            Plain.Str(std::to_string(Px(x, y).R) + " " + std::to_string(Px(x, y).G) + " " + std::to_string(Px(x, y).B) + "\n");
+            Plain.Str(std::to_string(Px(x, y).R) + " " + std::to_string(Px(x, y).G) + " " + std::to_string(Px(x, y).B) +
+                      "\n");
         }
     for (const TBytes& Bytes : {C.B, Plain.B}) {
         L = Load("ppm", Bytes);
@@ -658,7 +678,8 @@ TEST(OwnReaders, IconTakesTheLargestThenDeepestImageWithItsMask) {
     // image wins, its mask comes from the AND mask.
     TWriter SmallDib;  // 1 x 1
     SmallDib.U32LE(40).U32LE(1).U32LE(2).U16LE(1).U16LE(32).Zeros(24).Raw({1, 2, 3, 255}).Raw({0, 0, 0, 0});
-    const TBytes File = Ico({IconDib(IndexedDib(1), AndMask(0, 0)), IconDib(TrueColourDib(24), AndMask(2, 1)), SmallDib.B});
+    const TBytes File =
+        Ico({IconDib(IndexedDib(1), AndMask(0, 0)), IconDib(TrueColourDib(24), AndMask(2, 1)), SmallDib.B});
     TLoaded L = Load("ico", File);
     ASSERT_TRUE(L.Ok) << L.Error;
     EXPECT_EQ(L.Graphic->Kind, TGraphic::TKind::Icon);
@@ -685,7 +706,10 @@ TEST(OwnReaders, IconTakesTheLargestThenDeepestImageWithItsMask) {
 
     // 32 bits without alpha: the AND mask decides, and the alpha follows it.
     TDibSpec NoAlpha = TrueColourDib(32);
-    NoAlpha.Raster = DibRaster(32, false, [](TWriter& O, int X, int Y) { Bgr(O, X, Y); O.U8(0); });
+    NoAlpha.Raster = DibRaster(32, false, [](TWriter& O, int X, int Y) {
+        Bgr(O, X, Y);
+        O.U8(0);
+    });
     L = Load("ico", Ico({IconDib(NoAlpha, AndMask(1, 0))}));
     ASSERT_TRUE(L.Ok) << L.Error;
     EXPECT_TRUE(MaskBit(L.Graphic->Mask, 1, 0));
@@ -745,8 +769,8 @@ TBytes HugeSgi() {
 }
 TBytes HugeIco() {
     TBytes B = Ico({IconDib(TrueColourDib(24), AndMask(0, 0))});
-    B[26] = 0x60, B[27] = 0xEA;              // width 60000
-    B[30] = 0xC0, B[31] = 0xD4, B[32] = 1;   // height 120000: colour and mask rows
+    B[26] = 0x60, B[27] = 0xEA;             // width 60000
+    B[30] = 0xC0, B[31] = 0xD4, B[32] = 1;  // height 120000: colour and mask rows
     return B;
 }
 
@@ -757,7 +781,7 @@ struct TBadCase {
     std::string Message;  // the error must contain this
 };
 
-} // namespace
+}  // namespace
 
 TEST(OwnReaders, BrokenFilesFailCleanlyWithTheirMessage) {
     const TBytes Bmp24 = Bmp(TrueColourDib(24));
@@ -782,7 +806,13 @@ TEST(OwnReaders, BrokenFilesFailCleanlyWithTheirMessage) {
         {"bmp truncated raster", "bmp", Truncated(Bmp24, Bmp24.size() - 5), "Bitmap: image data is truncated."},
         {"bmp truncated header", "bmp", Truncated(Bmp24, 20), "Bitmap: file is truncated."},
         {"bmp huge", "bmp", HugeBmp(), "exceeds the supported size"},
-        {"bmp bad depth", "bmp", [&] { TBytes B = Bmp24; B[28] = 7; return B; }(), "Bitmap: unsupported bit depth 7."},
+        {"bmp bad depth", "bmp",
+         [&] {
+             TBytes B = Bmp24;
+             B[28] = 7;
+             return B;
+         }(),
+         "Bitmap: unsupported bit depth 7."},
         {"bmp lying palette, short raster", "bmp", Truncated(LyingPalette, LyingPalette.size() - 3),
          "Bitmap: image data is truncated."},
         {"ico lying count", "ico", LyingIco, "Icon: the image directory is truncated."},
@@ -804,7 +834,12 @@ TEST(OwnReaders, BrokenFilesFailCleanlyWithTheirMessage) {
         {"psd truncated", "psd", Truncated(PsdRaw, PsdRaw.size() - 1), "Photoshop: image data is truncated."},
         {"psd rle truncated", "psd", Truncated(PsdRle, PsdRle.size() - 1), "Photoshop: image data is truncated."},
         {"psd huge", "psd", HugePsd(), "exceeds the supported size"},
-        {"psd too few channels", "psd", [&] { TBytes B = PsdRaw; B[13] = 2; return B; }(),
+        {"psd too few channels", "psd",
+         [&] {
+             TBytes B = PsdRaw;
+             B[13] = 2;
+             return B;
+         }(),
          "Photoshop: too few channels for the colour mode."},
         {"sgi truncated", "sgi", Truncated(SgiRaw, SgiRaw.size() - 1), "SGI: image data is truncated."},
         {"sgi huge", "sgi", HugeSgi(), "exceeds the supported size"},
@@ -868,11 +903,11 @@ TBytes Rla() {
 TBytes EpsWithTiff() {
     TWriter T;
     T.Str("II").U16LE(42).U32LE(8);
-    const std::uint16_t Tags[][2] = {{256, W}, {257, H}, {258, 8}, {259, 1}, {262, 1}, {273, 0}, {277, 1}, {278, H}, {279, W * H}};
+    const std::uint16_t Tags[][2] = {{256, W}, {257, H}, {258, 8}, {259, 1},    {262, 1},
+                                     {273, 0}, {277, 1}, {278, H}, {279, W * H}};
     T.U16LE(9);
     const std::uint32_t DataAt = 8 + 2 + 9 * 12 + 4;
-    for (const auto& Tag : Tags)
-        T.U16LE(Tag[0]).U16LE(3).U32LE(1).U16LE(Tag[0] == 273 ? DataAt : Tag[1]).U16LE(0);
+    for (const auto& Tag : Tags) T.U16LE(Tag[0]).U16LE(3).U32LE(1).U16LE(Tag[0] == 273 ? DataAt : Tag[1]).U16LE(0);
     T.U32LE(0);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) T.U8(Px(x, y).R);
@@ -883,7 +918,7 @@ TBytes EpsWithTiff() {
     return O.B;
 }
 
-} // namespace
+}  // namespace
 
 TEST(OwnReaders, RarerFormats) {
     TLoaded L = Load("cut", Cut());
@@ -924,9 +959,9 @@ TEST(OwnReaders, PhotoCdBaseImageInColourAndTurnedUpright) {
         std::memset(Base + Pair * PairBytes + 2 * 768, 156, 384);
         std::memset(Base + Pair * PairBytes + 2 * 768 + 384, 137, 384);
     }
-    Base[767] = 100;             // top-right luma
-    Base[0] = 90;                // top-left luma ...
-    Base[2 * 768] = 180;         // ... with its own chroma
+    Base[767] = 100;      // top-right luma
+    Base[0] = 90;         // top-left luma ...
+    Base[2 * 768] = 180;  // ... with its own chroma
     Base[2 * 768 + 384] = 100;
 
     TLoaded L = Load("pcd", Pcd);

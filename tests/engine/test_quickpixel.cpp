@@ -1,13 +1,12 @@
-#include "engine/kbsQuickPixel.h"
 #include "engine/TessoraError.h"
+#include "engine/kbsQuickPixel.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // The message of the ETessoraError that Action throws ("" when it throws none).
-template <typename TAction>
-std::string ErrorOf(TAction&& Action) {
+template <typename TAction> std::string ErrorOf(TAction&& Action) {
     try {
         Action();
     } catch (const ETessoraError& E) {

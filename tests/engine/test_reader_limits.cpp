@@ -2,10 +2,10 @@
 // clear message, before it allocates anything in proportion to the declared size. The files
 // are a header and a few bytes, so any large allocation could only come from trusting it.
 #include "engine/ByteWriter.h"
+#include "engine/LibraryImageMakers.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/srGraphics.h"
-#include "engine/LibraryImageMakers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -70,7 +70,6 @@ public:
 // buffers are fine.
 constexpr std::size_t SmallAllocation = 4u << 20;
 
-
 constexpr unsigned Huge = 60000;
 
 TBytes BitmapInfoHeader(std::uint32_t Width, std::uint32_t Height, unsigned Bits) {
@@ -132,7 +131,7 @@ TBytes HugeRla(unsigned Side = Huge) {
 TBytes HugeTiff(unsigned Width = Huge, unsigned Height = Huge, unsigned Compression = 1) {
     TWriter T;
     T.Str("II").U16LE(42).U32LE(8);
-    const unsigned Tags[][2] = {{256, Width}, {257, Height}, {258, 8}, {259, Compression}, {262, 1},
+    const unsigned Tags[][2] = {{256, Width}, {257, Height}, {258, 8},      {259, Compression}, {262, 1},
                                 {273, 200},   {277, 1},      {278, Height}, {279, 16}};
     T.U16LE(9);
     for (const auto& Tag : Tags) T.U16LE(Tag[0]).U16LE(3).U32LE(1).U16LE(Tag[1]).U16LE(0);
@@ -199,9 +198,9 @@ struct TCase {
 
 TEST(ReaderLimits, HugeDeclaredSizesFailBeforeAllocating) {
     const std::vector<TCase> Cases = {
-        {"bmp", HugeBmp()},   {"ico", HugeIcon()}, {"tga", HugeTarga()}, {"pcx", HugePcx()}, {"ppm", HugePnm()},
-        {"psd", HugePsd()},   {"sgi", HugeSgi()},  {"cut", HugeCut()},   {"cel", HugeCel()}, {"rla", HugeRla()},
-        {"tif", HugeTiff()},  {"eps", HugeEps()},  {"png", HugePng()},   {"jpg", HugeJpeg()}, {"gif", HugeGif()},
+        {"bmp", HugeBmp()},  {"ico", HugeIcon()}, {"tga", HugeTarga()}, {"pcx", HugePcx()},  {"ppm", HugePnm()},
+        {"psd", HugePsd()},  {"sgi", HugeSgi()},  {"cut", HugeCut()},   {"cel", HugeCel()},  {"rla", HugeRla()},
+        {"tif", HugeTiff()}, {"eps", HugeEps()},  {"png", HugePng()},   {"jpg", HugeJpeg()}, {"gif", HugeGif()},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Extension);

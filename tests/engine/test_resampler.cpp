@@ -56,7 +56,8 @@ TBitmap Reference(const TBitmap& Source, int NewWidth, int NewHeight, TStretchFi
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < NewWidth; ++x)
-                Tmp.At(c, x, y) = FilterAxis([&](int sx) { return double(Source.ScanLine(y)[3 * sx + c]); }, W, NewWidth, x, F);
+                Tmp.At(c, x, y) =
+                    FilterAxis([&](int sx) { return double(Source.ScanLine(y)[3 * sx + c]); }, W, NewWidth, x, F);
     TBitmap Out(NewWidth, NewHeight, pf32bit);
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < NewHeight; ++y)
@@ -79,9 +80,8 @@ struct TSizes {
 };
 
 TEST(Resampler, StaysWithinOneOfTheExactFilterOnRandomImages) {
-    const TSizes Cases[] = {{200, 150, 32, 24}, {37, 23, 64, 48}, {1, 1, 5, 3},   {1, 7, 16, 16},
-                            {64, 9, 16, 30},    {13, 17, 13, 17}, {9, 300, 40, 7}, {2, 2, 3, 255},
-                            {3000, 40, 16, 12}};
+    const TSizes Cases[] = {{200, 150, 32, 24}, {37, 23, 64, 48}, {1, 1, 5, 3},   {1, 7, 16, 16},    {64, 9, 16, 30},
+                            {13, 17, 13, 17},   {9, 300, 40, 7},  {2, 2, 3, 255}, {3000, 40, 16, 12}};
     unsigned Seed = 1;
     for (const TSizes& S : Cases)
         for (TStretchFilter F : AllFilters) {
@@ -138,7 +138,10 @@ TEST(Resampler, KernelsHaveTheirShapeAndSupport) {
     }
     EXPECT_DOUBLE_EQ(FilterKernel(sfMitchell, 0), 16.0 / 18.0);
     EXPECT_DOUBLE_EQ(FilterKernel(sfSpline, 1), 1.0 / 6.0);
-    EXPECT_NEAR(FilterKernel(sfLanczos3, 1.5), std::sin(1.5 * std::numbers::pi) / (1.5 * std::numbers::pi) * std::sin(0.5 * std::numbers::pi) / (0.5 * std::numbers::pi), 1e-12);
+    EXPECT_NEAR(FilterKernel(sfLanczos3, 1.5),
+                std::sin(1.5 * std::numbers::pi) / (1.5 * std::numbers::pi) * std::sin(0.5 * std::numbers::pi) /
+                    (0.5 * std::numbers::pi),
+                1e-12);
     EXPECT_EQ(FilterSupport(sfNONE), 0.0);
 }
 
@@ -198,8 +201,8 @@ TEST(Resampler, MaskOnOneChannelEqualsTheThreeChannelResultDrawnOnOneBit) {
                 const TBitmap Result = Resampler.ResampleMask(Mask);
                 ASSERT_TRUE(Result.Monochrome());
                 ExpectSameBitmap(Result, DrawnOnMonochrome(ResampleBitmap(Mask, S.NewW, S.NewH, F)),
-                                 "filter " + std::to_string(F) + ", " + std::to_string(S.W) + "x" + std::to_string(S.H) +
-                                     ", levels " + std::to_string(Palette->front().peRed));
+                                 "filter " + std::to_string(F) + ", " + std::to_string(S.W) + "x" +
+                                     std::to_string(S.H) + ", levels " + std::to_string(Palette->front().peRed));
             }
 }
 

@@ -47,9 +47,10 @@ TEST(FormatRegistry, OpenDialogFilterHasAllImagesFirstThenOneEntryPerExtension) 
     EXPECT_EQ(Pieces[0], "All images");
     EXPECT_THAT(Pieces[1], StartsWith("*.bmp;*.bw;*.cel;*.cut;*.dib;*.emf;*.eps;*.fax;*.ged;*.gif;"));
     EXPECT_EQ(Split(Pieces[1], ';').size(), 44u);
-    EXPECT_THAT(Filter, ::testing::HasSubstr("|Windows bitmaps (*.bmp)|*.bmp|Windows icons (*.ico)|*.ico|"
-                                             "Windows metafiles (*.wmf)|*.wmf|Windows enhanced meta files (*.emf)|*.emf|"
-                                             "JFIF images (*.jfif)|*.jfif|"));
+    EXPECT_THAT(Filter,
+                ::testing::HasSubstr("|Windows bitmaps (*.bmp)|*.bmp|Windows icons (*.ico)|*.ico|"
+                                     "Windows metafiles (*.wmf)|*.wmf|Windows enhanced meta files (*.emf)|*.emf|"
+                                     "JFIF images (*.jfif)|*.jfif|"));
     EXPECT_EQ(Pieces[Pieces.size() - 2], "Arts & Letters thumbnail images (*.ged)");
 }
 
@@ -75,7 +76,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(Folder); }
     std::string Write(const std::string& Name, const Bytes& Data) const {
         const std::string Path = (Folder / Name).string();
-        std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
+        std::ofstream(Path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
         return Path;
     }
     std::filesystem::path Folder;
@@ -146,7 +148,7 @@ TEST(GraphicToBitmap, DrawsIconsOverWhiteWithTheirMask) {
     Icon.Image.ScanLine(1)[4 * 2 + 3] = 128;  // half-transparent red
     Icon.Mask = TBitmap(3, 2, pf1bit);
     for (int y = 0; y < 2; ++y) Icon.Mask.ScanLine(y)[0] = 0;  // every pixel opaque
-    Icon.Mask.ScanLine(0)[0] = 0x40;                             // but (1, 0)
+    Icon.Mask.ScanLine(0)[0] = 0x40;                           // but (1, 0)
 
     TBitmap Target;
     ASSERT_TRUE(GraphicToBitmap(&Icon, Target));
@@ -184,7 +186,8 @@ TEST(DrawCentered, RoundsHalvesToEvenAndClipsLargerSources) {
     struct TCase {
         int Source, Target, Offset;
     };
-    for (const TCase& Case : {TCase{15, 32, 8}, TCase{17, 32, 8}, TCase{33, 32, 0}, TCase{35, 32, -2}, TCase{1, 4, 2}}) {
+    for (const TCase& Case :
+         {TCase{15, 32, 8}, TCase{17, 32, 8}, TCase{33, 32, 0}, TCase{35, 32, -2}, TCase{1, 4, 2}}) {
         TBitmap Source(Case.Source, Case.Source, pf24bit), Target(Case.Target, Case.Target, pf24bit);
         Source.SetBrushColor(clBlack);
         Source.FillRect({0, 0, Case.Source, Case.Source});
@@ -208,8 +211,9 @@ TEST(Fitting, ShrinkSizes) {
         bool Needed;
         int NewW, NewH;
     };
-    const TCase Cases[] = {{100, 50, 32, 32, true, 32, 16}, {1000, 10, 32, 32, true, 32, 1}, {30, 20, 32, 32, false, 0, 0},
-                           {32, 32, 32, 32, false, 0, 0},   {50, 100, 48, 48, true, 24, 48}, {33, 32, 32, 32, true, 32, 31},
+    const TCase Cases[] = {{100, 50, 32, 32, true, 32, 16}, {1000, 10, 32, 32, true, 32, 1},
+                           {30, 20, 32, 32, false, 0, 0},   {32, 32, 32, 32, false, 0, 0},
+                           {50, 100, 48, 48, true, 24, 48}, {33, 32, 32, 32, true, 32, 31},
                            {10, 1000, 16, 16, true, 1, 16}};
     for (const TCase& C : Cases) {
         const TBitmap B(C.W, C.H, pf24bit);

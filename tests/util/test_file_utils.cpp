@@ -92,13 +92,9 @@ TEST(FileUtils, FormatFileSize) {
         const char* Expected;
     };
     const TCase Cases[] = {
-        {1536, "1.50 KB"},
-        {1073741824, "1024.00 MB"},  // the tests are strict: exactly 1 GB stays in MB
-        {1610612736, "1.50 GB"},
-        {1048576, "1024.00 KB"},
-        {1048577, "1.00 MB"},
-        {0, "0.00 KB"},
-        {5000000000000, "4656.61 GB"},
+        {1536, "1.50 KB"},       {1073741824, "1024.00 MB"},  // the tests are strict: exactly 1 GB stays in MB
+        {1610612736, "1.50 GB"}, {1048576, "1024.00 KB"},       {1048577, "1.00 MB"},
+        {0, "0.00 KB"},          {5000000000000, "4656.61 GB"},
     };
     for (const TCase& C : Cases) EXPECT_EQ(FormatFileSize(C.Size), C.Expected) << C.Size;
 }

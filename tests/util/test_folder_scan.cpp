@@ -13,9 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Native(const std::string& Path) {
-    return fs::path(Path).make_preferred().string();
-}
+std::string Native(const std::string& Path) { return fs::path(Path).make_preferred().string(); }
 
 std::vector<std::string> Natives(std::initializer_list<const char*> Paths) {
     std::vector<std::string> Result;
@@ -33,7 +31,7 @@ protected:
     TTempFolder Temp;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FolderScanTest, ListsRelativePathsBreadthFirst) {
     struct TCase {
@@ -107,8 +105,12 @@ TEST(FolderScan, MatchesFileMask) {
         bool Matches;
     };
     const TCase Cases[] = {
-        {"README", "*.*", true}, {"a.PNG", "*.png", true}, {"a.png.txt", "*.png", false},
-        {"ab.png", "?.png", false}, {"a.b.c", "*.c", true}, {"abc", "a*b*c*", true},
+        {"README", "*.*", true},
+        {"a.PNG", "*.png", true},
+        {"a.png.txt", "*.png", false},
+        {"ab.png", "?.png", false},
+        {"a.b.c", "*.c", true},
+        {"abc", "a*b*c*", true},
         {std::string(200, 'a'), "*a*a*a*a*a*a*b", false},  // no exponential backtracking
     };
     for (const TCase& C : Cases) EXPECT_EQ(MatchesFileMask(C.Name, C.Mask), C.Matches) << C.Name << " " << C.Mask;

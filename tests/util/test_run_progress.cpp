@@ -17,21 +17,18 @@ std::vector<std::string> LogLines(const std::vector<TReportStep>& Steps, std::in
                                   bool OneFile) {
     std::vector<std::string> Lines;
     for (const TReportStep& S : Steps) {
-        const TRunProgressReport R{S.FileIndex, S.SizeIndex, S.DepthIndex, FileCount, S.SizeCount,
-                                   S.DepthCount, S.Stage,     Separate,    OneFile};
-        Lines.push_back(ProgressLogLine(S.FileIndex, S.SizeIndex, S.DepthIndex, RunProgressPercent(R),
-                                        ConvertStageName(S.Stage)));
+        const TRunProgressReport R{S.FileIndex,  S.SizeIndex, S.DepthIndex, FileCount, S.SizeCount,
+                                   S.DepthCount, S.Stage,     Separate,     OneFile};
+        Lines.push_back(
+            ProgressLogLine(S.FileIndex, S.SizeIndex, S.DepthIndex, RunProgressPercent(R), ConvertStageName(S.Stage)));
     }
     return Lines;
 }
 
 TEST(RunProgress, OneFileOneImageIntoOneIconFile) {
-    const std::vector<TReportStep> Steps = {{0, 0, 0, 0, 0, sSTART},
-                                            {0, 0, 0, 1, 1, sSTART_CREATEMAPS},
-                                            {0, 0, 0, 1, 1, sEND_CREATEMAPS},
-                                            {0, 0, 0, 1, 1, sSTART_SAVESINGLE},
-                                            {0, 0, 0, 1, 1, sEND_SAVESINGLE},
-                                            {0, 0, 0, 0, 0, sEND}};
+    const std::vector<TReportStep> Steps = {{0, 0, 0, 0, 0, sSTART},          {0, 0, 0, 1, 1, sSTART_CREATEMAPS},
+                                            {0, 0, 0, 1, 1, sEND_CREATEMAPS}, {0, 0, 0, 1, 1, sSTART_SAVESINGLE},
+                                            {0, 0, 0, 1, 1, sEND_SAVESINGLE}, {0, 0, 0, 0, 0, sEND}};
     EXPECT_EQ(LogLines(Steps, 1, false, true),
               (std::vector<std::string>{"00_00_00_00000____sSTART", "00_00_00_00000____sSTART_CREATEMAPS",
                                         "00_00_00_08000____sEND_CREATEMAPS", "00_00_00_08000____sSTART_SAVESINGLE",
@@ -40,10 +37,11 @@ TEST(RunProgress, OneFileOneImageIntoOneIconFile) {
 
 TEST(RunProgress, TwoFilesWithBothOutputsShareTheWriteSlice) {
     // N = 1 separate file + 1 multi-image file: each write is half of the 20 % share.
-    const std::vector<TReportStep> Steps = {
-        {0, 0, 0, 0, 0, sSTART},           {0, 0, 0, 1, 1, sSTART_CREATEMAPS}, {0, 0, 0, 1, 1, sEND_CREATEMAPS},
-        {0, 0, 1, 1, 1, sSTART_SAVE},      {0, 0, 1, 1, 1, sEND_SAVE},         {0, 0, 0, 1, 1, sSTART_SAVESINGLE},
-        {0, 0, 0, 1, 1, sEND_SAVESINGLE}, {0, 0, 0, 0, 0, sEND},               {1, 0, 0, 0, 0, sSTART}};
+    const std::vector<TReportStep> Steps = {{0, 0, 0, 0, 0, sSTART},          {0, 0, 0, 1, 1, sSTART_CREATEMAPS},
+                                            {0, 0, 0, 1, 1, sEND_CREATEMAPS}, {0, 0, 1, 1, 1, sSTART_SAVE},
+                                            {0, 0, 1, 1, 1, sEND_SAVE},       {0, 0, 0, 1, 1, sSTART_SAVESINGLE},
+                                            {0, 0, 0, 1, 1, sEND_SAVESINGLE}, {0, 0, 0, 0, 0, sEND},
+                                            {1, 0, 0, 0, 0, sSTART}};
     std::vector<std::string> Progress;
     for (const std::string& Line : LogLines(Steps, 2, true, true)) Progress.push_back(Line.substr(9, 5));
     EXPECT_EQ(Progress, (std::vector<std::string>{"00000", "00000", "04000", "04000", "04500", "04500", "05000",
@@ -84,4 +82,4 @@ TEST(RunProgress, StageNames) {
     EXPECT_EQ(ConvertStageName(8), "");
 }
 
-} // namespace
+}  // namespace

@@ -15,12 +15,16 @@ TEST(TextUtils, ReplaceAllText) {
         const char* Expected;
     };
     const TCase Cases[] = {
-        {"aaa", "aa", "b", true, "ba"},                 // hits do not overlap
-        {"ab", "a", "aa", true, "aab"},                 // the replacement is not searched again
+        {"aaa", "aa", "b", true, "ba"},  // hits do not overlap
+        {"ab", "a", "aa", true, "aab"},  // the replacement is not searched again
         {"Hello HELLO hello", "hello", "x", false, "x x x"},
         {"Hello HELLO", "hello", "x", true, "Hello HELLO"},
-        {"abc", "", "x", false, "abc"},                 // empty find changes nothing
-        {"a\xC3\x84" "b", "\xC3\xA4", "x", false, "a\xC3\x84" "b"},  // only A..Z fold
+        {"abc", "", "x", false, "abc"},  // empty find changes nothing
+        {"a\xC3\x84"
+         "b",
+         "\xC3\xA4", "x", false,
+         "a\xC3\x84"
+         "b"},  // only A..Z fold
         {"C:\\Out\\out\\", "OUT\\", "", false, "C:\\"},
     };
     for (const TCase& C : Cases)
@@ -33,11 +37,7 @@ TEST(TextUtils, SplitAtCharKeepsInnerEmptyFieldsOnly) {
         std::vector<std::string> Expected;
     };
     const TCase Cases[] = {
-        {"a,,b", {"a", "", "b"}},
-        {"a,,b,", {"a", "", "b"}},
-        {",a", {"", "a"}},
-        {"", {}},
-        {",", {""}},
+        {"a,,b", {"a", "", "b"}}, {"a,,b,", {"a", "", "b"}}, {",a", {"", "a"}}, {"", {}}, {",", {""}},
     };
     for (const TCase& C : Cases) {
         std::vector<std::string> List;
@@ -57,7 +57,7 @@ TEST(TextUtils, GetDelimitedField) {
         const char* Field;
     };
     const TCase Cases[] = {
-        {"a;b", 0, true, "a"}, {"a;b", 1, true, "b"}, {"a;b", 2, false, ""},
+        {"a;b", 0, true, "a"}, {"a;b", 1, true, "b"},  {"a;b", 2, false, ""},
         {"a;;c", 1, true, ""}, {"a;;c", 2, true, "c"}, {"a;b", -1, false, ""},
     };
     for (const TCase& C : Cases) {
@@ -73,10 +73,17 @@ TEST(TextUtils, ExtractInteger) {
         std::int32_t Expected;
     };
     const TCase Cases[] = {
-        {"8O80", 880}, {"port: 8080", 8080}, {"-12a", -12}, {"abc", 0}, {"", 0}, {"-", 0},
+        {"8O80", 880},
+        {"port: 8080", 8080},
+        {"-12a", -12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
         {"a-5", 5},  // a '-' counts only in front
-        {"2147483647", 2147483647}, {"-2147483648", std::numeric_limits<std::int32_t>::min()},
-        {"2147483648", 0}, {"99999999999999999999", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"2147483648", 0},
+        {"99999999999999999999", 0},
     };
     for (const TCase& C : Cases) EXPECT_EQ(ExtractInteger(C.Text), C.Expected) << C.Text;
 }
@@ -93,9 +100,9 @@ TEST(TimeUtils, FormatElapsedTime) {
         const char* Expected;
     };
     const TCase Cases[] = {
-        {59.999, "00:59:099"}, {60, "01:00:000"}, {3600, "01h 00:00:000"}, {5.25, "00:05:025"},
-        {3725.5, "01h 02:05:050"}, {0, "00:00:000"}, {-3, "00:00:000"},
-        {std::nan(""), "00:00:000"}, {360000, "100h 00:00:000"},
+        {59.999, "00:59:099"}, {60, "01:00:000"},           {3600, "01h 00:00:000"},
+        {5.25, "00:05:025"},   {3725.5, "01h 02:05:050"},   {0, "00:00:000"},
+        {-3, "00:00:000"},     {std::nan(""), "00:00:000"}, {360000, "100h 00:00:000"},
     };
     for (const TCase& C : Cases) EXPECT_EQ(FormatElapsedTime(C.Seconds), C.Expected) << C.Seconds;
 }

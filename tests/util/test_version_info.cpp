@@ -27,11 +27,11 @@ public:
         Put16(0, 0x5A4D);
         Put32(0x3C, PeOffset);
         Put32(PeOffset, 0x00004550);
-        Put16(PeOffset + 4, 0x14C);     // i386
-        Put16(PeOffset + 6, 1);         // one section
+        Put16(PeOffset + 4, 0x14C);  // i386
+        Put16(PeOffset + 6, 1);      // one section
         Put16(PeOffset + 20, OptionalSize);
-        Put16(OptionalOffset, 0x10B);   // PE32
-        Put32(OptionalOffset + 92, 16); // data directories
+        Put16(OptionalOffset, 0x10B);    // PE32
+        Put32(OptionalOffset + 92, 16);  // data directories
         Put32(SectionTable + 8, 0x200);
         Put32(SectionTable + 12, SectionRva);
         Put32(SectionTable + 16, 0x200);
@@ -88,7 +88,7 @@ TVersion ReadVersion(const std::string& FileName) {
     return V;
 }
 
-} // namespace
+}  // namespace
 
 TEST(VersionInfo, ReadsTheFixedFileVersion) {
     TTempFolder Temp;
