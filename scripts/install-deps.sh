@@ -6,10 +6,12 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qtkeychain-qt6-dev libgl-dev
+  qt6-translations-l10n
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libtiff-dev libgif-dev zlib1g-dev
+  libwebp-dev librsvg2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang llvm libclang-rt-14-dev valgrind
-  xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  clang llvm libclang-rt-14-dev clang-format-14 valgrind ccache
+  xvfb xauth x11-apps xcompmgr imagemagick fonts-dejavu-core
 )
 
 missing=()
