@@ -16,6 +16,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -217,15 +218,18 @@ void TFileQueuePage::FileDropped(QWidget* /*Wnd*/, const QString& Path) {
 
 void TFileQueuePage::RemoveSelected() {
     QTreeWidget* List = ui->ListView1;
-    for (int I = List->topLevelItemCount() - 1; I >= 0; --I) {
-        QTreeWidgetItem* Item = List->topLevelItem(I);
-        if (!Item->isSelected()) continue;
-        const QString Caption = Item->text(0);
+    // Taking out the current row makes the view select its neighbour, so the rows to remove
+    // are fixed before any of them goes.
+    QList<int> Rows;
+    for (QTreeWidgetItem* Item : List->selectedItems()) Rows << List->indexOfTopLevelItem(Item);
+    std::sort(Rows.begin(), Rows.end(), std::greater<int>());
+    for (const int Row : std::as_const(Rows)) {
+        const QString Caption = List->topLevelItem(Row)->text(0);
         const auto Entry = std::find_if(FFileList.cbegin(), FFileList.cend(), [&Caption](const QString& File) {
             return File.compare(Caption, Qt::CaseInsensitive) == 0;
         });
         const qsizetype Index = Entry == FFileList.cend() ? -1 : Entry - FFileList.cbegin();
-        delete List->takeTopLevelItem(I);
+        delete List->takeTopLevelItem(Row);
         if (Index >= 0) FFileList.removeAt(Index);
     }
     UpdateConvertButtons(!FFileList.isEmpty());

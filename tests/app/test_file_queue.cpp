@@ -15,11 +15,13 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -132,6 +134,38 @@ TEST_F(FileQueueTest, RemoveTakesTheSelectedEntryOnly) {
     EXPECT_TRUE(Page.FileList().isEmpty());
     EXPECT_TRUE(QuickConvertShown());
     EXPECT_EQ(Page.ConvertMenuItem()->text(), "Quick &Convert");
+}
+
+// A click makes the row current as well as selected; removing the current row then moves
+// the selection to a neighbour, which must survive.
+TEST_F(FileQueueTest, RemovingAClickedRowKeepsTheOthers) {
+    const QString A = MakeFile("a.png"), B = MakeFile("b.png"), C = MakeFile("c.png"), D = MakeFile("d.png");
+    const QStringList All{A, B, C, D};
+    Page.resize(600, 400);
+    Page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Page));
+    const std::function<void()> Triggers[] = {
+        [this] { Button("AdvGlowButton17")->click(); },
+        [this] {
+            QTest::keyPress(List(), Qt::Key_Delete);
+            QTest::keyRelease(List(), Qt::Key_Delete);
+        },
+        [this] { MenuItem("DeleteImage1")->trigger(); },
+    };
+    for (int Trigger = 0; Trigger < 3; ++Trigger)
+        for (int Row : {3, 1, 0}) {
+            SCOPED_TRACE(testing::Message() << "trigger " << Trigger << ", row " << Row);
+            Page.ClearQueue();
+            for (const QString& File : All) Page.AddFile(File);
+            const QRect Rect = List()->visualItemRect(List()->topLevelItem(Row));
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, Rect.center());
+            ASSERT_EQ(List()->currentItem(), List()->topLevelItem(Row));
+            Triggers[Trigger]();
+            QStringList Expected = All;
+            Expected.removeAt(Row);
+            EXPECT_EQ(Page.FileList().join(u'|').toStdString(), Expected.join(u'|').toStdString());
+            EXPECT_EQ(ListCaptions(), Page.FileList());
+        }
 }
 
 TEST_F(FileQueueTest, ClearEmptiesBothAndTheMenuItemFollowsTheButtons) {
