@@ -6,7 +6,7 @@ BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test test-asan bench fuzz clean
+.PHONY: deps configure build run test test-asan bench fuzz interop clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -38,6 +38,12 @@ fuzz: deps
 	  -DTESSORA_BUILD_FUZZ=ON -DTESSORA_BUILD_GUI=OFF -DTESSORA_BUILD_TESTS=OFF -DTESSORA_BUILD_BENCH=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_all
 	bash fuzz/run-fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# Opens icons written by tessora-cli in every icon reader installed here (Pillow,
+# ImageMagick, icotool, Qt, gdk-pixbuf, and the Windows API through Wine when present).
+interop: build
+	@bash scripts/install-deps.sh --interop
+	/usr/bin/python3 tests/interop/interop.py $(BUILD)/bin $(BUILD)/interop
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -14,6 +14,11 @@ PACKAGES=(
   xvfb xauth x11-apps xcompmgr imagemagick fonts-dejavu-core
 )
 
+# The interoperability check (make interop) opens icons in other programs' readers.
+if [[ "${1:-}" == "--interop" ]]; then
+  PACKAGES+=(python3-pil python3-gi gir1.2-gdkpixbuf-2.0 icoutils wine64 gcc-mingw-w64-x86-64)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

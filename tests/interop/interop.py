@@ -1,0 +1,399 @@
+#!/usr/bin/python3
+"""Opens icons written by tessora-cli in every icon reader installed on this machine.
+
+Writes icons over a small, varied set of sources and settings, then reads each file with
+Pillow, ImageMagick, icotool, Qt's image reader and gdk-pixbuf, and checks against our own
+analyzer: the number and sizes of images, transparency against the AND mask, and colours
+against our decoding. Prints a table per reader; known faults of the readers themselves are
+counted apart, with their reason. Exit status 1 when any mismatch is ours.
+
+usage: interop.py BIN_DIR [WORK_DIR]
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import warnings
+from collections import defaultdict
+
+from PIL import Image, ImageDraw
+
+BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin")
+WORK = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(BIN, "..", "interop"))
+CLI = os.path.join(BIN, "tessora-cli")
+QT_READER = os.path.join(BIN, "interop_qt_read_ico")
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, **kw)
+
+
+# ---------------------------------------------------------------- sources and settings
+
+def make_sources(folder):
+    os.makedirs(folder, exist_ok=True)
+    photo = Image.new("RGB", (97, 61))
+    for y in range(61):
+        for x in range(97):
+            photo.putpixel((x, y), (x * 255 // 96, y * 255 // 60, (x * y) % 256))
+    ImageDraw.Draw(photo).ellipse((20, 10, 70, 50), fill=(250, 200, 10))
+    photo.save(os.path.join(folder, "photo.png"))
+
+    # A soft-edged red disc whose hidden colour is blue: hidden colours must not bleed.
+    disc = Image.new("RGBA", (256, 256), (0, 0, 255, 0))
+    ImageDraw.Draw(disc).ellipse((16, 16, 240, 240), fill=(220, 20, 20, 255))
+    disc = disc.resize((64, 64), Image.LANCZOS)
+    disc.save(os.path.join(folder, "disc.png"))
+
+    pal = Image.new("P", (50, 40), 0)
+    pal.putpalette([255, 0, 255, 10, 120, 200, 240, 240, 40] + [0] * (256 * 3 - 9))
+    d = ImageDraw.Draw(pal)
+    d.rectangle((5, 5, 44, 34), fill=1)
+    d.ellipse((15, 10, 35, 30), fill=2)
+    pal.save(os.path.join(folder, "pal.gif"), transparency=0)
+
+    Image.new("RGB", (1, 1), (30, 160, 90)).save(os.path.join(folder, "tiny.png"))
+    odd = Image.new("RGB", (37, 23))
+    for y in range(23):
+        for x in range(37):
+            odd.putpixel((x, y), ((x * 7) % 256, (y * 11) % 256, 128))
+    odd.save(os.path.join(folder, "odd.bmp"))
+    gray = Image.new("L", (30, 30))
+    for y in range(30):
+        for x in range(30):
+            gray.putpixel((x, y), (x + y) * 4)
+    gray.save(os.path.join(folder, "gray.png"))
+
+
+def settings():
+    helptext = run([CLI, "--help"]).stdout + run([CLI, "convert", "--help"]).stdout
+    sets = {
+        "default": [],
+        "depths": ["-s", "48,16", "-d", "1,4,8,24,32", "-t", "lefttop"],
+        "padding": ["-s", "37x23,22x22,23x23,21x21", "-d", "1,4,8,24,32", "-t", "asis"],
+        "gray": ["-s", "asis,32", "-d", "gray,8", "-t", "asis"],
+        "corner": ["-s", "32", "-d", "32", "-t", "lefttop"],
+    }
+    if "--soft-alpha" in helptext:
+        sets["soft"] = ["-s", "48,32,16", "-d", "32,8", "-t", "asis", "--soft-alpha"]
+    if re.search(r"\b256\b", helptext):
+        sets["big"] = ["-s", "256,32", "-d", "32,24,8", "-t", "asis"]
+    return sets
+
+
+# ---------------------------------------------------------------- our own view of a file
+
+class Entry:
+    def __init__(self, width, height, bits, offset):
+        self.width, self.height, self.bits, self.offset = width, height, bits, offset
+        self.rgba = None  # our decoding, alpha 0 where the mask is set for < 32 bits
+        self.mask = None  # list of 0/1 per pixel, 1 = transparent
+
+
+def analyze(ico, scratch):
+    out = run([CLI, "analyze", ico]).stdout
+    entries = []
+    for block in re.split(r"\[Icon #\d+ DirEntry\]", out)[1:]:
+        w = int(re.search(r"Width\s*:\s*(\d+)", block).group(1)) or 256
+        h = int(re.search(r"Height\s*:\s*(\d+)", block).group(1)) or 256
+        bits = int(re.search(r"Bit Count\s*:\s*(\d+)", block).group(1))
+        offset = int(re.search(r"Image OffSet\s*:\s*(\d+)", block).group(1))
+        entries.append(Entry(w, h, bits, offset))
+    for i, e in enumerate(entries):
+        run([CLI, "analyze", ico, "--image", str(i), "--out", scratch])
+        stem = os.path.splitext(os.path.basename(ico))[0]
+        colour = Image.open(os.path.join(scratch, f"{stem}-{i}.png")).convert("RGBA")
+        mask = Image.open(os.path.join(scratch, f"{stem}-{i}-mask.png")).convert("L")
+        e.mask = [1 if v >= 128 else 0 for v in mask.getdata()]
+        pixels = list(colour.getdata())
+        if e.bits < 32:
+            pixels = [(r, g, b, 0 if m else 255) for (r, g, b, _), m in zip(pixels, e.mask)]
+        e.rgba = pixels
+        e.width, e.height = colour.size
+    return entries
+
+
+def compare(entry, image):
+    """Returns (transparency mismatches, colour mismatches) of a reader's RGBA image."""
+    if image.size != (entry.width, entry.height):
+        return None
+    transparency = colour = 0
+    for ours, theirs, m in zip(entry.rgba, image.convert("RGBA").getdata(), entry.mask):
+        if m:
+            transparency += theirs[3] != 0
+        elif theirs[3] == 0:
+            transparency += 1
+        elif ours[3] == 255 and theirs[3] == 255:
+            colour += max(abs(a - b) for a, b in zip(ours[:3], theirs[:3])) > 1
+        else:  # soft alpha: readers may premultiply, allow their rounding
+            colour += abs(ours[3] - theirs[3]) > 1
+    return transparency, colour
+
+
+# ---------------------------------------------------------------- readers
+
+def padding24(width):
+    return (4 - (width * 3) % 4) % 4
+
+
+KNOWN = {
+    "qt-mask": "Qt 6.4 ignores the AND mask of 24-bit entries (icotool's own 24-bit icons show the same)",
+    "icotool-pad": "icotool 0.32 misreads 24-bit rows that end in 1 or 2 padding bytes",
+    "gdk-last": "gdk-pixbuf shows the last of several same-size entries with 8 or more bits",
+}
+
+
+def read_pillow(ico, scratch):
+    """Pillow sorts its entries; they are put back in file order by their offsets."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        im = Image.open(ico)
+        order = sorted(range(len(im.ico.entry)), key=lambda i: im.ico.entry[i]["offset"])
+        images = [im.ico.frame(i) for i in order]
+    return images, [str(w.message) for w in caught]
+
+
+def read_imagemagick(ico, scratch):
+    r = run(["/usr/bin/convert", ico, "-define", "png:color-type=6", os.path.join(scratch, "im-%d.png")])
+    files = sorted((f for f in os.listdir(scratch) if f.startswith("im-")), key=lambda f: int(f[3:-4]))
+    if r.returncode != 0 and not files:
+        raise RuntimeError(r.stderr.strip())
+    return [Image.open(os.path.join(scratch, f)).convert("RGBA") for f in files], [
+        line for line in r.stderr.splitlines() if line.strip()]
+
+
+def read_icotool(ico, scratch):
+    listing = run(["icotool", "-l", ico])
+    if listing.returncode != 0:
+        raise RuntimeError(listing.stderr.strip())
+    count = len([line for line in listing.stdout.splitlines() if line.startswith("--icon")])
+    images, msgs = [], [line for line in listing.stderr.splitlines() if line.strip()]
+    for i in range(1, count + 1):
+        out = os.path.join(scratch, f"icotool-{i}.png")
+        r = run(["icotool", "-x", f"--index={i}", "-o", out, ico])
+        msgs += [line for line in r.stderr.splitlines() if line.strip()]
+        images.append(Image.open(out).convert("RGBA") if os.path.exists(out) else None)
+    return images, msgs
+
+
+def read_qt(ico, scratch):
+    r = run([QT_READER, ico, scratch], env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    if r.returncode != 0:
+        raise RuntimeError(r.stderr.strip())
+    count = len(r.stdout.splitlines())
+    return [Image.open(os.path.join(scratch, f"qt-{i}.png")).convert("RGBA") for i in range(count)], [
+        line for line in r.stderr.splitlines() if line.strip()]
+
+
+def read_gdk(ico, scratch):
+    import gi
+    gi.require_version("GdkPixbuf", "2.0")
+    from gi.repository import GdkPixbuf
+    pb = GdkPixbuf.Pixbuf.new_from_file(ico)
+    if not pb.get_has_alpha():
+        pb = pb.add_alpha(False, 0, 0, 0)
+    data = pb.get_pixels()
+    image = Image.frombuffer("RGBA", (pb.get_width(), pb.get_height()), data, "raw", "RGBA",
+                             pb.get_rowstride(), 1)
+    return [image.copy()], []
+
+
+def wine_program():
+    """Builds the Windows drawing probe once; None when mingw-w64 or Wine is missing."""
+    wine = shutil.which("wine") or shutil.which("wine64") or shutil.which("/usr/lib/wine/wine64")
+    gcc = shutil.which("x86_64-w64-mingw32-gcc")
+    if not wine or not gcc:
+        return None
+    exe = os.path.join(WORK, "win_draw_ico.exe")
+    if not os.path.exists(exe):
+        here = os.path.dirname(os.path.abspath(__file__))
+        r = run([gcc, "-O1", "-o", exe, os.path.join(here, "win_draw_ico.c"), "-lgdi32", "-luser32"])
+        if r.returncode != 0:
+            print("cannot build the Windows probe:", r.stderr)
+            return None
+    return [wine, exe]
+
+
+WINE = None
+WINE_DRAWN = {}
+
+
+def draw_with_wine(icons):
+    """Draws every icon in one Wine run; fills WINE_DRAWN with each file's output lines."""
+    env = dict(os.environ, WINEDEBUG="-all", WINEPREFIX=os.path.join(WORK, "wineprefix"), DISPLAY="")
+    r = run(WINE + icons, env=env, timeout=1200)
+    current = None
+    for line in r.stdout.splitlines():
+        if line.startswith("FILE "):
+            current = WINE_DRAWN.setdefault(line[5:].strip(), [])
+        elif current is not None:
+            current.append(line)
+
+
+def read_wine(ico, scratch):
+    """Each image drawn by DrawIconEx over black and over white, as RGBA pairs."""
+    if ico not in WINE_DRAWN:
+        raise RuntimeError("not drawn by the Windows probe")
+    images, current = [], None
+    for line in WINE_DRAWN[ico]:
+        if line.startswith("IMAGE"):
+            parts = line.split()
+            current = None if parts[2] == "FAILED" else (int(parts[2]), int(parts[3]), [])
+            images.append(current)
+        elif current is not None:
+            current[2].extend(tuple(int(c, 16) for c in pair.split("/")) for pair in line.split())
+    return images, []
+
+
+def compare_windows(entry, drawn):
+    """Transparent pixels must leave both backgrounds untouched; visible ones show our colour."""
+    if drawn is None or (drawn[0], drawn[1]) != (entry.width, entry.height):
+        return None
+    transparency = colour = 0
+    for ours, m, (over_black, over_white) in zip(entry.rgba, entry.mask, drawn[2]):
+        if m:
+            transparency += over_black != 0 or over_white != 0xFFFFFF
+            continue
+        a = ours[3] / 255.0
+        for background, got in ((0, over_black), (255, over_white)):
+            want = [round(c * a + background * (1 - a)) for c in ours[:3]]
+            have = [(got >> 16) & 255, (got >> 8) & 255, got & 255]
+            if max(abs(x - y) for x, y in zip(want, have)) > 2:
+                colour += 1
+                break
+    return transparency, colour
+
+
+READERS = [("Pillow", read_pillow, None), ("ImageMagick", read_imagemagick, "/usr/bin/convert"),
+           ("icotool", read_icotool, "icotool"), ("Qt", read_qt, QT_READER)]
+
+
+def gdk_available():
+    try:
+        import gi
+        gi.require_version("GdkPixbuf", "2.0")
+        from gi.repository import GdkPixbuf  # noqa: F401
+        return True
+    except Exception:
+        return False
+
+
+# ---------------------------------------------------------------- the check
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    src = os.path.join(WORK, "src")
+    make_sources(src)
+    sources = sorted(os.path.join(src, f) for f in os.listdir(src))
+    icons = []
+    for name, args in settings().items():
+        out = os.path.join(WORK, "out", name)
+        r = run([CLI, "convert", "-q", "-o", out] + args + sources)
+        if r.returncode not in (0, 1):
+            print(f"tessora-cli failed for setting {name}: {r.stderr}")
+            return 1
+        icons += sorted(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".ico"))
+
+    readers = [(n, f) for n, f, tool in READERS if tool is None or shutil.which(tool) or os.path.exists(tool)]
+    if gdk_available():
+        readers.append(("gdk-pixbuf", read_gdk))
+    global WINE
+    WINE = wine_program()
+    if WINE:
+        draw_with_wine(icons)
+        readers.append(("Windows/Wine", read_wine))
+    stats = defaultdict(lambda: defaultdict(int))
+    details = []
+    for ico in icons:
+        scratch = os.path.join(WORK, "scratch")
+        shutil.rmtree(scratch, ignore_errors=True)
+        os.makedirs(scratch)
+        entries = analyze(ico, scratch)
+        label = os.path.relpath(ico, os.path.join(WORK, "out"))
+        for name, reader in readers:
+            s = stats[name]
+            s["files"] += 1
+            rscratch = os.path.join(scratch, name)
+            os.makedirs(rscratch)
+            try:
+                images, msgs = reader(ico, rscratch)
+            except Exception as exc:  # a reader that cannot open the file at all
+                s["failed"] += 1
+                details.append(f"{name}: {label}: cannot open: {exc}")
+                continue
+            s["opened"] += 1
+            s["warnings"] += len(msgs)
+            details += [f"{name}: {label}: warning: {m}" for m in msgs]
+            if name == "gdk-pixbuf":
+                check_gdk(entries, images[0], label, s, details)
+                continue
+            if len(images) != len(entries):
+                s["ours"] += 1
+                details.append(f"{name}: {label}: {len(images)} images, the analyzer reads {len(entries)}")
+                continue
+            for i, (e, im) in enumerate(zip(entries, images)):
+                s["images"] += 1
+                if name == "Windows/Wine":
+                    result = compare_windows(e, im)
+                else:
+                    result = compare(e, im) if im is not None else None
+                if result is None:
+                    s["ours"] += 1
+                    details.append(f"{name}: {label} #{i}: not drawn as {e.width}x{e.height}")
+                    continue
+                transparency, colour = result
+                if not transparency and not colour:
+                    continue
+                known = known_fault(name, e, transparency, colour)
+                if known:
+                    s["expected"] += 1
+                    s["known:" + known] += 1
+                else:
+                    s["ours"] += 1
+                    details.append(f"{name}: {label} #{i} ({e.width}x{e.height}x{e.bits}): "
+                                   f"{transparency} transparency and {colour} colour mismatches")
+
+    print(f"{'reader':<12} {'files':>5} {'opened':>6} {'images':>6} {'warnings':>8} {'ours':>5} {'expected':>8}")
+    for name, _ in readers:
+        s = stats[name]
+        print(f"{name:<12} {s['files']:>5} {s['opened']:>6} {s['images']:>6} {s['warnings']:>8} "
+              f"{s['ours']:>5} {s['expected']:>8}")
+    print()
+    for name, _ in readers:
+        for key, count in stats[name].items():
+            if key.startswith("known:"):
+                print(f"expected, {name} x{count}: {KNOWN[key[6:]]}")
+    if details:
+        print()
+        print("\n".join(details[:200]))
+    return 1 if any(stats[n]["ours"] or stats[n]["failed"] for n, _ in readers) else 0
+
+
+def known_fault(reader, entry, transparency, colour):
+    if reader == "Qt" and entry.bits == 24 and transparency and not colour:
+        return "qt-mask"
+    if reader == "icotool" and entry.bits == 24 and padding24(entry.width) in (1, 2):
+        return "icotool-pad"
+    return None
+
+
+def check_gdk(entries, image, label, s, details):
+    """gdk-pixbuf shows one image: it must be one of the largest entries, drawn right."""
+    s["images"] += 1
+    candidates = [e for e in entries if (e.width, e.height) == image.size]
+    results = [(e, compare(e, image)) for e in candidates]
+    good = [e for e, r in results if r == (0, 0)]
+    if not good:
+        s["ours"] += 1
+        details.append(f"gdk-pixbuf: {label}: shows {image.size}, matching no entry of that size")
+        return
+    deepest = max(e.bits for e in candidates)
+    if all(e.bits != deepest for e in good):
+        s["expected"] += 1
+        s["known:gdk-last"] += 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
