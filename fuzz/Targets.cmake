@@ -19,6 +19,7 @@ set(TESSORA_FUZZ_TARGETS
   "jpeg|fuzz_reader.cpp|jpg"
   "gif|fuzz_reader.cpp|gif"
   "tiff|fuzz_reader.cpp|tif"
+  "webp|fuzz_reader.cpp|webp"
   "direct_icon|fuzz_direct_icon.cpp|"
   "round_trip|fuzz_round_trip.cpp|")
 

@@ -546,6 +546,18 @@ std::vector<TBytes> TiffSeeds() {
     return Seeds;
 }
 
+std::vector<TBytes> WebpSeeds() {
+    TBytes Bgra, Shifted;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const TRgba P = Px(x, y);
+            Bgra.insert(Bgra.end(), {P.B, P.G, P.R, P.A});
+            Shifted.insert(Shifted.end(), {P.R, P.B, P.G, 255});
+        }
+    return {fixtures::MakeWebp(W, H, Bgra, true), fixtures::MakeWebp(W, H, Bgra, false, false),
+            fixtures::MakeWebp(W, H, Bgra, false, true), fixtures::MakeWebpAnimation(W, H, {Bgra, Shifted})};
+}
+
 // Binary EPS header in front of a TIFF preview.
 TBytes Eps(const TBytes& Tiff) {
     const std::string PostScript = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 7 5\n";
@@ -572,9 +584,9 @@ TBytes ForRoundTrip(const std::string& Extension, const TBytes& File) {
 // Seeds that a reader refuses would only start the fuzzer in the error paths: say so.
 void WarnAboutRefusedSeeds(const std::string& Target, const std::vector<TBytes>& Seeds) {
     static const std::map<std::string, std::string> Extensions = {
-        {"bmp", "bmp"},      {"ico", "ico"}, {"targa", "tga"}, {"pcx", "pcx"}, {"pnm", "ppm"}, {"psd", "psd"},
-        {"sgi", "sgi"},      {"eps", "eps"}, {"cut", "cut"},   {"cel", "cel"}, {"rla", "rla"}, {"pcd", "pcd"},
-        {"metafile", "wmf"}, {"png", "png"}, {"jpeg", "jpg"},  {"gif", "gif"}, {"tiff", "tif"}};
+        {"bmp", "bmp"},      {"ico", "ico"}, {"targa", "tga"}, {"pcx", "pcx"}, {"pnm", "ppm"},  {"psd", "psd"},
+        {"sgi", "sgi"},      {"eps", "eps"}, {"cut", "cut"},   {"cel", "cel"}, {"rla", "rla"},  {"pcd", "pcd"},
+        {"metafile", "wmf"}, {"png", "png"}, {"jpeg", "jpg"},  {"gif", "gif"}, {"tiff", "tif"}, {"webp", "webp"}};
     const auto Ext = Extensions.find(Target);
     if (Ext == Extensions.end()) return;
     for (std::size_t i = 0; i < Seeds.size(); ++i) {
@@ -618,7 +630,8 @@ int main(int argc, char** argv) {
                                           Bmp(8, 0, false, true)};
         const std::vector<TBytes> Icons = {Icon({pf32bit, pf8bit}), Icon({pf1bit, pf4bit}, 32), Icon({pf24bit}, 48),
                                            PngIcon()};
-        const std::vector<TBytes> Pngs = PngSeeds(), Jpegs = JpegSeeds(), Gifs = GifSeeds(), Tiffs = TiffSeeds();
+        const std::vector<TBytes> Pngs = PngSeeds(), Jpegs = JpegSeeds(), Gifs = GifSeeds(), Tiffs = TiffSeeds(),
+                                  Webps = WebpSeeds();
         const std::map<std::string, std::vector<TBytes>> Seeds = {
             {"bmp", Bmps},
             {"ico", Icons},
@@ -645,12 +658,13 @@ int main(int argc, char** argv) {
             {"jpeg", Jpegs},
             {"gif", Gifs},
             {"tiff", Tiffs},
+            {"webp", Webps},
             {"round_trip",
              {ForRoundTrip("bmp", Bmps[5]), ForRoundTrip("bmp", Bmps[2]), ForRoundTrip("png", Pngs[4]),
               ForRoundTrip("png", Pngs[1]), ForRoundTrip("gif", Gifs[1]), ForRoundTrip("ico", Icons[0]),
               ForRoundTrip("tga", Targa(2, 32, true)), ForRoundTrip("jpg", Jpegs[0]),
               ForRoundTrip("pcx", Pcx(1, 1, true, false)), ForRoundTrip("tif", Tiffs[1]),
-              ForRoundTrip("psd", Psd(3, 4, 8, true))}},
+              ForRoundTrip("psd", Psd(3, 4, 8, true)), ForRoundTrip("webp", Webps[0])}},
         };
         for (const auto& [Target, Files] : Seeds) WriteSeeds(argv[1], Target, Files);
     } catch (const std::exception& Error) {

@@ -24,6 +24,7 @@ const char* const CutClass = "Dr. Halo images";
 const char* const PspClass = "Paintshop Pro images";
 const char* const PngClass = "Portable network graphic images";
 const char* const GedClass = "Arts & Letters thumbnail images";
+const char* const WebpClass = "WebP Image";
 
 std::vector<TFileFormat> BuildRegistry() {
     const unsigned R = fkRaster;
@@ -72,6 +73,7 @@ std::vector<TFileFormat> BuildRegistry() {
         {"tub", PspClass, "Paintshop Pro tubes", R | fkVector, nullptr},
         {"png", PngClass, "", R, ReadPng},
         {"ged", GedClass, "", R, nullptr},
+        {"webp", WebpClass, "", R | fkMultiImage | fkAnimated, ReadWebp},
     };
 }
 

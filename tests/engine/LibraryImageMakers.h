@@ -1,9 +1,12 @@
 #pragma once
-// Test fixtures made with the image libraries themselves (libpng, libjpeg, giflib, libtiff),
+// Test fixtures made with the image libraries themselves (libpng, libjpeg, giflib, libtiff,
+// libwebp),
 // so the readers are checked against files written by an independent encoder.
 #include <gif_lib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -213,6 +216,58 @@ inline Bytes MakeTiff(const TTiffSpec& S, const std::vector<Bytes>& Rows) {
     }
     TIFFClose(Tiff);
     return File.Read();
+}
+
+// A still WebP image of Width x Height pixels given as B, G, R, A bytes. Lossy files with
+// WithAlpha false drop the alpha bytes.
+inline Bytes MakeWebp(int Width, int Height, const Bytes& Bgra, bool Lossless, bool WithAlpha = true) {
+    std::uint8_t* Out = nullptr;
+    std::size_t Size = 0;
+    if (Lossless) {
+        Size = WebPEncodeLosslessBGRA(Bgra.data(), Width, Height, Width * 4, &Out);
+    } else if (WithAlpha) {
+        Size = WebPEncodeBGRA(Bgra.data(), Width, Height, Width * 4, 90, &Out);
+    } else {
+        Bytes Bgr;
+        for (std::size_t i = 0; i < Bgra.size(); i += 4)
+            Bgr.insert(Bgr.end(), Bgra.begin() + long(i), Bgra.begin() + long(i) + 3);
+        Size = WebPEncodeBGR(Bgr.data(), Width, Height, Width * 3, 90, &Out);
+    }
+    if (!Size) throw std::runtime_error("libwebp failed to write the fixture");
+    Bytes File(Out, Out + Size);
+    WebPFree(Out);
+    return File;
+}
+
+// An animated lossless WebP file: one whole canvas of B, G, R, A bytes per frame, 100 ms each.
+inline Bytes MakeWebpAnimation(int Width, int Height, const std::vector<Bytes>& Frames) {
+    WebPAnimEncoderOptions Options;
+    WebPConfig Config;
+    if (!WebPAnimEncoderOptionsInit(&Options) || !WebPConfigInit(&Config))
+        throw std::runtime_error("libwebp version mismatch");
+    Config.lossless = 1;
+    WebPAnimEncoder* Encoder = WebPAnimEncoderNew(Width, Height, &Options);
+    int Timestamp = 0;
+    for (const Bytes& Frame : Frames) {
+        WebPPicture Picture;
+        WebPPictureInit(&Picture);
+        Picture.use_argb = 1;
+        Picture.width = Width;
+        Picture.height = Height;
+        WebPPictureImportBGRA(&Picture, Frame.data(), Width * 4);
+        const bool Added = WebPAnimEncoderAdd(Encoder, &Picture, Timestamp, &Config);
+        WebPPictureFree(&Picture);
+        if (!Added) throw std::runtime_error("libwebp failed to add a frame");
+        Timestamp += 100;
+    }
+    WebPAnimEncoderAdd(Encoder, nullptr, Timestamp, nullptr);
+    WebPData Data;
+    WebPDataInit(&Data);
+    if (!WebPAnimEncoderAssemble(Encoder, &Data)) throw std::runtime_error("libwebp failed to write the animation");
+    Bytes File(Data.bytes, Data.bytes + Data.size);
+    WebPDataClear(&Data);
+    WebPAnimEncoderDelete(Encoder);
+    return File;
 }
 
 }  // namespace fixtures
