@@ -1,8 +1,11 @@
 #include "TessoraSplash.h"
 
+#include "DesktopCompositing.h"
 #include "Skin.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
@@ -17,6 +20,29 @@ namespace {
 
 // Round half to even, like the window fades.
 int RoundAlpha(double Value) { return int(std::nearbyint(Value)); }
+
+// Covers the splash and draws it over the desktop it hides, at the window's alpha.
+class TSplashVeil : public QWidget {
+public:
+    TSplashVeil(QWidget* Splash, QPixmap Backdrop, QPixmap Content)
+        : QWidget(Splash), FBackdrop(std::move(Backdrop)), FContent(std::move(Content)) {
+        setObjectName(QStringLiteral("FadeVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(Splash->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter Painter(this);
+        Painter.drawPixmap(rect(), FBackdrop);
+        Painter.setOpacity(FormAlpha(window()) / 255.0);
+        Painter.drawPixmap(rect(), FContent);
+    }
+
+private:
+    QPixmap FBackdrop;
+    QPixmap FContent;
+};
 
 }  // namespace
 
@@ -50,7 +76,26 @@ TTessoraSplashForm::TTessoraSplashForm(TFadeClock AClock, QWidget* Parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, &TTessoraSplashForm::Timer1Timer);
 
-    if (screen()) move(screen()->availableGeometry().center() - rect().center());
+    if (screen()) {
+        move(screen()->availableGeometry().center() - rect().center());
+        if (!DesktopShowsWindowOpacity()) UsePaintedFade(screen()->grabWindow(0, x(), y(), width(), height()));
+    }
+}
+
+void TTessoraSplashForm::UsePaintedFade(const QPixmap& Backdrop) {
+    delete FadeVeil;
+    FadeVeil = nullptr;
+    FadeVeil = new TSplashVeil(this, Backdrop, grab());
+    FadeVeil->show();
+}
+
+void TTessoraSplashForm::ShowAlpha(int Value) {
+    SetFormAlpha(this, Value);
+    repaint();
+    if (FadeVeil) FadeVeil->repaint();  // the window's repaint leaves covering children alone
+    // Until the window system's events run, the window is not even mapped and the new
+    // opacity never reaches the compositor; user input waits for the main window.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TTessoraSplashForm::Timer1Timer() { FadeInStep(); }
@@ -65,20 +110,14 @@ void TTessoraSplashForm::FadeInStep() {
     int Value = 255;
     if (FadeInDuration > 0)
         Value = std::min(255, RoundAlpha(double(std::uint32_t(Now - FadeInStart)) / FadeInDuration * 256.0));
-    if (Value != Alpha()) {
-        SetFormAlpha(this, Value);
-        repaint();
-    }
+    if (Value != Alpha()) ShowAlpha(Value);
 }
 
 bool TTessoraSplashForm::FadeOutStep() {
     const std::uint32_t Elapsed = Clock.Now() - FadeOutStart;
     int Value = 0;
     if (FadeOutDuration > 0) Value = std::max(0, RoundAlpha(255.0 - double(Elapsed) / FadeOutDuration * 255.0));
-    if (Value != Alpha()) {
-        SetFormAlpha(this, Value);
-        repaint();
-    }
+    if (Value != Alpha()) ShowAlpha(Value);
     return std::uint64_t(FadeOutDuration) + HoldTime < Elapsed;
 }
 

@@ -22,6 +22,10 @@ public:
     bool FadeOutStep();
 
     int Alpha() const { return FormAlpha(this); }
+    // Without a compositing manager the desktop does not show window opacity: the splash
+    // then paints its fade itself, over Backdrop, the desktop it covers.
+    void UsePaintedFade(const QPixmap& Backdrop);
+    bool PaintedFade() const { return FadeVeil != nullptr; }
     const QPixmap& Picture() const { return FPicture; }
     QTimer* Timer() const { return Timer1; }
 
@@ -36,11 +40,13 @@ public:
 
 private:
     void Timer1Timer();
+    void ShowAlpha(int Value);
 
     QPixmap FPicture;
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QTimer* Timer1 = nullptr;
+    QWidget* FadeVeil = nullptr;
 };
 
 // The current splash window; empty when none.

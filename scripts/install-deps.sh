@@ -11,7 +11,7 @@ PACKAGES=(
   libwebp-dev librsvg2-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang llvm libclang-rt-14-dev clang-format-14 valgrind ccache
-  xvfb xauth x11-apps xcompmgr imagemagick fonts-dejavu-core
+  libxcb1-dev xvfb xauth x11-apps xcompmgr imagemagick fonts-dejavu-core
 )
 
 # The interoperability check (make interop) opens icons in other programs' readers.

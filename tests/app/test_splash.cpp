@@ -2,7 +2,10 @@
 #include "QtTestMain.h"
 #include "TessoraSplash.h"
 
+#include <QPainter>
 #include <QTimer>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,7 @@ TEST_F(SplashTest, FadeInFollowsElapsedTimeAndStopsTheTimerWhenOpaque) {
 
 TEST_F(SplashTest, FadeOutLowersAlphaAndEndsOnlyAfterTheHoldTime) {
     ShowSplash(1500, 500, Clock.Clock());
+    SplashForm->Timer()->stop();  // as CloseSplash does once the fade-in is over
     SetFormAlpha(SplashForm, 255);
     SplashForm->FadeOutStart = 2000;
     SplashForm->FadeOutDuration = 2500;
@@ -86,6 +90,47 @@ TEST_F(SplashTest, CloseSplashAfterTimerFinishedTheFadeInTakesOnlyTheFadeOut) {
     CloseSplash(2500);
     EXPECT_EQ(SplashForm, nullptr);
     EXPECT_EQ(Clock.Now() - Start, 3001u);
+}
+
+// The fades run before the message loop, yet the window system's own work (mapping the
+// window, exposing it, passing each new opacity on to a compositor) must run at every
+// step, or a compositing desktop shows nothing until the main window appears.
+TEST_F(SplashTest, WindowSystemWorkRunsWhileTheSplashFades) {
+    ShowSplash(1500, 500, Clock.Clock());
+    std::vector<int> AlphasSeen;
+    QTimer WindowSystem;
+    QObject::connect(&WindowSystem, &QTimer::timeout, [&] { AlphasSeen.push_back(SplashForm->Alpha()); });
+    WindowSystem.start(0);
+    CloseSplash(2500);
+    const auto Opaque = std::find(AlphasSeen.begin(), AlphasSeen.end(), 255);
+    ASSERT_NE(Opaque, AlphasSeen.end());
+    const auto Partly = [](int Alpha) { return Alpha > 0 && Alpha < 255; };
+    EXPECT_GT(std::count_if(AlphasSeen.begin(), Opaque, Partly), 100);
+    EXPECT_GT(std::count_if(Opaque, AlphasSeen.end(), Partly), 100);
+}
+
+TEST_F(SplashTest, WithoutCompositingTheFadeIsPaintedOverTheDesktop) {
+    ShowSplash(1500, 500, Clock.Clock());
+    const QColor Desktop(200, 0, 0);
+    QPixmap Backdrop(SplashForm->size());
+    Backdrop.fill(Desktop);
+    SplashForm->UsePaintedFade(Backdrop);
+    ASSERT_TRUE(SplashForm->PaintedFade());
+    const QPoint Spot(60, 200);
+    const QColor Picture = SplashForm->Picture().toImage().pixelColor(Spot);
+    const auto Shown = [&] { return SplashForm->grab().toImage().pixelColor(Spot); };
+    const auto Near = [](int Value, int Expected) { return std::abs(Value - Expected) <= 2; };
+
+    EXPECT_EQ(Shown(), Desktop);
+    SplashForm->FadeInStep();
+    Clock.Set(Clock.Now() + 750);  // half way: alpha 128
+    SplashForm->FadeInStep();
+    const QColor Half = Shown();
+    EXPECT_TRUE(Near(Half.red(), (Desktop.red() * 127 + Picture.red() * 128) / 255)) << Half.red();
+    EXPECT_TRUE(Near(Half.blue(), (Desktop.blue() * 127 + Picture.blue() * 128) / 255)) << Half.blue();
+    Clock.Set(Clock.Now() + 750);
+    SplashForm->FadeInStep();
+    EXPECT_EQ(Shown(), Picture);
 }
 
 TEST_F(SplashTest, CloseSplashWithoutSplashDoesNothing) {
