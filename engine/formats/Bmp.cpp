@@ -209,11 +209,17 @@ void DecodeBitFieldRow(const std::uint8_t* Src, std::uint8_t* Dst, const TDibHea
     }
 }
 
-void DecodeUncompressed(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, bool IconImage, TBitmap& Image) {
+// Uncompressed rows take a fixed number of bytes, so their absence shows before decoding.
+void CheckUncompressedData(const TByteReader& R, std::uint64_t Bits, const TDibHeader& H) {
     const std::uint64_t Stride = DibStride(H.Width, H.BitCount);
     const std::uint64_t RowBytes = (std::uint64_t(H.Width) * H.BitCount + 7) / 8;
     const std::uint64_t Need = Stride * std::uint64_t(H.Height - 1) + RowBytes;
     if (Bits > R.Size() || Need > R.Size() - Bits) R.Fail("image data is truncated");
+}
+
+void DecodeUncompressed(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, bool IconImage, TBitmap& Image) {
+    const std::uint64_t Stride = DibStride(H.Width, H.BitCount);
+    const std::uint64_t RowBytes = (std::uint64_t(H.Width) * H.BitCount + 7) / 8;
 
     bool DirectCopy = true;
     const bool BitFields = H.Compression == BI_BITFIELDS || H.Compression == BI_ALPHABITFIELDS;
@@ -237,27 +243,24 @@ void DecodeUncompressed(TByteReader& R, std::uint64_t Bits, const TDibHeader& H,
     if (AlphaAllZero(Image) || (BitFields && H.Masks[3] == 0)) MakeOpaque(Image);
 }
 
-// RLE4/RLE8: runs are cut at the row end, delta escapes move the position, end-of-bitmap
-// stops; pixels never written keep index 0.
-void DecodeRle(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, TBitmap& Image) {
-    for (int y = 0; y < Image.Height(); ++y) std::memset(Image.ScanLine(y), 0, Image.RowStride());
+// Walks an RLE4/RLE8 stream: runs are cut at the row end, delta escapes move the position,
+// end-of-bitmap stops. Run(Line, X, Count, Value, Literal) gets each run already cut to the row,
+// with Line in file order and Literal the absolute run's bytes (nullptr for a repeated Value).
+// Data that ends before the last line or end-of-bitmap fails.
+template <typename TRunSink> void WalkRle(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, TRunSink&& Run) {
     if (Bits > R.Size()) R.Fail("image data is truncated");
     R.Seek(Bits);
     const bool Four = H.Compression == BI_RLE4;
-    const TPixelFormat Format = Image.PixelFormat();
     const std::int64_t W = H.Width;
-    std::int64_t X = 0, Line = 0;  // Line counts in file order
-    auto RowPtr = [&]() { return Image.ScanLine(int(H.TopDown ? Line : H.Height - 1 - Line)); };
+    std::int64_t X = 0, Line = 0;
+    auto Cut = [&](unsigned Count) { return X < W ? int(std::min<std::int64_t>(Count, W - X)) : 0; };
     while (Line < H.Height) {
         if (!R.Has(2)) R.Fail("image data is truncated");
         const std::uint8_t Count = R.U8();
         const std::uint8_t Value = R.U8();
         if (Count > 0) {
-            std::uint8_t* Row = RowPtr();
-            for (int i = 0; i < Count && X < W; ++i, ++X) {
-                const unsigned Index = Four ? ((i & 1) ? (Value & 0x0F) : (Value >> 4)) : Value;
-                PutIndex(Row, int(X), Index, Format);
-            }
+            Run(Line, X, Cut(Count), Value, nullptr);
+            X += Count;
             continue;
         }
         switch (Value) {
@@ -278,15 +281,37 @@ void DecodeRle(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, TBitmap&
             const std::size_t Bytes = Four ? (Value + 1u) / 2 : Value;
             const std::uint8_t* Src = R.Bytes(Bytes);
             if (Bytes & 1) R.Skip(1);
-            std::uint8_t* Row = RowPtr();
-            for (int i = 0; i < Value && X < W; ++i, ++X) {
-                const unsigned Index = Four ? ((i & 1) ? (Src[i / 2] & 0x0F) : (Src[i / 2] >> 4)) : Src[i];
-                PutIndex(Row, int(X), Index, Format);
-            }
+            Run(Line, X, Cut(Value), Value, Src);
+            X += Value;
             break;
         }
         }
     }
+}
+
+// A run-length stream can code a whole image in a few bytes (end-of-bitmap), so its size says
+// nothing; walking it once without pixels proves it is complete before the bitmap is made.
+void CheckRleComplete(TByteReader& R, std::uint64_t Bits, const TDibHeader& H) {
+    WalkRle(R, Bits, H, [](std::int64_t, std::int64_t, int, std::uint8_t, const std::uint8_t*) {});
+}
+
+// Pixels never written keep index 0.
+void DecodeRle(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, TBitmap& Image) {
+    for (int y = 0; y < Image.Height(); ++y) std::memset(Image.ScanLine(y), 0, Image.RowStride());
+    const bool Four = H.Compression == BI_RLE4;
+    const TPixelFormat Format = Image.PixelFormat();
+    WalkRle(R, Bits, H,
+            [&](std::int64_t Line, std::int64_t X, int Count, std::uint8_t Value, const std::uint8_t* Literal) {
+                std::uint8_t* Row = Image.ScanLine(int(H.TopDown ? Line : H.Height - 1 - Line));
+                for (int i = 0; i < Count; ++i) {
+                    unsigned Index = Value;
+                    if (Literal)
+                        Index = Four ? ((i & 1) ? (Literal[i / 2] & 0x0F) : (Literal[i / 2] >> 4)) : Literal[i];
+                    else if (Four)
+                        Index = (i & 1) ? (Value & 0x0F) : (Value >> 4);
+                    PutIndex(Row, int(X + i), Index, Format);
+                }
+            });
 }
 
 void ReadEmbedded(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, TBitmap& Image) {
@@ -341,10 +366,19 @@ void DecodeDib(TByteReader& R, std::uint64_t HeaderPos, std::uint64_t BitsOffset
         bool Direct = false;
         Format = BitFieldFormat(H, Direct);
     }
+    // Everything the file must hold is checked before the bitmap is made.
+    CheckBitmapLimits(H.Width, H.Height, "Bitmap");
+    TPalette Palette;
+    if (H.BitCount <= 8) Palette = ReadDibPalette(R, H);
+    const bool Rle = H.Compression == BI_RLE4 || H.Compression == BI_RLE8;
+    if (Rle)
+        CheckRleComplete(R, Bits, H);
+    else
+        CheckUncompressedData(R, Bits, H);
     Image = MakeBitmap(H.Width, H.Height, Format, "Bitmap");
-    if (H.BitCount <= 8) AssignPalette(Image, ReadDibPalette(R, H));
+    if (H.BitCount <= 8) AssignPalette(Image, std::move(Palette));
 
-    if (H.Compression == BI_RLE4 || H.Compression == BI_RLE8) {
+    if (Rle) {
         DecodeRle(R, Bits, H, Image);
         return;
     }

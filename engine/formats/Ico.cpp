@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t IconHeaderSize = 6;
 constexpr std::size_t IconEntrySize = 16;
+// Images tried before the reader gives up on a file whose best images do not decode.
+constexpr std::size_t MaxDecodeAttempts = 4;
 constexpr std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 struct TIconCandidate {
@@ -145,8 +147,15 @@ void ReadIco(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Icon");
     const std::vector<TIconCandidate> Candidates = ReadDirectory(R);
     // The best image that decodes wins; when none does, the best one's error is reported.
+    // Each attempt may allocate and fill a whole bitmap, so a hostile directory of thousands
+    // of failing entries (or one bad image listed many times) gets a small, fixed budget and
+    // no image is decoded twice.
     std::string FirstError;
+    std::vector<std::uint32_t> Tried;
     for (const TIconCandidate& C : Candidates) {
+        if (Tried.size() == MaxDecodeAttempts) break;
+        if (std::find(Tried.begin(), Tried.end(), C.Offset) != Tried.end()) continue;
+        Tried.push_back(C.Offset);
         try {
             DecodeCandidate(Data, C, Graphic);
             return;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -22,9 +23,13 @@
 namespace {
 std::atomic<bool> TrackAllocations{false};
 std::atomic<std::size_t> LargestAllocation{0};
+// Allocations of at least BitmapSizedBytes: one per bitmap a reader makes.
+constexpr std::size_t BitmapSizedBytes = 128u << 10;
+std::atomic<int> BitmapSizedAllocations{0};
 
 void NoteAllocation(std::size_t Size) {
     if (!TrackAllocations.load(std::memory_order_relaxed)) return;
+    if (Size >= BitmapSizedBytes) ++BitmapSizedAllocations;
     std::size_t Seen = LargestAllocation.load(std::memory_order_relaxed);
     while (Size > Seen && !LargestAllocation.compare_exchange_weak(Seen, Size)) {
     }
@@ -60,10 +65,12 @@ class TLargestAllocation {
 public:
     TLargestAllocation() {
         LargestAllocation = 0;
+        BitmapSizedAllocations = 0;
         TrackAllocations = true;
     }
     ~TLargestAllocation() { TrackAllocations = false; }
     std::size_t Bytes() const { return LargestAllocation.load(); }
+    int BitmapSized() const { return BitmapSizedAllocations.load(); }
 };
 
 // A reader that trusted the header would ask for gigabytes; a few megabytes of working
@@ -282,5 +289,86 @@ TEST(ReaderLimits, OwnReadersDeclaringMorePixelsThanTheirDataCanCodeFailBeforeAl
         EXPECT_FALSE(LoadGraphicFromStream(Stream, C.Extension, Graphic, Error));
         EXPECT_EQ(Error, std::string(C.Format) + ": the file is too small for the image size it declares.");
         EXPECT_LT(Allocations.Bytes(), SmallAllocation);
+    }
+}
+
+namespace {
+
+// An icon whose Count directory entries all point at their image in Images (cycled).
+TBytes IconOfEntries(int Count, const std::vector<TBytes>& Images) {
+    TWriter O;
+    O.U16LE(0).U16LE(1).U16LE(unsigned(Count));
+    std::vector<std::uint32_t> Offsets;
+    std::uint32_t Offset = 6 + 16 * std::uint32_t(Count);
+    for (const TBytes& Image : Images) {
+        Offsets.push_back(Offset);
+        Offset += std::uint32_t(Image.size());
+    }
+    for (int i = 0; i < Count; ++i) {
+        const std::size_t k = std::size_t(i) % Images.size();
+        O.U8(0).U8(0).U8(0).U8(0).U16LE(1).U16LE(32).U32LE(std::uint32_t(Images[k].size())).U32LE(Offsets[k]);
+    }
+    for (const TBytes& Image : Images) O.Raw(Image);
+    return O.B;
+}
+
+// A 256 x 256 RGBA PNG whose pixel data fails its checksum: the reader makes the bitmap, then
+// fails. Salt keeps copies apart.
+TBytes PngFailingAfterItsBitmap(unsigned Salt) {
+    fixtures::TPngSpec S;
+    S.Width = S.Height = 256, S.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    TBytes Png = fixtures::MakePng(S, std::vector<TBytes>(256, TBytes(256 * 4, std::uint8_t(Salt))));
+    for (std::size_t i = 0; i + 8 < Png.size(); ++i)
+        if (std::memcmp(&Png[i], "IDAT", 4) == 0) {
+            Png[i + 6] ^= 0x55;
+            return Png;
+        }
+    ADD_FAILURE() << "the PNG fixture has no IDAT chunk";
+    return Png;
+}
+
+}  // namespace
+
+// Twenty entries at one truncated 16384 x 16384 RLE8 bitmap (1,406 bytes) once took seconds per
+// entry: each allocated and cleared its whole bitmap before finding the data missing.
+TEST(ReaderLimits, IconOfManyEntriesAtOneTruncatedRleImageFailsAtOnce) {
+    TWriter Dib;
+    Dib.U32LE(40).U32LE(16384).U32LE(2 * 16384).U16LE(1).U16LE(8).U32LE(1 /* RLE8 */).Zeros(20).Zeros(1024);
+    Dib.U8(255).U8(1).U8(255).U8(2).U8(255).U8(3).U8(255).U8(4).U8(255).U8(5).U8(255).U8(6).U8(255).U8(7).U8(0).U8(0);
+    const TBytes File = IconOfEntries(20, {Dib.B});
+    ASSERT_EQ(File.size(), 1406u);
+    TMemoryStream Stream(File);
+    std::unique_ptr<TGraphic> Graphic;
+    std::string Error;
+    const TLargestAllocation Allocations;
+    EXPECT_FALSE(LoadGraphicFromStream(Stream, "ico", Graphic, Error));
+    EXPECT_EQ(Error, "Icon: image data is truncated.");
+    EXPECT_LT(Allocations.Bytes(), SmallAllocation);
+}
+
+// Images that fail only after their bitmap is made: an image listed many times is tried once,
+// and many distinct failing images get a small, fixed number of attempts.
+TEST(ReaderLimits, IconReaderTriesFewFailingImagesAndEachOnlyOnce) {
+    struct TBudgetCase {
+        const char* Name;
+        std::vector<TBytes> Images;
+        int MaxAttempts;
+    };
+    std::vector<TBytes> Distinct;
+    for (unsigned i = 0; i < 20; ++i) Distinct.push_back(PngFailingAfterItsBitmap(i));
+    const std::vector<TBudgetCase> Cases = {
+        {"one image, 20 entries", {Distinct[0]}, 1},
+        {"20 images", Distinct, 4},
+    };
+    for (const TBudgetCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TMemoryStream Stream(IconOfEntries(20, C.Images));
+        std::unique_ptr<TGraphic> Graphic;
+        std::string Error;
+        const TLargestAllocation Allocations;
+        EXPECT_FALSE(LoadGraphicFromStream(Stream, "ico", Graphic, Error));
+        EXPECT_THAT(Error, HasSubstr("PNG"));
+        EXPECT_GE(Allocations.BitmapSized(), 1);
+        EXPECT_LE(Allocations.BitmapSized(), C.MaxAttempts);
     }
 }
