@@ -3,12 +3,14 @@
 #include "Skin.h"
 #include "TessoraSplash.h"
 #include "fTessora.h"
+#include "online/kbsLifeUpdate.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    // The update check's start-up step belongs here, before the application object
-    // exists: it may start a pending update program and end the process at once.
+    // Before the application object exists: a pending, verified update program is started
+    // and the process ends at once, without a window.
+    if (RunUpdateStartupStep()) return 0;
 
     QApplication App(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrelbay"));
@@ -39,6 +41,6 @@ int main(int argc, char* argv[]) {
         FadeInForm(&MainForm, 1500);
 
     const int ExitCode = QApplication::exec();
-    // The update check's exit step runs here, as the last work of the process.
+    RunUpdateExitStep();
     return ExitCode;
 }

@@ -126,7 +126,7 @@ public:
             FOwner.FRequest = nullptr;
         }
         Stall.stop();
-        if (FFailure.isEmpty() && FReply->error() == QNetworkReply::NoError) {
+        if (!FAborted && FReply->error() == QNetworkReply::NoError) {
             Store();
             CheckHeaders();
         }
@@ -137,6 +137,7 @@ public:
         FReply = nullptr;
         if (!FFailure.isEmpty()) Fail(FFailure);
         if (Error != QNetworkReply::NoError) Fail(ErrorString);
+        if (FAborted) Fail(QStringLiteral("Operation canceled"));  // asked for after the last byte
         return Encoding;
     }
 
@@ -146,6 +147,13 @@ public:
         FAborted = true;
         if (FFailure.isEmpty()) FFailure = Reason;
         if (FReply && FReply->isRunning()) FReply->abort();
+    }
+    // Qt does not expect a reply to be aborted while it reports its headers.
+    void AbortLater(const QString& Reason) {
+        FAborted = true;
+        if (FFailure.isEmpty()) FFailure = Reason;
+        QMetaObject::invokeMethod(
+            this, [this] { Abort({}); }, Qt::QueuedConnection);
     }
 
 private:
@@ -159,12 +167,12 @@ private:
             const QString Reason = FReply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
             QString Message = QStringLiteral("The server answered \"%1 %2\" for %3").arg(Code).arg(Reason, FOwner.FURL);
             if (Code >= 300 && Code <= 399) Message += QStringLiteral(" (redirections are not followed)");
-            Abort(Message);
+            AbortLater(Message);
             return;
         }
         const QVariant Length = FReply->header(QNetworkRequest::ContentLengthHeader);
         if (Length.isValid() && Length.toULongLong() > FRawLimit) {
-            Abort(TooLargeMessage(FRawLimit));
+            AbortLater(TooLargeMessage(FRawLimit));
             return;
         }
         // A new phase: the size is what the server announces, 0 when it gives none.
@@ -173,9 +181,9 @@ private:
     }
 
     void Store() {
-        if (!FFailure.isEmpty() || !FReply) return;
+        if (FAborted || !FReply) return;
         CheckHeaders();
-        if (!FFailure.isEmpty()) return;
+        if (FAborted) return;
         const QByteArray Chunk = FReply->readAll();
         if (Chunk.isEmpty()) return;
         FStored += std::uint64_t(Chunk.size());

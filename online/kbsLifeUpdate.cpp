@@ -1,0 +1,264 @@
+#include "online/kbsLifeUpdate.h"
+
+#include "online/UpdateSignature.h"
+#include "util/FileUtils.h"
+#include "util/IniFile.h"
+#include "util/TextUtils.h"
+#include "util/VersionInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <charconv>
+#include <cstdio>
+
+#ifndef TESSORA_UPDATE_HOST
+#define TESSORA_UPDATE_HOST "updates.tessora.example"
+#endif
+#ifndef TESSORA_UPDATE_PROGRAM
+#define TESSORA_UPDATE_PROGRAM "tessora-update"
+#endif
+#ifndef TESSORA_UPDATE_PUBLIC_KEY
+#define TESSORA_UPDATE_PUBLIC_KEY ""
+#endif
+
+namespace {
+
+const char* const StateSection = "update";
+
+QString UpdateFolder;  // empty: the writable app folder
+QByteArray PublicKey = QByteArrayLiteral(TESSORA_UPDATE_PUBLIC_KEY);
+bool ApplyOnExit = false;
+
+std::string Local8(const QString& Text) { return Text.toStdString(); }
+
+TVersion ParseVersionText(const std::string& Text) {
+    TVersion Version{0, 0, 0, 0};
+    std::vector<std::string> Parts;
+    SplitAtChar(Text, '.', Parts);
+    for (std::size_t i = 0; i < Parts.size() && i < 4; ++i) {
+        unsigned Value = 0;
+        std::from_chars(Parts[i].data(), Parts[i].data() + Parts[i].size(), Value);
+        Version[i] = std::uint16_t(Value);
+    }
+    return Version;
+}
+
+// The version of the local file the update information names. The program's own file
+// has no version resource on this platform, so its version is the build's.
+TVersion LocalVersion(const QString& FileName) {
+    const QString Own = QString::fromStdString(GetExecutablePath());
+    if (!Own.isEmpty() && QFileInfo(FileName).canonicalFilePath() == QFileInfo(Own).canonicalFilePath())
+        return ParseVersionText(GetAppVersion());
+    TVersion Version{0, 0, 0, 0};
+    GetFileVersionText(Local8(FileName), Version[0], Version[1], Version[2], Version[3]);
+    return Version;
+}
+
+// A part as the platform's string-to-integer conversion reads it: optional sign and
+// decimal digits within 32 bits, else -1.
+std::int32_t PartValue(const std::string& Part) {
+    std::int32_t Value = 0;
+    const char* First = Part.data();
+    const char* Last = First + Part.size();
+    if (First != Last && *First == '+') ++First;
+    const auto [End, Error] = std::from_chars(First, Last, Value);
+    if (First == Last || Error != std::errc() || End != Last) return -1;
+    return Value;
+}
+
+void Warn(const QString& Text) { std::fprintf(stderr, "Tessora update: %s\n", Text.toLocal8Bit().constData()); }
+
+// Deletes the update program and the state file, so that nothing is started later.
+void DiscardPendingUpdate() {
+    QFile::remove(UpdateProgramFile());
+    QFile::remove(UpdateStateFile());
+}
+
+// Checks the pending update program against the signature kept in the state file, marks
+// it started and starts it. Empty on success, else the reason (the update is discarded).
+QString StartVerifiedUpdateProgram() {
+    const QString Program = UpdateProgramFile();
+    TIniFile State(Local8(UpdateStateFile()));
+    const QString Problem = VerifyUpdateProgram(
+        Program, QByteArray::fromStdString(State.ReadString(StateSection, "sha256", "")),
+        QByteArray::fromStdString(State.ReadString(StateSection, "signature", "")), UpdatePublicKey());
+    if (!Problem.isEmpty()) {
+        DiscardPendingUpdate();
+        return Problem;
+    }
+    State.WriteString(StateSection, "installed", "1");
+    if (!State.Save()) return QStringLiteral("Cannot write %1").arg(UpdateStateFile());
+    QFile::setPermissions(Program, QFile::permissions(Program) | QFile::ExeOwner | QFile::ReadOwner);
+    // Started directly, never through a shell, in its own folder.
+    if (!QProcess::startDetached(Program, {}, QFileInfo(Program).absolutePath()))
+        return QStringLiteral("Cannot start the update program %1").arg(Program);
+    return {};
+}
+
+// A fetcher that is replaced or whose checker goes away: none of its events arrive any
+// more, and a running transfer is cut short rather than waited for to its end. Safe from
+// inside the fetcher's own handler.
+void Stop(std::unique_ptr<TAsyncUrl>& Fetcher) {
+    if (!Fetcher) return;
+    Fetcher->SetOnProgress({});
+    Fetcher->SetOnError({});
+    Fetcher->SetOnComplete({});
+    Fetcher->Cancel();
+    Fetcher.reset();
+}
+
+QString UpdateFolderPath() {
+    return UpdateFolder.isEmpty() ? QString::fromStdString(GetWritableAppFolder()) : UpdateFolder;
+}
+
+}  // namespace
+
+QString UpdateInfoURL() {
+    return QStringLiteral("http://") + QStringLiteral(TESSORA_UPDATE_HOST) +
+           QStringLiteral("/products/tessora/update/update.inf");
+}
+
+bool IsNewerVersion(const std::string& Offered, const TVersion& Local) {
+    std::vector<std::string> Parts;
+    SplitAtChar(Offered, '.', Parts);
+    if (Parts.size() != 4) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint16_t Part = std::uint16_t(PartValue(Parts[i]));
+        if (Part != Local[i]) return Part > Local[i];
+    }
+    return false;
+}
+
+QString UpdateProgramFile() { return QDir(UpdateFolderPath()).filePath(QStringLiteral(TESSORA_UPDATE_PROGRAM)); }
+QString UpdateStateFile() { return QDir(UpdateFolderPath()).filePath(QStringLiteral("wupdate.nfo")); }
+
+void SetUpdateFolder(const QString& Folder) { UpdateFolder = Folder; }
+QByteArray UpdatePublicKey() { return PublicKey; }
+void SetUpdatePublicKey(const QByteArray& Base64Key) { PublicKey = Base64Key; }
+bool ApplyUpdateOnExit() { return ApplyOnExit; }
+
+bool RunUpdateStartupStep() {
+    if (!QFile::exists(UpdateProgramFile()) || !QFile::exists(UpdateStateFile())) return false;
+    const TIniFile State(Local8(UpdateStateFile()));
+    const std::string Ready = State.ReadString(StateSection, "ready", "na");
+    const std::string Installed = State.ReadString(StateSection, "installed", "na");
+    if (Ready != "1") return false;
+    if (Installed == "1") {
+        // The update program may still be running from the last start.
+        QThread::msleep(500);
+        DiscardPendingUpdate();
+        return false;
+    }
+    if (Installed != "0") return false;
+    const QString Problem = StartVerifiedUpdateProgram();
+    if (Problem.isEmpty()) return true;
+    Warn(Problem);
+    return false;
+}
+
+void RunUpdateExitStep() {
+    if (!ApplyOnExit || !QFile::exists(UpdateProgramFile())) return;
+    const QString Problem = StartVerifiedUpdateProgram();
+    if (!Problem.isEmpty()) Warn(Problem);
+}
+
+TkbsLifeUpdate::TkbsLifeUpdate(QObject* Parent)
+    : QObject(Parent), FInfoFolder(std::make_unique<QTemporaryDir>(QDir::temp().filePath("tessora-XXXXXX"))) {
+    // A private folder (mode 0700, unpredictable name): another user can neither guess nor
+    // replace the local copy of the update information.
+    FInfoFile = FInfoFolder->isValid() ? FInfoFolder->filePath(QStringLiteral("update.inf")) : QString();
+}
+
+TkbsLifeUpdate::~TkbsLifeUpdate() {
+    Stop(FCheckFetcher);
+    Stop(FDownloadFetcher);
+}
+
+std::unique_ptr<TAsyncUrl> TkbsLifeUpdate::NewFetcher(const QString& URL, const QString& ContentFile) {
+    auto Fetcher = std::make_unique<TAsyncUrl>(true);
+    Fetcher->SetProxy(FProxy);
+    Fetcher->SetOnProgress(FOnProgress);
+    Fetcher->SetOnError([this](TAsyncUrl* Sender, const QString& Text) { ReportError(Sender, Text); });
+    Fetcher->SetURL(URL);
+    Fetcher->SetContentDestination(cdFile);
+    Fetcher->SetContentFile(ContentFile);
+    return Fetcher;
+}
+
+void TkbsLifeUpdate::ReportError(TAsyncUrl* Sender, const QString& Text) {
+    if (FOnError) FOnError(Sender, Text);
+}
+
+void TkbsLifeUpdate::CheckForUpdate(const QString& URL, TUpdateCheckEvent Handler) {
+    FOnCheckDone = std::move(Handler);
+    Stop(FCheckFetcher);
+    QFile::remove(FInfoFile);
+    FCheckFetcher = NewFetcher(URL, FInfoFile);
+    FCheckFetcher->SetOnComplete([this](TAsyncUrl*, bool Success) { CheckDone(Success); });
+    FCheckFetcher->Resume();
+}
+
+void TkbsLifeUpdate::CheckDone(bool Success) {
+    bool UpdateAvailable = false;
+    QString UpdateURL;
+    FExpectedSha256.clear();
+    FExpectedSignature.clear();
+    if (Success && !FInfoFile.isEmpty() && QFile::exists(FInfoFile)) {
+        const TIniFile Info(Local8(FInfoFile));
+        const std::string NewVersion = Info.ReadString("update", "newversion", "");
+        const std::string LocalName = Info.ReadString("update", "localversion", "");
+        UpdateURL = QString::fromStdString(Info.ReadString("update", "updateurl", ""));
+        FExpectedSha256 = QByteArray::fromStdString(Info.ReadString("update", "sha256", ""));
+        FExpectedSignature = QByteArray::fromStdString(Info.ReadString("update", "signature", ""));
+
+        QString LocalFile = QString::fromStdString(GetAppFolder() + LocalName);
+        if (LocalName.empty() || !QFileInfo(LocalFile).isFile())
+            LocalFile = QString::fromStdString(GetExecutablePath());
+        if (!NewVersion.empty() && !UpdateURL.isEmpty())
+            UpdateAvailable = IsNewerVersion(NewVersion, LocalVersion(LocalFile));
+    }
+    if (FOnCheckDone) FOnCheckDone(this, UpdateAvailable, UpdateURL);
+}
+
+void TkbsLifeUpdate::DownloadUpdate(const QString& URL, TUpdateDownloadEvent Handler) {
+    FOnDownloadDone = std::move(Handler);
+    Stop(FDownloadFetcher);
+    FDownloadFetcher = NewFetcher(URL, UpdateProgramFile());
+    FDownloadFetcher->SetOnComplete([this](TAsyncUrl*, bool Success) { DownloadDone(Success); });
+    FDownloadFetcher->Resume();
+}
+
+void TkbsLifeUpdate::DownloadDone(bool FetchSucceeded) {
+    const QString Program = UpdateProgramFile();
+    bool Success = FetchSucceeded && QFile::exists(Program);
+    if (Success) {
+        // Only a program that is what the vendor signed may stay and ever be started.
+        QString Problem = VerifyUpdateProgram(Program, FExpectedSha256, FExpectedSignature, UpdatePublicKey());
+        if (Problem.isEmpty()) {
+            TIniFile State(Local8(UpdateStateFile()));
+            State.WriteString(StateSection, "ready", "1");
+            State.WriteString(StateSection, "installed", "0");
+            State.WriteString(StateSection, "sha256", FExpectedSha256.trimmed().toLower().toStdString());
+            State.WriteString(StateSection, "signature", FExpectedSignature.trimmed().toStdString());
+            if (!State.Save()) Problem = QStringLiteral("Cannot write %1").arg(UpdateStateFile());
+        }
+        if (!Problem.isEmpty()) {
+            DiscardPendingUpdate();
+            ReportError(FDownloadFetcher.get(), Problem);
+            Success = false;
+        }
+    }
+    if (FOnDownloadDone) FOnDownloadDone(this, Success);
+}
+
+void TkbsLifeUpdate::RequestRestart() {
+    ApplyOnExit = true;
+    // As if the user closed the main window; the exit step then starts the update.
+    QMetaObject::invokeMethod(qApp, &QApplication::closeAllWindows, Qt::QueuedConnection);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// TkbsLifeUpdate: the update check (fetch the update information, compare versions), the
+// download of the update program, and the start-up and exit steps that start a verified,
+// pending update program.
+#include "online/kbsAsyncURL.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QTemporaryDir;
+class TkbsLifeUpdate;
+
+using TUpdateCheckEvent = std::function<void(TkbsLifeUpdate* Sender, bool UpdateAvailable, const QString& UpdateURL)>;
+using TUpdateDownloadEvent = std::function<void(TkbsLifeUpdate* Sender, bool Success)>;
+
+class TkbsLifeUpdate : public QObject {
+    Q_OBJECT
+public:
+    explicit TkbsLifeUpdate(QObject* Parent = nullptr);
+    // Stops running fetches without calling any handler, and deletes the info file.
+    ~TkbsLifeUpdate() override;
+
+    // Take effect for every fetcher created afterwards.
+    void SetOnProgress(TUrlProgressEvent Handler) { FOnProgress = std::move(Handler); }
+    void SetOnError(TUrlErrorEvent Handler) { FOnError = std::move(Handler); }
+    void SetProxy(const TProxyData& Value) { FProxy = Value; }
+    const TProxyData& Proxy() const { return FProxy; }
+
+    // Fetches the update information at URL; Handler runs later on this thread.
+    void CheckForUpdate(const QString& URL, TUpdateCheckEvent Handler);
+    // Fetches the update program at URL into UpdateProgramFile() and keeps it only when it
+    // matches the digest and signature of the last check; Handler runs later.
+    void DownloadUpdate(const QString& URL, TUpdateDownloadEvent Handler);
+    // Marks the update to be started at exit and closes the program's windows.
+    void RequestRestart();
+
+    // The private local copy of the update information.
+    const QString& InfoFile() const { return FInfoFile; }
+
+private:
+    std::unique_ptr<TAsyncUrl> NewFetcher(const QString& URL, const QString& ContentFile);
+    void CheckDone(bool Success);
+    void DownloadDone(bool Success);
+    void ReportError(TAsyncUrl* Sender, const QString& Text);
+
+    TUpdateCheckEvent FOnCheckDone;
+    TProxyData FProxy;
+    TUrlProgressEvent FOnProgress;
+    TUrlErrorEvent FOnError;
+    std::unique_ptr<TAsyncUrl> FDownloadFetcher;
+    std::unique_ptr<TAsyncUrl> FCheckFetcher;
+    std::unique_ptr<QTemporaryDir> FInfoFolder;  // private to this user, removed with the checker
+    QString FInfoFile;
+    TUpdateDownloadEvent FOnDownloadDone;
+    // What the last check's information says the update program must be.
+    QByteArray FExpectedSha256;
+    QByteArray FExpectedSignature;
+};
+
+// The address of the update information on the update server (a build setting).
+QString UpdateInfoURL();
+
+// Four version parts: major, minor, release, build.
+using TVersion = std::array<std::uint16_t, 4>;
+// True when Offered ("2.1.0.15") is newer than Local. Offered must have exactly four parts
+// (a trailing "." is allowed); a part that is not a number counts as 65535.
+bool IsNewerVersion(const std::string& Offered, const TVersion& Local);
+
+// Files of a pending update, in the writable app folder unless a folder was set.
+QString UpdateProgramFile();
+QString UpdateStateFile();
+// Points the update files at Folder (for a program without a writable app folder of its
+// own, and for tests); an empty Folder goes back to the writable app folder.
+void SetUpdateFolder(const QString& Folder);
+// The base64 Ed25519 public key that update programs must be signed with; the build
+// setting unless replaced here (tests sign with a key of their own).
+QByteArray UpdatePublicKey();
+void SetUpdatePublicKey(const QByteArray& Base64Key);
+
+bool ApplyUpdateOnExit();
+
+// First work of the program, before any window: finishes an applied update, or starts a
+// downloaded one. True when an update program was started and the program must end now.
+bool RunUpdateStartupStep();
+// Last work of the program: starts the downloaded update after RequestRestart.
+void RunUpdateExitStep();

@@ -1,0 +1,336 @@
+// TkbsLifeUpdate against a server of the test's own on 127.0.0.1, with update programs
+// signed by a key pair made in the test.
+#include "LoopbackHttpServer.h"
+#include "online/UpdateSignature.h"
+#include "online/kbsLifeUpdate.h"
+#include "util/FileUtils.h"
+#include "util/IniFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/evp.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+
+namespace {
+
+// An Ed25519 key pair that lives as long as the test.
+class TTestSigner {
+public:
+    TTestSigner() : FKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free) {}
+    QByteArray PublicBase64() const {
+        unsigned char Raw[32];
+        size_t Length = sizeof Raw;
+        EVP_PKEY_get_raw_public_key(FKey.get(), Raw, &Length);
+        return QByteArray(reinterpret_cast<const char*>(Raw), int(Length)).toBase64();
+    }
+    QByteArray SignBase64(const QByteArray& Data) const {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> Context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+        unsigned char Signature[64];
+        size_t Length = sizeof Signature;
+        EVP_DigestSignInit(Context.get(), nullptr, nullptr, nullptr, FKey.get());
+        EVP_DigestSign(Context.get(), Signature, &Length, reinterpret_cast<const unsigned char*>(Data.constData()),
+                       size_t(Data.size()));
+        return QByteArray(reinterpret_cast<const char*>(Signature), int(Length)).toBase64();
+    }
+
+private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> FKey;
+};
+
+// An update program that leaves a mark in the folder it was started in.
+const QByteArray UpdateProgram = "#!/bin/sh\necho ran > ran.txt\n";
+
+void WriteFile(const QString& Name, const QByteArray& Bytes) {
+    QFile File(Name);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    File.write(Bytes);
+}
+
+class LifeUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Folder.isValid());
+        SetUpdateFolder(Folder.path());
+        SetUpdatePublicKey(Signer.PublicBase64());
+    }
+    void TearDown() override {
+        SetUpdateFolder({});
+        SetUpdatePublicKey({});
+    }
+
+    // The update information, with the digest and signature of Program unless given.
+    QByteArray Info(const QByteArray& NewVersion, const QByteArray& LocalName = "missing.exe",
+                    const QByteArray& Program = UpdateProgram, QByteArray Signature = {}) const {
+        if (Signature.isNull()) Signature = Signer.SignBase64(Program);
+        return "[Update]\r\nnewversion = " + NewVersion + " \r\nlocalversion=" + LocalName +
+               "\r\nupdateurl= " + Server.Url("/tessora-update").toLatin1() + "\r\nsha256=" + Sha256Hex(Program) +
+               "\r\nsignature=" + Signature + "\r\n[other]\r\nnewversion=0.0.0.0\r\n";
+    }
+
+    struct TCheckResult {
+        bool Done = false, Available = false;
+        QString UpdateURL;
+        QStringList Errors;
+    };
+    TCheckResult Check(TkbsLifeUpdate& Checker) {
+        TCheckResult Result;
+        Checker.SetOnError([&](TAsyncUrl*, const QString& Text) { Result.Errors << Text; });
+        Checker.CheckForUpdate(Server.Url("/update.inf"), [&](TkbsLifeUpdate*, bool Available, const QString& Url) {
+            Result.Done = true;
+            Result.Available = Available;
+            Result.UpdateURL = Url;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Result.Done; }, 10000));
+        return Result;
+    }
+    // Downloads the program the last check named; the errors it reported.
+    QStringList Download(TkbsLifeUpdate& Checker, const QString& Url, bool& Success) {
+        QStringList Errors;
+        bool Done = false;
+        Checker.SetOnError([&](TAsyncUrl*, const QString& Text) { Errors << Text; });
+        Checker.DownloadUpdate(Url, [&](TkbsLifeUpdate*, bool Ok) {
+            Done = true;
+            Success = Ok;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Done; }, 10000));
+        return Errors;
+    }
+
+    void WriteState(const QByteArray& Ready, const QByteArray& Installed, const QByteArray& Program = UpdateProgram) {
+        WriteFile(UpdateProgramFile(), Program);
+        WriteFile(UpdateStateFile(), "[update]\r\nready=" + Ready + "\r\ninstalled=" + Installed +
+                                         "\r\nsha256=" + Sha256Hex(Program) +
+                                         "\r\nsignature=" + Signer.SignBase64(Program) + "\r\n");
+    }
+    std::string StateValue(const char* Key) const {
+        return TIniFile(UpdateStateFile().toStdString()).ReadString("update", Key, "na");
+    }
+    bool ProgramRan() {
+        return QTest::qWaitFor([this] { return QFile::exists(Folder.filePath("ran.txt")); }, 5000);
+    }
+
+    TLoopbackHttpServer Server;
+    QTemporaryDir Folder;
+    TTestSigner Signer;
+};
+
+TEST(UpdateVersion, ComparesFourUnsignedSixteenBitParts) {
+    const TVersion Local{2, 1, 0, 15};
+    struct TCase {
+        const char* Offered;
+        bool Newer;
+    };
+    const TCase Cases[] = {
+        {"2.1.0.16", true},   {"2.1.0.15", false},  {"2.0.9.99", false}, {"3.0.0.0", true},
+        {"2.a.0.0", true},    // a letter counts as 65535
+        {"2.1.0.16.", true},  // a trailing dot still makes four parts
+        {"2.1.16", false},    {"2.1.0.16.1", false}, {"2.1..16", true},   {"2.1.0.-1", true},
+        {"", false},          {"2.1.0.65551", false},  // kept as 16 bits: 65551 is 15
+    };
+    for (const TCase& Case : Cases) EXPECT_EQ(IsNewerVersion(Case.Offered, Local), Case.Newer) << Case.Offered;
+    EXPECT_TRUE(IsNewerVersion("2.0.0.0", {1, 65535, 65535, 65535}));
+    EXPECT_FALSE(IsNewerVersion("1.b.0.0", {1, 65535, 0, 0}));
+}
+
+TEST_F(LifeUpdate, ComparesWithTheNamedFileOrTheProgramsOwnVersion) {
+    // A file without version information counts as 0.0.0.0; a name that does not exist
+    // falls back to the program itself, whose version is the build's (1.0.0.0 here).
+    WriteFile(Folder.filePath("plain.dat"), "no version here");
+    const QByteArray Plain = QDir(QString::fromStdString(GetAppFolder())).relativeFilePath(Folder.filePath("plain.dat")).toUtf8();
+    struct TCase {
+        QByteArray NewVersion, LocalName;
+        bool Available;
+    };
+    const TCase Cases[] = {
+        {"0.0.0.1", Plain, true},          {"0.0.0.1", "missing.exe", false}, {"1.0.0.0", "missing.exe", false},
+        {"1.0.0.1", "missing.exe", true},  {"1.0.1", "missing.exe", false},   {"1.0.0.1", "", true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.NewVersion.toStdString() + " against " + Case.LocalName.toStdString());
+        Server.Serve("/update.inf", Info(Case.NewVersion, Case.LocalName));
+        TkbsLifeUpdate Checker;
+        const TCheckResult Result = Check(Checker);
+        EXPECT_EQ(Result.Available, Case.Available);
+        EXPECT_EQ(Result.UpdateURL, Server.Url("/tessora-update"));
+        EXPECT_TRUE(Result.Errors.isEmpty());
+    }
+}
+
+TEST_F(LifeUpdate, AFailedOrIncompleteCheckOffersNothing) {
+    Server.Serve("/no-url.inf", "[update]\nnewversion=9.0.0.0\n");
+    {
+        TkbsLifeUpdate Checker;
+        const TCheckResult Result = Check(Checker);  // /update.inf is not served: 404
+        EXPECT_FALSE(Result.Available);
+        ASSERT_EQ(Result.Errors.size(), 1);
+        EXPECT_TRUE(Result.Errors[0].contains("404"));
+    }
+    Server.Serve("/update.inf", "[update]\nnewversion=9.0.0.0\n");
+    TkbsLifeUpdate Checker;
+    EXPECT_FALSE(Check(Checker).Available);
+}
+
+TEST_F(LifeUpdate, TheInfoFileIsPrivateAndGoesWithTheChecker) {
+    Server.Serve("/update.inf", Info("9.0.0.0"));
+    QString InfoFile;
+    {
+        TkbsLifeUpdate Checker, Other;
+        InfoFile = Checker.InfoFile();
+        EXPECT_NE(InfoFile, Other.InfoFile());
+        Check(Checker);
+        EXPECT_TRUE(QFile::exists(InfoFile));
+        const QFileInfo Parent(QFileInfo(InfoFile).absolutePath());
+        EXPECT_EQ(Parent.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                  QFile::Permissions());
+    }
+    EXPECT_FALSE(QFile::exists(InfoFile));
+}
+
+TEST_F(LifeUpdate, DownloadKeepsOnlyAVerifiedProgram) {
+    const QByteArray Swapped = "#!/bin/sh\necho evil > ran.txt\n";
+    TTestSigner Stranger;
+    struct TCase {
+        const char* Name;
+        QByteArray Served;     // what the server sends as the update program
+        QByteArray Signature;  // in the update information; null: a valid one
+        bool NoKey;            // a build without a public key
+        QString Message;
+    };
+    const TCase Cases[] = {
+        {"good", UpdateProgram, {}, false, {}},
+        {"swapped on the server", Swapped, {}, false, "does not match its digest"},
+        {"signed by another key", UpdateProgram, Stranger.SignBase64(UpdateProgram), false, "signature"},
+        {"no signature", UpdateProgram, "", false, "no signature"},
+        {"no key in the build", UpdateProgram, {}, true, "no key"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        SetUpdatePublicKey(Case.NoKey ? QByteArray() : Signer.PublicBase64());
+        QFile::remove(UpdateStateFile());
+        Server.Serve("/update.inf", Info("9.0.0.0", "missing.exe", UpdateProgram, Case.Signature));
+        Server.Serve("/tessora-update", Case.Served);
+        TkbsLifeUpdate Checker;
+        const TCheckResult Found = Check(Checker);
+        ASSERT_TRUE(Found.Available);
+        bool Success = false;
+        const QStringList Errors = Download(Checker, Found.UpdateURL, Success);
+        if (Case.Message.isEmpty()) {
+            EXPECT_TRUE(Success);
+            EXPECT_TRUE(Errors.isEmpty());
+            EXPECT_EQ(StateValue("ready"), "1");
+            EXPECT_EQ(StateValue("installed"), "0");
+            EXPECT_EQ(StateValue("signature"), Signer.SignBase64(UpdateProgram).toStdString());
+        } else {
+            EXPECT_FALSE(Success);
+            ASSERT_EQ(Errors.size(), 1);
+            EXPECT_TRUE(Errors[0].contains(Case.Message)) << Errors[0].toStdString();
+            EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
+            EXPECT_FALSE(QFile::exists(UpdateStateFile()));
+        }
+    }
+}
+
+TEST_F(LifeUpdate, AFailedDownloadWritesNoState) {
+    Server.Serve("/update.inf", Info("9.0.0.0"));
+    TkbsLifeUpdate Checker;
+    const TCheckResult Found = Check(Checker);
+    bool Success = true;
+    const QStringList Errors = Download(Checker, Server.Url("/gone"), Success);
+    EXPECT_FALSE(Success);
+    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_FALSE(QFile::exists(UpdateStateFile()));
+    EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
+}
+
+TEST_F(LifeUpdate, StartupStartsAVerifiedDownloadAndEnds) {
+    WriteState("1", "0");
+    EXPECT_TRUE(RunUpdateStartupStep());
+    EXPECT_EQ(StateValue("installed"), "1");
+    EXPECT_TRUE(ProgramRan());
+
+    // The next start finds it applied and removes both files, after a pause.
+    QElapsedTimer Clock;
+    Clock.start();
+    EXPECT_FALSE(RunUpdateStartupStep());
+    EXPECT_GE(Clock.elapsed(), 450);
+    EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
+    EXPECT_FALSE(QFile::exists(UpdateStateFile()));
+}
+
+TEST_F(LifeUpdate, StartupNeverStartsAProgramSwappedAfterDownload) {
+    WriteState("1", "0");
+    WriteFile(UpdateProgramFile(), "#!/bin/sh\necho evil > ran.txt\n");
+    EXPECT_FALSE(RunUpdateStartupStep());
+    EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
+    EXPECT_FALSE(QFile::exists(UpdateStateFile()));
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(Folder.filePath("ran.txt")));
+}
+
+TEST_F(LifeUpdate, StartupLeavesOtherStatesAlone) {
+    for (const auto& [Ready, Installed] : {std::pair("0", "0"), std::pair("na", "1"), std::pair("1", "2")}) {
+        SCOPED_TRACE(std::string(Ready) + "/" + Installed);
+        WriteState(Ready, Installed);
+        EXPECT_FALSE(RunUpdateStartupStep());
+        EXPECT_TRUE(QFile::exists(UpdateProgramFile()));
+        EXPECT_TRUE(QFile::exists(UpdateStateFile()));
+    }
+    QFile::remove(UpdateStateFile());  // a program without a state file is not started either
+    EXPECT_FALSE(RunUpdateStartupStep());
+    EXPECT_FALSE(QFile::exists(Folder.filePath("ran.txt")));
+}
+
+TEST_F(LifeUpdate, ExitStartsTheUpdateOnlyAfterARestartRequest) {
+    WriteState("1", "0");
+    RunUpdateExitStep();
+    EXPECT_EQ(StateValue("installed"), "0");
+
+    TkbsLifeUpdate Checker;
+    Checker.RequestRestart();
+    EXPECT_TRUE(ApplyUpdateOnExit());
+    QFile::remove(UpdateProgramFile());
+    RunUpdateExitStep();  // the program has gone: nothing happens, the state stays
+    EXPECT_EQ(StateValue("installed"), "0");
+
+    WriteState("1", "0");
+    RunUpdateExitStep();
+    EXPECT_EQ(StateValue("installed"), "1");
+    EXPECT_TRUE(ProgramRan());
+}
+
+TEST_F(LifeUpdate, ADestroyedCheckerGetsNoEvents) {
+    Server.Route("/tessora-update", [](const THttpRequest&, THttpAnswer& Answer) {
+        Answer.Head("200 OK", {{"Content-Length", "100000"}});
+        for (int i = 0; i < 100; ++i) {
+            Answer.Raw(QByteArray(1000, 'u'));
+            Answer.Pause(20);
+        }
+    });
+    int Events = 0;
+    auto Checker = std::make_unique<TkbsLifeUpdate>();
+    Checker->SetOnProgress([&](TAsyncUrl*, std::uint32_t, std::uint32_t, bool&) { ++Events; });
+    Checker->SetOnError([&](TAsyncUrl*, const QString&) { ++Events; });
+    Checker->DownloadUpdate(Server.Url("/tessora-update"), [&](TkbsLifeUpdate*, bool) { ++Events; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Events > 0; }, 5000));
+    QElapsedTimer Clock;
+    Clock.start();
+    Checker.reset();
+    const int Seen = Events;
+    QTest::qWait(100);
+    EXPECT_EQ(Events, Seen);
+    EXPECT_LT(Clock.elapsed(), 1500);  // the download was cut short, not waited for
+    EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
+}
+
+}  // namespace
