@@ -152,6 +152,9 @@ void TFileQueuePage::ConnectControls() {
 QTreeWidget* TFileQueuePage::ListView() const { return ui->ListView1; }
 QAbstractButton* TFileQueuePage::ConvertButton() const { return ui->AdvGlowButton1; }
 QAbstractButton* TFileQueuePage::QuickConvertButton() const { return ui->AdvGlowButton8; }
+QWidget* TFileQueuePage::PreviewPanel() const { return ui->Panel4; }
+QLabel* TFileQueuePage::PreviewImage() const { return ui->cxImage6; }
+QAbstractButton* TFileQueuePage::PreviewButton() const { return ui->AdvGlowButton12; }
 
 QString TFileQueuePage::OpenPictureFilter() {
     // The registry speaks "Description|*.a;*.b|..."; Qt wants "Description (*.a *.b);;...".

@@ -24,6 +24,7 @@ class TFileQueuePage;
 }
 class QAbstractButton;
 class QAction;
+class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTreeWidget;
@@ -67,6 +68,11 @@ public:
     QAbstractButton* ConvertButton() const;       // "&Convert Images"
     QAbstractButton* QuickConvertButton() const;  // "Quick &Convert"
     QAction* ConvertMenuItem() const { return cvrt1; }
+    // The preview pane below the queue views (Panel4, cxImage6, the "Preview" toggle),
+    // driven by the main window's TPreviewPane.
+    QWidget* PreviewPanel() const;
+    QLabel* PreviewImage() const;
+    QAbstractButton* PreviewButton() const;
 
     // The open-picture dialog's filter in Qt's syntax, built from the format registry.
     static QString OpenPictureFilter();

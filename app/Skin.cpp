@@ -163,6 +163,44 @@ void PaintGlyph(QPainter& P, TGlyph Which, const QColor& Color) {
         P.drawLine(QPointF(14, 7), QPointF(19, 12));
         P.drawLine(QPointF(14, 17), QPointF(19, 12));
         break;
+    case TGlyph::gPreviewShown:
+    case TGlyph::gPreviewHidden: {
+        QPainterPath Eye;
+        Eye.moveTo(3, 12);
+        Eye.quadTo(12, 3, 21, 12);
+        Eye.quadTo(12, 21, 3, 12);
+        P.drawPath(Eye);
+        P.drawEllipse(QPointF(12, 12), 2.8, 2.8);
+        if (Which == TGlyph::gPreviewHidden) P.drawLine(QPointF(5, 19), QPointF(19, 5));
+        break;
+    }
+    case TGlyph::gFirst:
+    case TGlyph::gLast: {
+        const bool Back = Which == TGlyph::gFirst;
+        const qreal Bar = Back ? 7 : 17;
+        P.drawLine(QPointF(Bar, 6), QPointF(Bar, 18));
+        const qreal Tip = Back ? 10 : 14, Tail = Back ? 16 : 8;
+        P.drawPolyline(QPolygonF{QPointF(Tail, 6), QPointF(Tip, 12), QPointF(Tail, 18)});
+        break;
+    }
+    case TGlyph::gPrevious:
+    case TGlyph::gNext: {
+        const qreal Tip = Which == TGlyph::gPrevious ? 9 : 15, Tail = Which == TGlyph::gPrevious ? 15 : 9;
+        P.drawPolyline(QPolygonF{QPointF(Tail, 6), QPointF(Tip, 12), QPointF(Tail, 18)});
+        break;
+    }
+    case TGlyph::gOpen: {
+        QPainterPath Folder;
+        Folder.moveTo(3, 18);
+        Folder.lineTo(3, 6);
+        Folder.lineTo(9, 6);
+        Folder.lineTo(11, 8);
+        Folder.lineTo(19, 8);
+        Folder.lineTo(19, 11);
+        P.drawPath(Folder);
+        P.drawPolyline(QPolygonF{QPointF(3, 18), QPointF(6.5, 11), QPointF(21.5, 11), QPointF(18, 18), QPointF(3, 18)});
+        break;
+    }
     }
 }
 

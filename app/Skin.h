@@ -59,7 +59,14 @@ enum class TGlyph {
     gNewsletter,
     gMail,
     gAbout,
-    gConvert
+    gConvert,
+    gPreviewShown,
+    gPreviewHidden,
+    gFirst,
+    gPrevious,
+    gNext,
+    gLast,
+    gOpen
 };
 // A glyph as an icon with pixmaps for 1x and 2x, drawn in the given colour.
 QIcon Glyph(TGlyph Which, const QColor& Color, int LogicalSize);

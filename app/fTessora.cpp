@@ -4,6 +4,7 @@
 #include "FileQueuePage.h"
 #include "HelpWindow.h"
 #include "IconOptionsPage.h"
+#include "PreviewPane.h"
 #include "ProcessingPage.h"
 #include "SettingsPage.h"
 #include "ShellOpen.h"
@@ -129,6 +130,8 @@ void TTessoraMainForm::CreatePages() {
     FProcessingPage = new TProcessingPage(ui->tsProcessing);
     Embed(ui->tsProcessing, FProcessingPage);
     FBatchRun = new TBatchRun(*FOptionsPage, *FProcessingPage, this, this);
+    FPreviewPane =
+        new TPreviewPane(FQueuePage->PreviewPanel(), FQueuePage->PreviewImage(), FQueuePage->PreviewButton(), this);
 
     // The default destination exists from the start and is where dialogs open first.
     EnterFolder(TIconOptionsPage::DefaultOutputFolder().toStdString(), true);
@@ -158,6 +161,7 @@ void TTessoraMainForm::ConnectPages() {
         RefreshLanguageTexts();
     });
     connect(FQueuePage, &TFileQueuePage::ConvertImagesClicked, this, &TTessoraMainForm::ConvertImages);
+    connect(FQueuePage, &TFileQueuePage::SelectedFileChanged, this, &TTessoraMainForm::RequestPreview);
     connect(FQueuePage, &TFileQueuePage::QuickConvertClicked, this, [this](QObject* Sender) {
         SelectNavButton(Sender);
         QuickConvert();
@@ -216,6 +220,11 @@ void TTessoraMainForm::BeginRunDisplay() { FProcessingPage->BeginRunDisplay(); }
 void TTessoraMainForm::EndRunDisplay() { FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen()); }
 
 bool TTessoraMainForm::AddFile(const QString& Path) { return FQueuePage->AddFile(Path); }
+
+void TTessoraMainForm::RequestPreview(const QString& FileName) { FPreviewPane->RequestPreview(FileName); }
+bool TTessoraMainForm::PreviewVisible() const { return FPreviewPane->PreviewVisible(); }
+void TTessoraMainForm::SetPreviewVisible(bool Value) { FPreviewPane->SetPreviewVisible(Value); }
+int TTessoraMainForm::PreviewBuilder_ID() const { return FPreviewPane->PreviewBuilder_ID(); }
 
 TSizeArray TTessoraMainForm::GetSizeList() const { return FOptionsPage->GetSizeList(); }
 TDstPixels TTessoraMainForm::GetColorDepths() const { return FOptionsPage->GetColorDepths(); }
@@ -417,8 +426,10 @@ void TTessoraMainForm::FormActivate() {
     // The corner pictures, the aspect lock and the custom-size enabling.
     FOptionsPage->ApplyFirstActivation();
     RefreshLanguageTexts();
-    // The embedded update page, the folder tree's menu and filter, the preview state and
-    // the advertisement panel join here once they exist.
+    // The stored pressed state of "Preview", read when the window was shown.
+    SetPreviewVisible(FQueuePage->PreviewButton()->isChecked());
+    // The embedded update page, the folder tree's menu and filter and the advertisement
+    // panel join here once they exist.
 }
 
 void TTessoraMainForm::changeEvent(QEvent* Event) {

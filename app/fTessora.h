@@ -21,6 +21,7 @@ class QMenu;
 class TBatchRun;
 class TFileQueuePage;
 class TIconOptionsPage;
+class TPreviewPane;
 class TProcessingPage;
 class TSettingsPage;
 class TkbsAboutForm;
@@ -35,6 +36,8 @@ class TTessoraMainForm : public QWidget {
     Q_PROPERTY(QPixmap Logo READ Logo)
     Q_PROPERTY(bool ShrinkToFit READ ShrinkToFit)
     Q_PROPERTY(bool ZoomToFit READ ZoomToFit)
+    Q_PROPERTY(bool PreviewVisible READ PreviewVisible WRITE SetPreviewVisible)
+    Q_PROPERTY(int PreviewBuilder_ID READ PreviewBuilder_ID)
 public:
     explicit TTessoraMainForm(QWidget* Parent = nullptr);
     ~TTessoraMainForm() override;
@@ -70,6 +73,14 @@ public:
 
     // Queue entry points for the other windows (drop handler, folder import).
     bool AddFile(const QString& Path);
+
+    // The preview of the selected file: the one entry point for the queue list and the
+    // folder tree. Never waits for a picture to load.
+    void RequestPreview(const QString& FileName);
+    bool PreviewVisible() const;
+    void SetPreviewVisible(bool Value);
+    int PreviewBuilder_ID() const;
+    TPreviewPane* PreviewPane() const { return FPreviewPane; }
 
     // The run settings, read from the "Icon Options" page.
     TSizeArray GetSizeList() const;
@@ -134,6 +145,7 @@ private:
     TFileQueuePage* FQueuePage = nullptr;
     TProcessingPage* FProcessingPage = nullptr;
     TBatchRun* FBatchRun = nullptr;
+    TPreviewPane* FPreviewPane = nullptr;
     TkbsFormDrag* FDrag = nullptr;
     QMenu* JvPopupMenu1 = nullptr;
     TkbsAboutForm* FAboutForm = nullptr;
