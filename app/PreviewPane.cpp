@@ -19,9 +19,8 @@ TPreviewPane::TPreviewPane(QWidget* Panel, QLabel* Image, QAbstractButton* Butto
     connect(AdvGlowButton12, &QAbstractButton::clicked, this, &TPreviewPane::AdvGlowButton12Click);
     cxImage6->setAlignment(Qt::AlignCenter);
     // The glyph of the current state; the pressed state itself is applied at activation.
-    AdvGlowButton12->setIcon(
-        Skin::Glyph(AdvGlowButton12->isChecked() ? Skin::TGlyph::gPreviewShown : Skin::TGlyph::gPreviewHidden,
-                    Qt::white, 16));
+    AdvGlowButton12->setIcon(Skin::Glyph(
+        AdvGlowButton12->isChecked() ? Skin::TGlyph::gPreviewShown : Skin::TGlyph::gPreviewHidden, Qt::white, 16));
 }
 
 TPreviewPane::~TPreviewPane() {

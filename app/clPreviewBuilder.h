@@ -49,8 +49,8 @@ private:
 };
 
 // Loads a picture file (the format registry's loader unless tests give another).
-using TPreviewLoader = std::function<bool(const std::string& FileName, std::unique_ptr<TGraphic>& Graphic,
-                                          std::string& Error)>;
+using TPreviewLoader =
+    std::function<bool(const std::string& FileName, std::unique_ptr<TGraphic>& Graphic, std::string& Error)>;
 
 class TPreviewBuilder : public QThread {
     Q_OBJECT
@@ -61,8 +61,8 @@ public:
     ~TPreviewBuilder() override;
 
     // Called once, before start().
-    void Setup(std::shared_ptr<TPreviewHandOver> Owner, const QString& FileName, int ID, int MaxWidth,
-               int MaxHeight, TNotify OnDone, TNotify OnFail, TPreviewLoader Loader = {});
+    void Setup(std::shared_ptr<TPreviewHandOver> Owner, const QString& FileName, int ID, int MaxWidth, int MaxHeight,
+               TNotify OnDone, TNotify OnFail, TPreviewLoader Loader = {});
 
     bool IsCurrent() const;
     int ID() const { return FID; }
