@@ -3,16 +3,19 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QTranslator>
 #include <QWidget>
 
 namespace {
@@ -138,6 +141,10 @@ TLanguageManager::TLanguageManager(QObject* Parent) : QObject(Parent) {
     FLanguages.push_back(builtIn);
 }
 
+TLanguageManager::~TLanguageManager() {
+    if (FQtTranslator) QCoreApplication::removeTranslator(FQtTranslator.get());
+}
+
 bool TLanguageManager::ParseLanguageText(const QString& Contents, TLanguage& Language) {
     QString section;
     bool idRead = false;
@@ -217,8 +224,27 @@ void TLanguageManager::SetLanguageID(int ID) { SetLanguageIndex(IndexOfLanguageI
 
 void TLanguageManager::SetLanguageIndex(int Index) {
     FActive = Index >= 0 && Index < LanguageCount() ? Index : 0;
+    ApplyQtTranslations();
     for (QWidget* form : Forms()) ApplyTo(form);
     emit LanguageChanged();
+}
+
+void TLanguageManager::ApplyQtTranslations() {
+    if (FQtTranslator) {
+        QCoreApplication::removeTranslator(FQtTranslator.get());
+        FQtTranslator.reset();
+    }
+    const QLocale locale = LocaleOfLanguageID(ActiveLanguageID());
+    if (FActive == 0 || locale.language() == QLocale::C || locale.language() == QLocale::English) return;
+    auto translator = std::make_unique<QTranslator>();
+    const QStringList folders = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& folder : folders)
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            FQtTranslator = std::move(translator);
+            return;
+        }
 }
 
 void TLanguageManager::AddForm(QWidget* Form) {
@@ -292,37 +318,49 @@ void TLanguageManager::ApplyTo(QWidget* Form) {
     }
 }
 
+namespace {
+
+struct TLanguageIDEntry {
+    QLocale::Language Language;
+    QLocale::Territory Territory;  // AnyTerritory: the language's main ID
+    int ID;
+};
+
+const TLanguageIDEntry LanguageIDs[] = {
+    {QLocale::English, QLocale::UnitedKingdom, 2057},  {QLocale::English, QLocale::Australia, 3081},
+    {QLocale::English, QLocale::Canada, 4105},         {QLocale::English, QLocale::AnyTerritory, 1033},
+    {QLocale::German, QLocale::Austria, 3079},         {QLocale::German, QLocale::Switzerland, 2055},
+    {QLocale::German, QLocale::AnyTerritory, 1031},    {QLocale::French, QLocale::Canada, 3084},
+    {QLocale::French, QLocale::Belgium, 2060},         {QLocale::French, QLocale::Switzerland, 4108},
+    {QLocale::French, QLocale::AnyTerritory, 1036},    {QLocale::Spanish, QLocale::Mexico, 2058},
+    {QLocale::Spanish, QLocale::AnyTerritory, 3082},   {QLocale::Italian, QLocale::AnyTerritory, 1040},
+    {QLocale::Dutch, QLocale::Belgium, 2067},          {QLocale::Dutch, QLocale::AnyTerritory, 1043},
+    {QLocale::Portuguese, QLocale::Brazil, 1046},      {QLocale::Portuguese, QLocale::AnyTerritory, 2070},
+    {QLocale::Polish, QLocale::AnyTerritory, 1045},    {QLocale::Russian, QLocale::AnyTerritory, 1049},
+    {QLocale::Czech, QLocale::AnyTerritory, 1029},     {QLocale::Slovak, QLocale::AnyTerritory, 1051},
+    {QLocale::Hungarian, QLocale::AnyTerritory, 1038}, {QLocale::Romanian, QLocale::AnyTerritory, 1048},
+    {QLocale::Bulgarian, QLocale::AnyTerritory, 1026}, {QLocale::Croatian, QLocale::AnyTerritory, 1050},
+    {QLocale::Slovenian, QLocale::AnyTerritory, 1060}, {QLocale::Ukrainian, QLocale::AnyTerritory, 1058},
+    {QLocale::Greek, QLocale::AnyTerritory, 1032},     {QLocale::Turkish, QLocale::AnyTerritory, 1055},
+    {QLocale::Danish, QLocale::AnyTerritory, 1030},    {QLocale::Swedish, QLocale::AnyTerritory, 1053},
+    {QLocale::Finnish, QLocale::AnyTerritory, 1035},   {QLocale::NorwegianBokmal, QLocale::AnyTerritory, 1044},
+    {QLocale::Japanese, QLocale::AnyTerritory, 1041},  {QLocale::Korean, QLocale::AnyTerritory, 1042},
+    {QLocale::Chinese, QLocale::Taiwan, 1028},         {QLocale::Chinese, QLocale::HongKong, 3076},
+    {QLocale::Chinese, QLocale::AnyTerritory, 2052},
+};
+
+}  // namespace
+
 int TLanguageManager::WindowsLanguageID(const QLocale& Locale) {
-    struct TEntry {
-        QLocale::Language Language;
-        QLocale::Territory Territory;  // AnyTerritory: the language's main ID
-        int ID;
-    };
-    static const TEntry table[] = {
-        {QLocale::English, QLocale::UnitedKingdom, 2057},  {QLocale::English, QLocale::Australia, 3081},
-        {QLocale::English, QLocale::Canada, 4105},         {QLocale::English, QLocale::AnyTerritory, 1033},
-        {QLocale::German, QLocale::Austria, 3079},         {QLocale::German, QLocale::Switzerland, 2055},
-        {QLocale::German, QLocale::AnyTerritory, 1031},    {QLocale::French, QLocale::Canada, 3084},
-        {QLocale::French, QLocale::Belgium, 2060},         {QLocale::French, QLocale::Switzerland, 4108},
-        {QLocale::French, QLocale::AnyTerritory, 1036},    {QLocale::Spanish, QLocale::Mexico, 2058},
-        {QLocale::Spanish, QLocale::AnyTerritory, 3082},   {QLocale::Italian, QLocale::AnyTerritory, 1040},
-        {QLocale::Dutch, QLocale::Belgium, 2067},          {QLocale::Dutch, QLocale::AnyTerritory, 1043},
-        {QLocale::Portuguese, QLocale::Brazil, 1046},      {QLocale::Portuguese, QLocale::AnyTerritory, 2070},
-        {QLocale::Polish, QLocale::AnyTerritory, 1045},    {QLocale::Russian, QLocale::AnyTerritory, 1049},
-        {QLocale::Czech, QLocale::AnyTerritory, 1029},     {QLocale::Slovak, QLocale::AnyTerritory, 1051},
-        {QLocale::Hungarian, QLocale::AnyTerritory, 1038}, {QLocale::Romanian, QLocale::AnyTerritory, 1048},
-        {QLocale::Bulgarian, QLocale::AnyTerritory, 1026}, {QLocale::Croatian, QLocale::AnyTerritory, 1050},
-        {QLocale::Slovenian, QLocale::AnyTerritory, 1060}, {QLocale::Ukrainian, QLocale::AnyTerritory, 1058},
-        {QLocale::Greek, QLocale::AnyTerritory, 1032},     {QLocale::Turkish, QLocale::AnyTerritory, 1055},
-        {QLocale::Danish, QLocale::AnyTerritory, 1030},    {QLocale::Swedish, QLocale::AnyTerritory, 1053},
-        {QLocale::Finnish, QLocale::AnyTerritory, 1035},   {QLocale::NorwegianBokmal, QLocale::AnyTerritory, 1044},
-        {QLocale::Japanese, QLocale::AnyTerritory, 1041},  {QLocale::Korean, QLocale::AnyTerritory, 1042},
-        {QLocale::Chinese, QLocale::Taiwan, 1028},         {QLocale::Chinese, QLocale::HongKong, 3076},
-        {QLocale::Chinese, QLocale::AnyTerritory, 2052},
-    };
-    for (const TEntry& entry : table)
+    for (const TLanguageIDEntry& entry : LanguageIDs)
         if (entry.Language == Locale.language() &&
             (entry.Territory == QLocale::AnyTerritory || entry.Territory == Locale.territory()))
             return entry.ID;
     return -1;
+}
+
+QLocale TLanguageManager::LocaleOfLanguageID(int ID) {
+    for (const TLanguageIDEntry& entry : LanguageIDs)
+        if (entry.ID == ID) return QLocale(entry.Language, entry.Territory);
+    return QLocale::c();
 }

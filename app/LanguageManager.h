@@ -21,6 +21,10 @@
 // Integration: the main window owns one TLanguageManager and registers every form with
 // AddForm (itself, each embedded page, the Icon Wizard, ...); a form added while another
 // language is active gets that language at once. Nested forms keep their own section.
+//
+// Qt's own texts (file dialog, message box buttons, colour dialog) follow the active
+// language through qtbase's catalogue, looked up in "translations" beside the program and
+// then in Qt's translations folder; without one they stay English.
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -29,8 +33,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
+class QTranslator;
 class QWidget;
 
 // One translatable text of a form.
@@ -57,6 +63,7 @@ public:
     static constexpr int BuiltInLanguageID = 1033;
 
     explicit TLanguageManager(QObject* Parent = nullptr);
+    ~TLanguageManager() override;
 
     // Replaces the file languages by the *.lng files of Folder (not its sub-folders),
     // sorted by file name; unreadable or malformed files are left out.
@@ -93,6 +100,8 @@ public:
     // The user's language as a Windows language ID, -1 when the locale has no known ID.
     static int WindowsLanguageID(const QLocale& Locale);
     static int UserDefaultLanguageID() { return WindowsLanguageID(QLocale::system()); }
+    // The locale of a Windows language ID; QLocale::C when the ID is not known.
+    static QLocale LocaleOfLanguageID(int ID);
 
 signals:
     void LanguageChanged();
@@ -102,9 +111,11 @@ private:
     void RememberBuiltIn(const TTranslatableText& Text);
     QString BuiltInText(const TTranslatableText& Text) const;
     QList<QWidget*> Forms() const;
+    void ApplyQtTranslations();
 
     std::vector<TLanguage> FLanguages;
     int FActive = 0;
     QList<QPointer<QWidget>> FForms;
     QHash<QObject*, QHash<QString, QString>> FBuiltIn;  // object -> property -> built-in text
+    std::unique_ptr<QTranslator> FQtTranslator;         // installed while it is set
 };

@@ -404,7 +404,11 @@ void TTessoraMainForm::ShowUpdatePage() {
     SelectNavButton(ui->AdvGlowButton5);
 }
 
-void TTessoraMainForm::ShowAboutWindow() { ::ShowAboutWindow(FAboutForm, this, FFadeClock); }
+void TTessoraMainForm::ShowAboutWindow() {
+    const bool FirstUse = FAboutForm == nullptr;
+    ::ShowAboutWindow(FAboutForm, this, FFadeClock);
+    if (FirstUse && FAboutForm) FLanguages.AddForm(FAboutForm);
+}
 
 void TTessoraMainForm::ShowAboutMenu(const QPoint& GlobalPos) { JvPopupMenu1->popup(GlobalPos); }
 

@@ -45,6 +45,9 @@ TkbsAboutForm::TkbsAboutForm(QWidget* MainForm) : QWidget(MainForm, Qt::Window |
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(96, 54, 240, 18);
     Label1->setStyleSheet(QStringLiteral("color: #c9d8ef;"));
+    // The title, the version and the two addresses are data, not interface text.
+    for (QWidget* Data : {static_cast<QWidget*>(this), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label1)})
+        Data->setProperty("lngProperties", QStringList());
 
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
@@ -88,6 +91,7 @@ QLabel* TkbsAboutForm::MakeLink(const QString& Name, const QString& Text, int To
     Link->setCursor(Qt::PointingHandCursor);
     Link->setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(Skin::Accent.name()));
     Link->installEventFilter(this);
+    Link->setProperty("lngProperties", QStringList());
     return Link;
 }
 

@@ -10,6 +10,7 @@
 #include "SettingsSandbox.h"
 #include "engine/kbsDirectIcon.h"
 #include "fTessora.h"
+#include "kbsAbout.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -291,15 +292,18 @@ TEST_F(MainWindowRunTest, ShippedGermanCoversEveryTextOfTheWindowAndItsPages) {
     TLanguage German;
     ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
     QSet<QString> Wanted;
+    TManualFadeClock Clock;
+    Form.SetFadeClock(Clock.Clock());
+    Form.ShowAboutWindow();
     for (QWidget* Page : {static_cast<QWidget*>(&Form), static_cast<QWidget*>(Form.QueuePage()),
-                          static_cast<QWidget*>(Form.ProcessingPage())})
+                          static_cast<QWidget*>(Form.ProcessingPage()), static_cast<QWidget*>(Form.AboutForm())})
         for (const TTranslatableText& Text : Form.Languages().TranslatableTexts(Page)) {
             Wanted << Text.Section + "/" + Text.Key;
             EXPECT_TRUE(German.Texts.value(Text.Section).contains(Text.Key))
                 << "German.lng misses [" << Text.Section.toStdString() << "] " << Text.Key.toStdString() << "="
                 << Text.Text.toStdString();
         }
-    for (const char* Section : {"TTessoraMainForm", "TFileQueuePage", "TProcessingPage"}) {
+    for (const char* Section : {"TTessoraMainForm", "TFileQueuePage", "TProcessingPage", "TkbsAboutForm"}) {
         const auto Texts = German.Texts.value(QString::fromLatin1(Section));
         for (auto Key = Texts.cbegin(); Key != Texts.cend(); ++Key)
             EXPECT_TRUE(Wanted.contains(QString::fromLatin1(Section) + "/" + Key.key()))

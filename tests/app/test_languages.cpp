@@ -11,8 +11,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -205,6 +208,23 @@ TEST_F(Languages, StoredLanguageWithoutFileFallsBackToBuiltIn) {
     EXPECT_EQ(Manager.ActiveIndex(), 0);
     EXPECT_EQ(LangCombo()->currentIndex(), 0);
     EXPECT_EQ(Control<QCheckBox>("CheckBox7")->text(), "Custom");
+}
+
+TEST_F(Languages, QtsOwnDialogsFollowTheLanguage) {
+    const auto Shown = [] {
+        QMessageBox Box(QMessageBox::Warning, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+        QFileDialog Dialog;
+        Dialog.setOption(QFileDialog::DontUseNativeDialog);
+        return Box.button(QMessageBox::Cancel)->text() + "|" + Dialog.labelText(QFileDialog::LookIn) + "|" +
+               Dialog.labelText(QFileDialog::Reject);
+    };
+    Settings->LoadLanguages(-1);
+    const QString English = Shown();
+    EXPECT_EQ(English, "Cancel|Look in:|Cancel");
+    Manager.SetLanguageID(1031);
+    EXPECT_EQ(Shown(), "Abbrechen|Suchen in:|Abbrechen");
+    Manager.SetLanguageID(TLanguageManager::BuiltInLanguageID);
+    EXPECT_EQ(Shown(), English);
 }
 
 TEST_F(Languages, FormAddedLaterGetsTheActiveLanguage) {

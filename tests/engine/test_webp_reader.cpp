@@ -111,7 +111,8 @@ TEST(WebpReader, AnimationGivesItsFirstFrameOnTheCanvas) {
             Red.insert(Red.end(), {0, 0, 255, 255});
             Blue.insert(Blue.end(), {255, 0, 0, 255});
             const bool Inside = x >= 2 && x < 6 && y >= 1 && y < 4;
-            RedInAFrame.insert(RedInAFrame.end(), {0, 0, std::uint8_t(Inside ? 255 : 0), std::uint8_t(Inside ? 255 : 0)});
+            RedInAFrame.insert(RedInAFrame.end(),
+                               {0, 0, std::uint8_t(Inside ? 255 : 0), std::uint8_t(Inside ? 255 : 0)});
         }
     const TBitmap Opaque = Decode(MakeWebpAnimation(W, H, {Red, Blue, Blue}));
     ASSERT_EQ(Opaque.PixelFormat(), pf24bit);
