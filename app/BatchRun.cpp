@@ -2,9 +2,8 @@
 
 #include "IconOptionsPage.h"
 #include "ProcessingPage.h"
-#include "engine/clTessora.h"
+#include "engine/ConvertProgress.h"
 #include "util/FileUtils.h"
-#include "util/RunProgress.h"
 #include "util/TimeUtils.h"
 
 #include <QApplication>
@@ -37,11 +36,11 @@ public:
 
 }  // namespace
 
-TRunSettings ReadRunSettings(const TIconOptionsPage& Options) {
-    TRunSettings Settings;
+TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
+    TConvertSettings Settings;
     Settings.Depths = Options.GetColorDepths();
     Settings.Sizes = Options.GetSizeList();
-    Settings.OutputDir = Options.GetOutputDir();
+    Settings.OutputFolder = Options.GetOutputDir();
     Settings.Transparency = Options.GetTransparency();
     Settings.SeparateFiles = Options.SeparateFiles();
     Settings.OneFile = Options.OneFile();
@@ -49,7 +48,6 @@ TRunSettings ReadRunSettings(const TIconOptionsPage& Options) {
     Settings.ShrinkToFit = Options.ShrinkToFit();
     Settings.ZoomToFit = Options.ZoomToFit();
     Settings.Filter = Options.ResamplingFilter();
-    Settings.OriginalFolder = Options.OriginalFolderChosen();
     return Settings;
 }
 
@@ -69,59 +67,40 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
     FDisplay.ProgressBar()->show();
     FDisplay.BeginRunDisplay();
     FDisplay.SetSourceCount(int(Files.size()));
+    FSkippedFiles.clear();
+    bool OriginalFolder = true;
     {
         TWaitCursor Hourglass;
-        FSettings = ReadRunSettings(FOptions);
-        FDisplay.SetOutputFolder(QDir::toNativeSeparators(QString::fromStdString(FSettings.OutputDir)));
+        const TConvertSettings Settings = ReadConvertSettings(FOptions);
+        OriginalFolder = FOptions.OriginalFolderChosen();
+        FDisplay.SetOutputFolder(QDir::toNativeSeparators(QString::fromStdString(Settings.OutputFolder)));
 
         std::vector<std::string> FileNames;
         FileNames.reserve(std::size_t(Files.size()));
         for (const QString& File : Files) FileNames.push_back(File.toStdString());
+        TTessoraConverter Converter(
+            FileNames, [this](const TConvertReport& Report) { ConversionProgress(Report); }, Settings);
+        Converter.SetOnWarning([this](const std::string& Message) { ShowWarning(Message); });
         try {
-            TTessoraConverter Converter(
-                FileNames,
-                [this](const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex,
-                       std::int32_t DepthIndex, std::int32_t FileCount, std::int32_t SizeCount, std::int32_t DepthCount,
-                       std::uint8_t Stage) {
-                    ConversionProgress(FileName, FileIndex, SizeIndex, DepthIndex, FileCount, SizeCount, DepthCount,
-                                       Stage);
-                },
-                FSettings.OutputDir, FSettings.Depths, FSettings.Sizes, std::int32_t(FSettings.Sizes.size()),
-                FSettings.Transparency, FSettings.SeparateFiles, FSettings.OneFile, FSettings.Overwrite,
-                FSettings.ShrinkToFit, FSettings.ZoomToFit, FSettings.Filter);
-            Converter.SetOnWarning([this](const std::string& Message) { ShowWarning(Message); });
             Converter.Run();
         } catch (const std::exception& Error) {
             ShowWarning(Error.what());
         }
+        FSkippedFiles = Converter.SkippedFiles();
     }
-    FDisplay.EndRunDisplay(FSettings.OriginalFolder);
+    FDisplay.EndRunDisplay(OriginalFolder);
 
     FRunning = false;
     emit RunningChanged(false);
     return true;
 }
 
-void TBatchRun::ConversionProgress(const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex,
-                                   std::int32_t DepthIndex, std::int32_t FileCount, std::int32_t SizeCount,
-                                   std::int32_t DepthCount, std::uint8_t Stage) {
-    FDisplay.SetCurrentFile(QString::fromStdString(FileName));
-
-    TRunProgressReport Report;
-    Report.FileIndex = FileIndex;
-    Report.SizeIndex = SizeIndex;
-    Report.DepthIndex = DepthIndex;
-    Report.FileCount = FileCount;
-    Report.SizeCount = SizeCount;
-    Report.DepthCount = DepthCount;
-    Report.Stage = Stage;
-    Report.SeparateFiles = FSettings.SeparateFiles;
-    Report.OneFile = FSettings.OneFile;
+void TBatchRun::ConversionProgress(const TConvertReport& Report) {
+    FDisplay.SetCurrentFile(QString::fromStdString(Report.FileName));
     const double Percent = RunProgressPercent(Report);
 
-    AppendLineToFile(ProgressLogLine(FileIndex, SizeIndex, DepthIndex, Percent, ConvertStageName(Stage)),
-                     FLogFileName.toStdString());
-    FDisplay.SetProcessedCount(FileIndex + 1);
+    AppendLineToFile(ProgressLogLine(Report), FLogFileName.toStdString());
+    FDisplay.SetProcessedCount(Report.FileIndex + 1);
     const auto ElapsedMs = std::uint32_t(FRunClock.isValid() ? FRunClock.elapsed() : 0);
     FDisplay.SetElapsedText(QString::fromStdString(FormatElapsedTime(ElapsedMs / 1000.0)));
 

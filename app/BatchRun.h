@@ -6,8 +6,8 @@
 // The window stays usable during a run (each report lets pending events through); a run
 // started while another is going is refused, and Running() tells the window to disable
 // what would start one.
+#include "engine/clTessora.h"
 #include "engine/gTessoraTypes.h"
-#include "engine/srGraphics.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -17,28 +17,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 class TIconOptionsPage;
 class TProcessingPage;
 
-// The options of one run, as the option controls held them when it started.
-struct TRunSettings {
-    TDstPixels Depths;
-    TSizeArray Sizes;
-    std::string OutputDir;  // empty: next to each source
-    TTransparencySettings Transparency;
-    bool SeparateFiles = false;
-    bool OneFile = true;
-    bool Overwrite = false;
-    bool ShrinkToFit = true;
-    bool ZoomToFit = true;
-    TStretchFilter Filter = sfMitchell;
-    bool OriginalFolder = true;  // "Orginal File Folder" chosen
-};
-
-// Reads the options in the order the converter takes them.
-TRunSettings ReadRunSettings(const TIconOptionsPage& Options);
+// Reads the conversion settings from the option controls, in the order the converter takes them.
+TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options);
 
 class TBatchRun : public QObject {
     Q_OBJECT
@@ -53,9 +39,10 @@ public:
     bool Running() const { return FRunning; }
 
     // The converter's progress callback.
-    void ConversionProgress(const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex,
-                            std::int32_t DepthIndex, std::int32_t FileCount, std::int32_t SizeCount,
-                            std::int32_t DepthCount, std::uint8_t Stage);
+    void ConversionProgress(const TConvertReport& Report);
+
+    // Files the last run skipped (missing or unreadable), each with the reason.
+    const std::vector<TSkippedFile>& SkippedFiles() const { return FSkippedFiles; }
 
     // progressLog.txt in the writable program folder unless changed.
     const QString& LogFileName() const { return FLogFileName; }
@@ -75,6 +62,6 @@ private:
     QString FLogFileName;
     TWarningBox FWarningBox;
     QElapsedTimer FRunClock;
-    TRunSettings FSettings;
+    std::vector<TSkippedFile> FSkippedFiles;
     bool FRunning = false;
 };

@@ -2,10 +2,10 @@
 #include "cli/ConvertOptions.h"
 #include "cli/ProgressDisplay.h"
 
+#include "engine/ConvertProgress.h"
 #include "engine/TessoraError.h"
 #include "engine/clTessora.h"
 #include "util/FileUtils.h"
-#include "util/RunProgress.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <regex>
 #include <system_error>
 #include <thread>
 
@@ -25,8 +24,8 @@ namespace {
 
 // Outcome of one source file.
 struct TFileResult {
-    bool Finished = false;  // the converter is done with it (also after an error)
-    bool Skipped = false;   // missing or not readable as an image
+    bool Finished = false;                // the converter is done with it (also after an error)
+    std::optional<TSkippedFile> Skipped;  // missing or not readable as an image
     std::vector<std::string> Warnings;
     std::vector<std::string> LogLines;  // progress-log lines, written once the file is finished
 };
@@ -43,7 +42,6 @@ struct TRunError {
 // sharing any of these paths could write the same icon file (a.png and a.jpg, or a.png with
 // --separate and a_16x16x32b.bmp), so they are converted one after the other, in list order.
 std::vector<std::string> CollisionKeys(const std::string& Base) {
-    static const std::regex SizeSuffix("_[0-9]+x[0-9]+x(2|16|grayscale|256|24b|32b)?$");
     std::error_code ec;
     fs::path Path = fs::weakly_canonical(fs::u8path(Base), ec);
     if (ec) Path = fs::absolute(fs::u8path(Base), ec).lexically_normal();
@@ -52,8 +50,7 @@ std::vector<std::string> CollisionKeys(const std::string& Base) {
     std::transform(Key.begin(), Key.end(), Key.begin(), [](unsigned char C) { return char(std::tolower(C)); });
 #endif
     std::vector<std::string> Keys{Key};
-    std::smatch Match;
-    if (std::regex_search(Key, Match, SizeSuffix)) Keys.push_back(Key.substr(0, std::size_t(Match.position(0))));
+    if (std::optional<std::string> SuffixedFrom = BaseOfSeparateName(Key)) Keys.push_back(*SuffixedFrom);
     return Keys;
 }
 
@@ -116,19 +113,10 @@ public:
 
 private:
     std::vector<std::vector<std::size_t>> GroupFiles() const {
-        // Only the naming rule of a converter is used here, nothing is converted.
-        const std::vector<std::string> NoFiles;
-        const TTessoraConverter Naming = MakeConverter(NoFiles, {});
         std::vector<std::vector<std::string>> Keys;
-        for (const std::string& File : FOptions.Files) Keys.push_back(CollisionKeys(Naming.GetOutputBase(File)));
+        for (const std::string& File : FOptions.Files)
+            Keys.push_back(CollisionKeys(GetOutputBase(File, FOptions.Settings.OutputFolder)));
         return GroupByOutputs(Keys);
-    }
-
-    TTessoraConverter MakeConverter(const std::vector<std::string>& Files, TConvertProgressEvent OnProgress) const {
-        const TConvertOptions& O = FOptions;
-        return TTessoraConverter(Files, std::move(OnProgress), O.OutputFolder, O.Depths, O.Sizes,
-                                 std::int32_t(O.Sizes.size()), O.Transparency, O.SeparateFiles, O.OneFile, O.Overwrite,
-                                 O.ShrinkToFit, O.ZoomToFit, O.Filter);
     }
 
     // One converter per file, so that files can run on several threads; the reports are
@@ -137,17 +125,19 @@ private:
         const std::vector<std::string> Files{FOptions.Files[File]};
         const std::int32_t FileCount = std::int32_t(FOptions.Files.size());
         TFileResult& Result = FResults[File];
-        TTessoraConverter Converter = MakeConverter(
-            Files, [&](const std::string& FileName, std::int32_t, std::int32_t SizeIndex, std::int32_t DepthIndex,
-                       std::int32_t, std::int32_t SizeCount, std::int32_t DepthCount, std::uint8_t Stage) {
-                OnProgress({std::int32_t(File), SizeIndex, DepthIndex, FileCount, SizeCount, DepthCount, Stage,
-                            FOptions.SeparateFiles, FOptions.OneFile},
-                           FileName, Result);
-            });
+        TTessoraConverter Converter(
+            Files,
+            [&](const TConvertReport& Report) {
+                TConvertReport InRun = Report;
+                InRun.FileIndex = std::int32_t(File);
+                InRun.FileCount = FileCount;
+                OnProgress(InRun, Result);
+            },
+            FOptions.Settings);
         Converter.SetOnWarning([&](const std::string& Message) { Result.Warnings.push_back(Message); });
         try {
             Converter.Run();
-            Result.Skipped = !Converter.SkippedFiles().empty();
+            if (!Converter.SkippedFiles().empty()) Result.Skipped = Converter.SkippedFiles().front();
         } catch (const std::exception& E) {
             std::lock_guard Lock(FMutex);
             if (!FError || File < FError->FileIndex) FError = TRunError{File, E.what()};
@@ -160,13 +150,11 @@ private:
     }
 
     // Result belongs to the calling worker until it is marked finished.
-    void OnProgress(const TRunProgressReport& Report, const std::string& FileName, TFileResult& Result) {
-        if (!FOptions.ProgressLog.empty())
-            Result.LogLines.push_back(ProgressLogLine(Report.FileIndex, Report.SizeIndex, Report.DepthIndex,
-                                                      RunProgressPercent(Report), ConvertStageName(Report.Stage)));
+    void OnProgress(const TConvertReport& Report, TFileResult& Result) {
+        if (!FOptions.ProgressLog.empty()) Result.LogLines.push_back(ProgressLogLine(Report));
         if (Report.Stage == sSTART) {
             std::lock_guard Lock(FMutex);
-            FDisplay.FileStarted(FileName);
+            FDisplay.FileStarted(Report.FileName);
         }
     }
 
@@ -191,10 +179,11 @@ private:
             const TFileResult& R = FResults[i];
             const std::string& Name = FOptions.Files[i];
             if (R.Skipped) {
-                std::error_code ec;
-                const bool Exists = fs::exists(fs::u8path(Name), ec);
-                std::cerr << "tessora-cli: skipped \"" << Name
-                          << "\": " << (Exists ? "not a readable image" : "no such file") << '\n';
+                std::cerr << "tessora-cli: skipped \"" << Name << "\": ";
+                if (R.Skipped->Missing)
+                    std::cerr << "no such file\n";
+                else
+                    std::cerr << "not a readable image (" << R.Skipped->Reason << ")\n";
             }
             for (const std::string& W : R.Warnings)
                 std::cerr << "tessora-cli: \"" << Name << "\": icon not written: " << W << '\n';

@@ -161,37 +161,38 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
         };
 
         if (Name == "-s" || Name == "--sizes")
-            O.Sizes = ParseSizes(Value());
+            O.Settings.Sizes = ParseSizes(Value());
         else if (Name == "-d" || Name == "--depths")
-            O.Depths = ParseDepths(Value());
+            O.Settings.Depths = ParseDepths(Value());
         else if (Name == "-t" || Name == "--transparency")
-            O.Transparency = ParseTransparency(Value());
+            O.Settings.Transparency = ParseTransparency(Value());
         else if (Name == "-f" || Name == "--filter")
-            O.Filter = ParseFilter(Value());
+            O.Settings.Filter = ParseFilter(Value());
         else if (Name == "-o" || Name == "--output") {
-            O.OutputFolder = Value();
-            if (O.OutputFolder.empty()) throw EUsageError("option " + Name + " needs a folder");
+            O.Settings.OutputFolder = Value();
+            if (O.Settings.OutputFolder.empty()) throw EUsageError("option " + Name + " needs a folder");
         } else if (Name == "--progress-log") {
             O.ProgressLog = Value();
             if (O.ProgressLog.empty()) throw EUsageError("option --progress-log needs a file name");
         } else if (Name == "-j" || Name == "--jobs")
             O.Jobs = ParseJobs(Value());
         else if (Name == "--no-shrink")
-            Flag(O.ShrinkToFit, false);
+            Flag(O.Settings.ShrinkToFit, false);
         else if (Name == "--no-zoom")
-            Flag(O.ZoomToFit, false);
+            Flag(O.Settings.ZoomToFit, false);
         else if (Name == "--separate")
-            Flag(O.SeparateFiles, true);
+            Flag(O.Settings.SeparateFiles, true);
         else if (Name == "--no-one-file")
-            Flag(O.OneFile, false);
+            Flag(O.Settings.OneFile, false);
         else if (Name == "--no-overwrite")
-            Flag(O.Overwrite, false);
+            Flag(O.Settings.Overwrite, false);
         else if (Name == "-q" || Name == "--quiet")
             Flag(O.Quiet, true);
         else
             throw EUsageError("unknown option \"" + Arg + "\"");
     }
     if (O.Files.empty()) throw EUsageError("no input files");
-    if (!O.OneFile && !O.SeparateFiles) throw EUsageError("nothing would be written: --no-one-file needs --separate");
+    if (!O.Settings.OneFile && !O.Settings.SeparateFiles)
+        throw EUsageError("nothing would be written: --no-one-file needs --separate");
     return O;
 }

@@ -1,23 +1,14 @@
 #pragma once
 // The options of "tessora-cli convert" and their parser.
 #include "engine/gTessoraTypes.h"
-#include "engine/srGraphics.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+// The conversion's own settings, and what only the command line has around a run.
 struct TConvertOptions {
-    TSizeArray Sizes{{64, 64}, {48, 48}, {32, 32}, {24, 24}, {16, 16}};
-    TDstPixels Depths{dp32bit};
-    TTransparencySettings Transparency{tmLeftTop, clBlack};
-    TStretchFilter Filter = sfMitchell;
-    bool ShrinkToFit = true;
-    bool ZoomToFit = true;
-    std::string OutputFolder;
-    bool SeparateFiles = false;
-    bool OneFile = true;
-    bool Overwrite = true;
+    TConvertSettings Settings;
     std::string ProgressLog;
     int Jobs = 1;
     bool Quiet = false;

@@ -1,10 +1,21 @@
 #pragma once
 // Separable two-pass filtered rescaling of a bitmap: each axis is filtered on its own with
-// a kernel from srGraphics' filter list, widened when reducing, with mirrored edges.
+// a kernel of the filter list below, widened when reducing, with mirrored edges.
 #include "engine/Bitmap.h"
-#include "engine/srGraphics.h"
 
+#include <cstdint>
 #include <memory>
+
+enum TStretchFilter : std::uint8_t {
+    sfBox = 0,
+    sfTriangle = 1,
+    sfHermite = 2,
+    sfBell = 3,
+    sfSpline = 4,
+    sfLanczos3 = 5,
+    sfMitchell = 6,
+    sfNONE = 7
+};
 
 // Support radius of a filter's kernel (0 for sfNONE).
 double FilterSupport(TStretchFilter Filter);

@@ -4,8 +4,10 @@
 #include "engine/TessoraError.h"
 #include "engine/kbsIcon.h"
 #include "engine/kbsQuickPixel.h"
+#include "engine/srGraphics.h"
 #include "util/FileUtils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -98,6 +100,19 @@ TBitmap GreyVersion(const TBitmap& Image) {
     return Grey;
 }
 
+// The depth's part of a size suffix; "As Is" has none.
+const char* DepthSuffixText(TDstPixel Depth) {
+    switch (Depth) {
+    case dp1bit: return "2";
+    case dp4bit: return "16";
+    case dpGray: return "grayscale";
+    case dp8bit: return "256";
+    case dp24bit: return "24b";
+    case dp32bit: return "32b";
+    default: return "";
+    }
+}
+
 }  // namespace
 
 TPixelFormat DstPixelToPixelFormat(TDstPixel Depth) {
@@ -109,115 +124,200 @@ TPixelFormat DstPixelToPixelFormat(TDstPixel Depth) {
     }
 }
 
-// Working state of one source file; everything is freed with it, also after an error.
-struct TTessoraConverter::TFileWork {
-    TBitmap Source;
-    TBitmap SourceMask;
-    TPixelFormatArray Depths;
-    std::vector<TBitmap> Images;
-    std::vector<TBitmap> Masks;
-    std::vector<int> MaskIndex;
-    std::vector<std::string> Names;
-    std::string Base;
-};
+std::string GetOutputBase(const std::string& FileName, const std::string& OutputFolder) {
+    const std::size_t NameStart = FileNameStart(FileName);
+    if (OutputFolder.empty()) return WithoutExtension(FileName, NameStart);
+    const std::string Name = FileName.substr(NameStart);
+    return AddTrailingBackslash(OutputFolder) + WithoutExtension(Name, 0);
+}
 
-TTessoraConverter::TTessoraConverter(const std::vector<std::string>& Files, TConvertProgressEvent OnProgress,
-                                     std::string OutputFolder, TDstPixels Depths, TSizeArray Sizes,
-                                     std::int32_t SizeCount, TTransparencySettings Transparency, bool SeparateFiles,
-                                     bool OneFile, bool Overwrite, bool ShrinkToFit, bool ZoomToFit,
-                                     TStretchFilter Filter)
-    : FFiles(Files), FOnProgress(std::move(OnProgress)), FOutputFolder(std::move(OutputFolder)), FDepths(Depths),
-      FSizes(std::move(Sizes)), FSizeCount(SizeCount), FTransparency(Transparency), FOverwrite(Overwrite),
-      FOneFile(OneFile), FSeparateFiles(SeparateFiles), FShrinkToFit(ShrinkToFit), FZoomToFit(ZoomToFit),
-      FFilter(Filter) {}
+std::string GetSizeSuffix(std::int32_t W, std::int32_t H, TDstPixel Depth) {
+    return std::to_string(W) + "x" + std::to_string(H) + "x" + DepthSuffixText(Depth);
+}
 
-void TTessoraConverter::Run() {
-    CheckSizes();
-    FSkippedFiles.clear();
-    const std::int32_t FileCount = std::int32_t(FFiles.size());
-    for (std::int32_t i = 0; i < FileCount; ++i) {
-        FCurrentFile = FFiles[std::size_t(i)];
-        const std::string FileName = FCurrentFile;
-        Report(FileName, i, 0, 0, FileCount, 0, sSTART);
-        if (!SourceFileExists(FileName)) {
-            FSkippedFiles.push_back(FileName);
-            continue;
+std::string SeparateFileName(const std::string& Base, std::int32_t W, std::int32_t H, TDstPixel Depth) {
+    return Base + "_" + GetSizeSuffix(W, H, Depth) + ".ico";
+}
+
+std::string OneFileName(const std::string& Base) { return Base + ".ico"; }
+
+std::optional<std::string> BaseOfSeparateName(const std::string& Stem) {
+    // Read from the end: depth text (possibly empty), "x", digits, "x", digits, "_".
+    for (int d = 0; d < DstPixelCount; ++d) {
+        const std::string Text = DepthSuffixText(TDstPixel(d));
+        if (Stem.size() < Text.size() || Stem.compare(Stem.size() - Text.size(), Text.size(), Text) != 0) continue;
+        std::size_t End = Stem.size() - Text.size();
+        bool Matches = true;
+        for (int Field = 0; Field < 2 && Matches; ++Field) {
+            if (End == 0 || Stem[End - 1] != 'x') {
+                Matches = false;
+                break;
+            }
+            std::size_t Start = --End;
+            while (Start > 0 && Stem[Start - 1] >= '0' && Stem[Start - 1] <= '9') --Start;
+            Matches = Start < End;
+            End = Start;
         }
-        if (!ConvertFile(FileName, i, FileCount)) FSkippedFiles.push_back(FileName);
-        Report(FileName, i, 0, 0, FileCount, 0, sEND);
+        if (Matches && End > 0 && Stem[End - 1] == '_') return Stem.substr(0, End - 1);
+    }
+    return std::nullopt;
+}
+
+TSize GetTargetSize(const TSize& Size, const TBitmap& Source) {
+    TSize Target = Size.Width == SourceSizeWidth ? TSize{Source.Width(), Source.Height()} : Size;
+    Target.Width = std::min(Target.Width, MaxIconSide);
+    Target.Height = std::min(Target.Height, MaxIconSide);
+    return Target;
+}
+
+TPixelFormatArray GetDepthList(TDstPixels Chosen, const TBitmap& Source) {
+    if (Chosen.Contains(dpAsItIs)) {
+        switch (Source.PixelFormat()) {
+        case pf4bit: Chosen.Include(dp4bit); break;
+        case pf8bit: Chosen.Include(dp8bit); break;
+        case pf32bit: Chosen.Include(dp32bit); break;
+        default: Chosen.Include(dp24bit); break;
+        }
+        Chosen.Exclude(dpAsItIs);
+    }
+    TPixelFormatArray List;
+    for (TDstPixel d : {dp32bit, dp24bit, dp8bit, dpGray, dp4bit, dp1bit})
+        if (Chosen.Contains(d)) List.push_back(d);
+    return List;
+}
+
+std::optional<TColor> GetTransparentKey(const TTransparencySettings& Transparency, const TBitmap& Source) {
+    const int W = Source.Width(), H = Source.Height();
+    // Corners are read through the same accessor as the mask, so that the key always
+    // matches its own pixel (also for 15- and 16-bit sources); the top byte is dropped as
+    // the drawing surface does, so a 32-bit source keeps only its alpha rule.
+    auto Corner = [&](int X, int Y) -> TColor {
+        if (Source.Empty()) return clBlack;
+        TQuickPixel Pixels(const_cast<TBitmap&>(Source));
+        return Pixels.GetColor(X, Y) & ColorMask;
+    };
+    switch (Transparency.Mode) {
+    case tmNone: return std::nullopt;
+    case tmFixedColor: return Transparency.Color;
+    case tmAsIs:
+        return Source.HasDeclaredTransparentColor() ? Source.TransparentColor() & ColorMask : Source.TransparentColor();
+    case tmLeftTop: return Corner(0, 0);
+    case tmRightTop: return Corner(W - 1, 0);
+    case tmLeftBottom: return Corner(0, H - 1);
+    case tmRightBottom: return Corner(W - 1, H - 1);
+    default: return clBlack;
     }
 }
 
-bool TTessoraConverter::ConvertFile(const std::string& FileName, std::int32_t FileIndex, std::int32_t FileCount) {
-    TFileWork Work;
-    if (!LoadImageAsBitmap(FileName, Work.Source) || Work.Source.Empty()) return false;
-    Work.Base = GetOutputBase(FileName);
-    if (HasTransparentKey())
-        BuildMask(Work.Source, Work.SourceMask, GetTransparentKey(Work.Source));
-    else
-        BuildMask(Work.Source, Work.SourceMask, std::nullopt);
-    Work.Depths = GetDepthList(Work.Source);
-
-    MakeImages(Work, FileName, FileIndex, FileCount);
-    if (FSeparateFiles) SaveSeparateFiles(Work, FileName, FileIndex, FileCount);
-    if (FOneFile) SaveOneFile(Work, FileName, FileIndex, FileCount);
-    return true;
-}
-
-void TTessoraConverter::MakeImages(TFileWork& Work, const std::string& FileName, std::int32_t FileIndex,
-                                   std::int32_t FileCount) {
+TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep) {
+    TIconImages Work;
+    TBitmap SourceMask;
+    TTessoraConverter::BuildMask(Source, SourceMask, GetTransparentKey(Settings.Transparency, Source));
+    Work.Depths = GetDepthList(Settings.Depths, Source);
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
-    for (std::int32_t s = 0; s < UsableSizeCount(); ++s) {
-        const TSize Target = GetTargetSize(FSizes[std::size_t(s)], Work.Source);
+    const std::int32_t SizeCount = std::int32_t(Settings.Sizes.size());
+    for (std::int32_t s = 0; s < SizeCount; ++s) {
+        const TSize Target = GetTargetSize(Settings.Sizes[std::size_t(s)], Source);
         // The fit of a size serves all its depths below 32 bits; a 32-bit image is fitted
         // on its own, with its own mask.
         std::optional<TBitmap> Fitted;
         int CurrentMask = -1;
         for (std::int32_t d = 0; d < DepthCount; ++d) {
             const TDstPixel Depth = Work.Depths[std::size_t(d)];
-            Report(FileName, FileIndex, s, d, FileCount, DepthCount, sSTART_CREATEMAPS);
+            if (OnStep) OnStep(s, d, DepthCount, sSTART_CREATEMAPS);
             const TPixelFormat Format = DstPixelToPixelFormat(Depth);
             if (!Fitted) {
                 Fitted.emplace();
                 TBitmap FittedMask;
-                FitImage(Work.Source, Work.SourceMask, *Fitted, FittedMask, Target.Width, Target.Height, Format,
-                         FShrinkToFit, FZoomToFit, FFilter);
+                TTessoraConverter::FitImage(Source, SourceMask, *Fitted, FittedMask, Target.Width, Target.Height,
+                                            Format, Settings.ShrinkToFit, Settings.ZoomToFit, Settings.Filter);
                 Work.Masks.push_back(std::move(FittedMask));
                 CurrentMask = int(Work.Masks.size()) - 1;
             }
-            Work.Names.push_back(Work.Base + "_" + GetSizeSuffix(Target.Width, Target.Height, Depth) + ".ico");
             TBitmap Image;
             if (Depth == dp1bit)
-                MakeMonochrome(*Fitted, Image);
+                TTessoraConverter::MakeMonochrome(*Fitted, Image);
             else if (Depth == dpGray)
-                MakeGrayscale(*Fitted, Image);
+                TTessoraConverter::MakeGrayscale(*Fitted, Image);
             else
                 CopyBitmap(*Fitted, Image);
             Image.SetPixelFormat(Format);
             Work.Images.push_back(std::move(Image));
+            Work.ImageDepths.push_back(Depth);
             Work.MaskIndex.push_back(CurrentMask);
             if (Fitted->PixelFormat() == pf32bit) Fitted.reset();
-            Report(FileName, FileIndex, s, d, FileCount, DepthCount, sEND_CREATEMAPS);
+            if (OnStep) OnStep(s, d, DepthCount, sEND_CREATEMAPS);
         }
+    }
+    return Work;
+}
+
+TTessoraConverter::TTessoraConverter(const std::vector<std::string>& Files, TConvertProgressEvent OnProgress,
+                                     TConvertSettings Settings)
+    : FFiles(Files), FOnProgress(std::move(OnProgress)), FSettings(std::move(Settings)) {}
+
+void TTessoraConverter::Run() {
+    CheckSizes();
+    FSkippedFiles.clear();
+    FStopped = false;
+    FFilesDone = 0;
+    const std::int32_t FileCount = std::int32_t(FFiles.size());
+    for (std::int32_t i = 0; i < FileCount; ++i) {
+        if (FStopRequested) {
+            FStopped = true;
+            break;
+        }
+        FCurrentFile = FFiles[std::size_t(i)];
+        const std::string FileName = FCurrentFile;
+        Report(FileName, i, 0, 0, FileCount, 0, sSTART);
+        std::string Reason;
+        if (!SourceFileExists(FileName)) {
+            FSkippedFiles.push_back({FileName, true, "No such file."});
+        } else {
+            if (!ConvertFile(FileName, i, FileCount, Reason)) FSkippedFiles.push_back({FileName, false, Reason});
+            Report(FileName, i, 0, 0, FileCount, 0, sEND);
+        }
+        FFilesDone = i + 1;
     }
 }
 
-void TTessoraConverter::SaveSeparateFiles(TFileWork& Work, const std::string& FileName, std::int32_t FileIndex,
-                                          std::int32_t FileCount) {
+bool TTessoraConverter::ConvertFile(const std::string& FileName, std::int32_t FileIndex, std::int32_t FileCount,
+                                    std::string& Reason) {
+    TBitmap Source;
+    if (!LoadImageAsBitmap(FileName, Source, Reason)) return false;
+    if (Source.Empty()) {
+        Reason = "The image has no pixels.";
+        return false;
+    }
+    const TIconImages Work = MakeIconImages(
+        Source, FSettings,
+        [&](std::int32_t SizeIndex, std::int32_t DepthIndex, std::int32_t DepthCount, TConvertStage Stage) {
+            Report(FileName, FileIndex, SizeIndex, DepthIndex, FileCount, DepthCount, Stage);
+        });
+    const std::string Base = GetOutputBase(FileName);
+    if (FSettings.SeparateFiles) SaveSeparateFiles(Work, Base, FileName, FileIndex, FileCount);
+    if (FSettings.OneFile) SaveOneFile(Work, Base, FileName, FileIndex, FileCount);
+    return true;
+}
+
+void TTessoraConverter::SaveSeparateFiles(const TIconImages& Work, const std::string& Base, const std::string& FileName,
+                                          std::int32_t FileIndex, std::int32_t FileCount) {
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
     const std::int32_t MaskCount = std::int32_t(Work.Masks.size());
     for (std::size_t k = 0; k < Work.Images.size(); ++k) {
         Report(FileName, FileIndex, std::int32_t(k), MaskCount, FileCount, DepthCount, sSTART_SAVE);
-        if (!CanWriteFile(Work.Names[k])) continue;
+        const TBitmap& Image = Work.Images[k];
+        const std::string Name = SeparateFileName(Base, Image.Width(), Image.Height(), Work.ImageDepths[k]);
+        if (!CanWriteFile(Name)) continue;
         const TBitmap& Mask = Work.Masks[std::size_t(Work.MaskIndex[k])];
-        if (SaveIcon(Work.Names[k], {&Work.Images[k]}, {&Mask}, {0}))
+        if (SaveIcon(Name, {&Image}, {&Mask}, {0}))
             Report(FileName, FileIndex, std::int32_t(k), MaskCount, FileCount, DepthCount, sEND_SAVE);
     }
 }
 
-void TTessoraConverter::SaveOneFile(TFileWork& Work, const std::string& FileName, std::int32_t FileIndex,
-                                    std::int32_t FileCount) {
-    const std::string Name = Work.Base + ".ico";
+void TTessoraConverter::SaveOneFile(const TIconImages& Work, const std::string& Base, const std::string& FileName,
+                                    std::int32_t FileIndex, std::int32_t FileCount) {
+    const std::string Name = OneFileName(Base);
     if (!CanWriteFile(Name)) return;
     if (Work.Images.size() > std::numeric_limits<std::uint16_t>::max())
         throw ETessoraError("Too many images for one icon file \"" + Name + "\".");
@@ -251,13 +351,14 @@ bool TTessoraConverter::SaveIcon(const std::string& Name, const std::vector<cons
 }
 
 void TTessoraConverter::EnsureOutputFolder() {
-    if (FOutputFolderReady || FOutputFolder.empty()) return;
-    const fs::path Folder = fs::u8path(FOutputFolder);
+    const std::string& OutputFolder = FSettings.OutputFolder;
+    if (FOutputFolderReady || OutputFolder.empty()) return;
+    const fs::path Folder = fs::u8path(OutputFolder);
     std::error_code ec;
     fs::create_directories(Folder, ec);
     // Another run may have created it in the meantime; only a missing folder is an error.
     if (!fs::is_directory(Folder))
-        throw ETessoraError("Cannot create the output folder \"" + FOutputFolder +
+        throw ETessoraError("Cannot create the output folder \"" + OutputFolder +
                             "\": " + (ec ? ec.message() : std::string("a file of that name exists")));
     FOutputFolderReady = true;
 }
@@ -267,20 +368,24 @@ void TTessoraConverter::Report(const std::string& FileName, std::int32_t FileInd
                                TConvertStage Stage) const {
     if (!FOnProgress) return;
     const bool Bounds = Stage == sSTART || Stage == sEND;
-    FOnProgress(FileName, FileIndex, SizeIndex, DepthIndex, FileCount, Bounds ? 0 : UsableSizeCount(),
-                Bounds ? 0 : DepthCount, Stage);
-}
-
-std::int32_t TTessoraConverter::UsableSizeCount() const {
-    if (FSizeCount <= 0) return 0;
-    return std::min<std::int32_t>(FSizeCount, std::int32_t(FSizes.size()));
+    TConvertReport R;
+    R.FileIndex = FileIndex;
+    R.SizeIndex = SizeIndex;
+    R.DepthIndex = DepthIndex;
+    R.FileCount = FileCount;
+    R.SizeCount = Bounds ? 0 : std::int32_t(FSettings.Sizes.size());
+    R.DepthCount = Bounds ? 0 : DepthCount;
+    R.Stage = Stage;
+    R.SeparateFiles = FSettings.SeparateFiles;
+    R.OneFile = FSettings.OneFile;
+    R.FileName = FileName;
+    FOnProgress(R);
 }
 
 void TTessoraConverter::CheckSizes() const {
     // A side of 0 would be read back as 256 from the icon directory, a negative one cannot
     // be made at all: refuse such a size list before anything is written.
-    for (std::int32_t s = 0; s < UsableSizeCount(); ++s) {
-        const TSize& Size = FSizes[std::size_t(s)];
+    for (const TSize& Size : FSettings.Sizes) {
         if (Size.Width == SourceSizeWidth) continue;
         if (Size.Width < 1 || Size.Height < 1)
             throw ETessoraError("Invalid icon size " + std::to_string(Size.Width) + "x" + std::to_string(Size.Height) +
@@ -288,79 +393,14 @@ void TTessoraConverter::CheckSizes() const {
     }
 }
 
-TSize TTessoraConverter::GetTargetSize(const TSize& Size, const TBitmap& Source) const {
-    TSize Target = Size.Width == SourceSizeWidth ? TSize{Source.Width(), Source.Height()} : Size;
-    Target.Width = std::min(Target.Width, MaxIconSide);
-    Target.Height = std::min(Target.Height, MaxIconSide);
-    return Target;
-}
-
-TPixelFormatArray TTessoraConverter::GetDepthList(const TBitmap& Source) const {
-    TDstPixels Chosen = FDepths;
-    if (Chosen.Contains(dpAsItIs)) {
-        switch (Source.PixelFormat()) {
-        case pf4bit: Chosen.Include(dp4bit); break;
-        case pf8bit: Chosen.Include(dp8bit); break;
-        case pf32bit: Chosen.Include(dp32bit); break;
-        default: Chosen.Include(dp24bit); break;
-        }
-        Chosen.Exclude(dpAsItIs);
-    }
-    TPixelFormatArray List;
-    for (TDstPixel d : {dp32bit, dp24bit, dp8bit, dpGray, dp4bit, dp1bit})
-        if (Chosen.Contains(d)) List.push_back(d);
-    return List;
-}
-
-std::string TTessoraConverter::GetOutputBase(const std::string& FileName) const {
-    const std::size_t NameStart = FileNameStart(FileName);
-    if (FOutputFolder.empty()) return WithoutExtension(FileName, NameStart);
-    const std::string Name = FileName.substr(NameStart);
-    return AddTrailingBackslash(FOutputFolder) + WithoutExtension(Name, 0);
-}
-
-std::string TTessoraConverter::GetSizeSuffix(std::int32_t W, std::int32_t H, TDstPixel Depth) {
-    const char* Text = "";
-    switch (Depth) {
-    case dp1bit: Text = "2"; break;
-    case dp4bit: Text = "16"; break;
-    case dpGray: Text = "grayscale"; break;
-    case dp8bit: Text = "256"; break;
-    case dp24bit: Text = "24b"; break;
-    case dp32bit: Text = "32b"; break;
-    case dpAsItIs: break;
-    }
-    return std::to_string(W) + "x" + std::to_string(H) + "x" + Text;
-}
-
 bool TTessoraConverter::CanWriteFile(const std::string& FileName) const {
-    if (FOverwrite) return true;
+    if (FSettings.Overwrite) return true;
     std::error_code ec;
     return !fs::exists(fs::u8path(FileName), ec);
 }
 
-bool TTessoraConverter::HasTransparentKey() const { return FTransparency.Mode != tmNone; }
-
 TColor TTessoraConverter::GetTransparentKey(const TBitmap& Source) const {
-    const int W = Source.Width(), H = Source.Height();
-    // Corners are read through the same accessor as the mask, so that the key always
-    // matches its own pixel (also for 15- and 16-bit sources); the top byte is dropped as
-    // the drawing surface does, so a 32-bit source keeps only its alpha rule.
-    auto Corner = [&](int X, int Y) -> TColor {
-        if (Source.Empty()) return clBlack;
-        TQuickPixel Pixels(const_cast<TBitmap&>(Source));
-        return Pixels.GetColor(X, Y) & ColorMask;
-    };
-    switch (FTransparency.Mode) {
-    case tmFixedColor: return FTransparency.Color;
-    case tmAsIs:
-        return Source.HasDeclaredTransparentColor() ? Source.TransparentColor() & ColorMask : Source.TransparentColor();
-    case tmLeftTop: return Corner(0, 0);
-    case tmRightTop: return Corner(W - 1, 0);
-    case tmLeftBottom: return Corner(0, H - 1);
-    case tmRightBottom: return Corner(W - 1, H - 1);
-    default: return clBlack;
-    }
+    return ::GetTransparentKey(FSettings.Transparency, Source).value_or(clBlack);
 }
 
 void TTessoraConverter::BuildMask(const TBitmap& Source, TBitmap& SourceMask, std::optional<TColor> Key) {

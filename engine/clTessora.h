@@ -3,8 +3,8 @@
 // sizes and depths, each with its AND mask, and writes them as icon files.
 #include "engine/Bitmap.h"
 #include "engine/gTessoraTypes.h"
-#include "engine/srGraphics.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,20 +15,71 @@
 // finished image is set to it. Black-and-white and grey images are held as 24-bit images.
 TPixelFormat DstPixelToPixelFormat(TDstPixel Depth);
 
+// Output naming, shared by the run and by callers that plan around its outputs.
+// Output path without extension: in OutputFolder (empty: beside the source) the source's
+// file name without its extension.
+std::string GetOutputBase(const std::string& FileName, const std::string& OutputFolder);
+// "32x32x256" and the like, for suffixed file names.
+std::string GetSizeSuffix(std::int32_t W, std::int32_t H, TDstPixel Depth);
+// Base + "_" + size suffix + ".ico": the separate icon file of one image.
+std::string SeparateFileName(const std::string& Base, std::int32_t W, std::int32_t H, TDstPixel Depth);
+// Base + ".ico": the icon file with all images of a source.
+std::string OneFileName(const std::string& Base);
+// The base whose separate file names Stem could be (without ".ico"): "a_16x16x32b" gives "a";
+// nothing when Stem does not end in a size suffix.
+std::optional<std::string> BaseOfSeparateName(const std::string& Stem);
+
+// Target size of a size record for a source: the source's size for "As Is", each side
+// capped at 255 (icon directories hold one byte per side).
+TSize GetTargetSize(const TSize& Size, const TBitmap& Source);
+// The chosen depths for a source, highest first, "As Is" replaced by the source's depth.
+TPixelFormatArray GetDepthList(TDstPixels Depths, const TBitmap& Source);
+// Key colour of a source by the transparency mode, or nothing when the mode makes no colour
+// transparent (only the alpha channel acts). A colour declared by the source's reader comes
+// without the bitmap model's marker byte, so that it matches the pixels of that colour.
+std::optional<TColor> GetTransparentKey(const TTransparencySettings& Transparency, const TBitmap& Source);
+
+// The icon images of one source, in icon order (each size, then each depth highest first),
+// with the masks they use: image k's mask is Masks[MaskIndex[k]].
+struct TIconImages {
+    TPixelFormatArray Depths;  // the depth list of the source
+    std::vector<TBitmap> Images;
+    std::vector<TDstPixel> ImageDepths;  // the depth of each image
+    std::vector<TBitmap> Masks;
+    std::vector<int> MaskIndex;
+};
+
+// Told before (sSTART_CREATEMAPS) and after (sEND_CREATEMAPS) each image is made.
+using TImageStepEvent =
+    std::function<void(std::int32_t SizeIndex, std::int32_t DepthIndex, std::int32_t DepthCount, TConvertStage Stage)>;
+
+// The images a run makes of one loaded source: the source's mask by the transparency
+// settings, each size fitted once for its depths below 32 bits (a 32-bit image gets a fit
+// and a mask of its own), each depth reduced from the fit. Writes nothing.
+TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep = {});
+
+// A source file the run could not convert, and why.
+struct TSkippedFile {
+    std::string FileName;
+    bool Missing = false;  // no file of that name (or a folder): the reason is then "No such file."
+    std::string Reason;    // else the reader's message, e.g. "PNG: file is truncated."
+    friend bool operator==(const TSkippedFile&, const TSkippedFile&) = default;
+};
+
 class TTessoraConverter {
 public:
     // Receives the message of an icon-writer error; that icon file is then not saved.
     using TWarningEvent = std::function<void(const std::string& Message)>;
 
     // Files must stay alive and unchanged for the whole run: it is read, not copied.
-    TTessoraConverter(const std::vector<std::string>& Files, TConvertProgressEvent OnProgress, std::string OutputFolder,
-                      TDstPixels Depths, TSizeArray Sizes, std::int32_t SizeCount, TTransparencySettings Transparency,
-                      bool SeparateFiles, bool OneFile, bool Overwrite, bool ShrinkToFit, bool ZoomToFit,
-                      TStretchFilter Filter);
+    TTessoraConverter(const std::vector<std::string>& Files, TConvertProgressEvent OnProgress,
+                      TConvertSettings Settings);
     virtual ~TTessoraConverter() = default;
 
     TTessoraConverter(const TTessoraConverter&) = delete;
     TTessoraConverter& operator=(const TTessoraConverter&) = delete;
+
+    const TConvertSettings& Settings() const { return FSettings; }
 
     // Without a handler, icon-writer errors are printed on stderr.
     void SetOnWarning(TWarningEvent OnWarning) { FOnWarning = std::move(OnWarning); }
@@ -36,32 +87,37 @@ public:
     // Converts every file of the list in order. Missing and unreadable files are skipped
     // (see SkippedFiles); any other error ends the run as an ETessoraError.
     void Run();
+    // Asks a Run (on another thread, or from a progress report) to end after the file it is
+    // converting; the icons already written stay.
+    void RequestStop() { FStopRequested = true; }
+    // True when the last Run ended early because of RequestStop.
+    bool Stopped() const { return FStopped; }
+    // Files the last Run finished with (converted or skipped), in list order from the first.
+    std::int32_t FilesDone() const { return FFilesDone; }
 
     // Files of the last Run that were missing or could not be read as images, in list order.
-    const std::vector<std::string>& SkippedFiles() const { return FSkippedFiles; }
+    const std::vector<TSkippedFile>& SkippedFiles() const { return FSkippedFiles; }
     const std::string& CurrentFile() const { return FCurrentFile; }
 
-    // Converts one file; returns false when it could not be loaded (nothing was reported).
-    bool ConvertFile(const std::string& FileName, std::int32_t FileIndex, std::int32_t FileCount);
+    // Converts one file; returns false, with the reader's reason, when it could not be loaded
+    // (nothing was reported).
+    bool ConvertFile(const std::string& FileName, std::int32_t FileIndex, std::int32_t FileCount, std::string& Reason);
 
-    // Target size of a size record for a source: the source's size for "As Is", each side
-    // capped at 255 (icon directories hold one byte per side).
-    TSize GetTargetSize(const TSize& Size, const TBitmap& Source) const;
-    // The chosen depths for a source, highest first, "As Is" replaced by the source's depth.
-    TPixelFormatArray GetDepthList(const TBitmap& Source) const;
-    // Output path without extension, in the output folder or beside the source.
-    std::string GetOutputBase(const std::string& FileName) const;
-    // "32x32x256" and the like, for suffixed file names.
-    static std::string GetSizeSuffix(std::int32_t W, std::int32_t H, TDstPixel Depth);
+    // The naming and selection rules above, with this run's settings.
+    TSize GetTargetSize(const TSize& Size, const TBitmap& Source) const { return ::GetTargetSize(Size, Source); }
+    TPixelFormatArray GetDepthList(const TBitmap& Source) const { return ::GetDepthList(FSettings.Depths, Source); }
+    std::string GetOutputBase(const std::string& FileName) const {
+        return ::GetOutputBase(FileName, FSettings.OutputFolder);
+    }
+    static std::string GetSizeSuffix(std::int32_t W, std::int32_t H, TDstPixel Depth) {
+        return ::GetSizeSuffix(W, H, Depth);
+    }
     // True when FileName does not exist or overwriting is allowed.
     bool CanWriteFile(const std::string& FileName) const;
-
-    // Key colour of a source by the transparency mode. A colour declared by the source's
-    // reader is returned without the bitmap model's marker byte, so that it matches the
-    // pixels of that colour.
+    // The key colour of a source (black when the mode has none).
     TColor GetTransparentKey(const TBitmap& Source) const;
     // False when the mode makes no colour transparent (only the alpha channel acts).
-    bool HasTransparentKey() const;
+    bool HasTransparentKey() const { return FSettings.Transparency.Mode != tmNone; }
 
     // SourceMask becomes a one-bit mask of Source: 1 where the pixel equals Key in all
     // 32 bits, or where a 32-bit pixel has alpha 0. No Key: the alpha rule alone.
@@ -78,37 +134,27 @@ public:
     static void MakeGrayscale(const TBitmap& Fitted, TBitmap& Target);
 
 private:
-    struct TFileWork;
-
-    void MakeImages(TFileWork& Work, const std::string& FileName, std::int32_t FileIndex, std::int32_t FileCount);
-    void SaveSeparateFiles(TFileWork& Work, const std::string& FileName, std::int32_t FileIndex,
-                           std::int32_t FileCount);
-    void SaveOneFile(TFileWork& Work, const std::string& FileName, std::int32_t FileIndex, std::int32_t FileCount);
+    void SaveSeparateFiles(const TIconImages& Work, const std::string& Base, const std::string& FileName,
+                           std::int32_t FileIndex, std::int32_t FileCount);
+    void SaveOneFile(const TIconImages& Work, const std::string& Base, const std::string& FileName,
+                     std::int32_t FileIndex, std::int32_t FileCount);
     // Writes the icon into Stream and saves it, unless the writer reported an error.
     bool SaveIcon(const std::string& Name, const std::vector<const TBitmap*>& Images,
                   const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex);
     void EnsureOutputFolder();
     void Report(const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex,
                 std::int32_t FileCount, std::int32_t DepthCount, TConvertStage Stage) const;
-    std::int32_t UsableSizeCount() const;
     void CheckSizes() const;
 
     const std::vector<std::string>& FFiles;
     TConvertProgressEvent FOnProgress;
     std::string FCurrentFile;
-    std::string FOutputFolder;
-    TDstPixels FDepths;
-    TSizeArray FSizes;
-    std::int32_t FSizeCount;
-    TTransparencySettings FTransparency;
-    bool FOverwrite;
-    bool FOneFile;
-    bool FSeparateFiles;
-    bool FShrinkToFit;
-    bool FZoomToFit;
-    TStretchFilter FFilter;
+    TConvertSettings FSettings;
 
     TWarningEvent FOnWarning;
-    std::vector<std::string> FSkippedFiles;
+    std::vector<TSkippedFile> FSkippedFiles;
     bool FOutputFolderReady = false;
+    std::atomic<bool> FStopRequested{false};
+    bool FStopped = false;
+    std::int32_t FFilesDone = 0;
 };

@@ -1,12 +1,13 @@
 #pragma once
 // Types shared by the converter and its callers: output depths, size lists, transparency
-// settings and the progress callback with its stage codes.
+// settings, the settings of one conversion, and the progress report with its stage codes.
 #include "engine/Bitmap.h"
-#include "util/RunProgress.h"
+#include "engine/Resampler.h"
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,11 +75,56 @@ struct TTransparencySettings {
     TColor Color = clBlack;  // used by tmFixedColor only
 };
 
-// The stage codes sSTART..sEND and ConvertStageName come from util/RunProgress.h, where the
-// run arithmetic shared with the front ends uses them.
+// Everything one conversion run is told, read once when it starts. The defaults are those
+// of a first start of the program.
+struct TConvertSettings {
+    std::string OutputFolder;  // empty: each icon is written next to its source
+    TDstPixels Depths{dp32bit};
+    TSizeArray Sizes{{64, 64}, {48, 48}, {32, 32}, {24, 24}, {16, 16}};  // in the order to produce
+    TTransparencySettings Transparency{tmLeftTop, clBlack};
+    bool SeparateFiles = false;  // one suffixed icon file per image
+    bool OneFile = true;         // one icon file holding all images of a source
+    bool Overwrite = true;       // replace output files that exist
+    bool ShrinkToFit = true;     // shrink larger sources, keeping the aspect ratio
+    bool ZoomToFit = true;       // enlarge smaller sources, keeping the aspect ratio
+    TStretchFilter Filter = sfMitchell;
+};
 
-// Progress callback: FileName, FileIndex, SizeIndex, DepthIndex, FileCount, SizeCount,
-// DepthCount, Stage. See TTessoraConverter for what each stage passes.
-using TConvertProgressEvent = std::function<void(
-    const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex,
-    std::int32_t FileCount, std::int32_t SizeCount, std::int32_t DepthCount, std::uint8_t Stage)>;
+// Stages of a conversion reported through the progress callback, in the order they occur
+// for one file.
+enum TConvertStage : std::uint8_t {
+    sSTART = 0,             // before a file of the list is looked at
+    sSTART_CREATEMAPS = 1,  // before one icon image is made
+    sEND_CREATEMAPS = 2,    // after it is made
+    sSTART_SAVE = 3,        // before one separate icon file is saved (also when skipped)
+    sEND_SAVE = 4,          // after it was written
+    sSTART_SAVESINGLE = 5,  // before the icon file with all images is written
+    sEND_SAVESINGLE = 6,    // after it was written
+    sEND = 7                // after a file that exists has been processed
+};
+
+// Name of a stage as the progress log prints it ("sSTART" ...); empty for unknown codes.
+inline std::string ConvertStageName(std::uint8_t Stage) {
+    static const char* const Names[] = {"sSTART",    "sSTART_CREATEMAPS", "sEND_CREATEMAPS", "sSTART_SAVE",
+                                        "sEND_SAVE", "sSTART_SAVESINGLE", "sEND_SAVESINGLE", "sEND"};
+    return Stage < std::size(Names) ? Names[Stage] : std::string();
+}
+
+// One progress report of the converter. SizeIndex and DepthIndex are the size and depth of
+// the image being made (stages 1 and 2), or the image number and the number of masks made
+// (stages 3 and 4); the counts are 0 in stages 0 and 7. The two output options of the run
+// travel with it, so that the report alone gives the progress of the run.
+struct TConvertReport {
+    std::int32_t FileIndex = 0;
+    std::int32_t SizeIndex = 0;
+    std::int32_t DepthIndex = 0;
+    std::int32_t FileCount = 0;
+    std::int32_t SizeCount = 0;
+    std::int32_t DepthCount = 0;
+    std::uint8_t Stage = sSTART;
+    bool SeparateFiles = false;
+    bool OneFile = false;
+    std::string FileName;
+};
+
+using TConvertProgressEvent = std::function<void(const TConvertReport& Report)>;

@@ -218,8 +218,12 @@ bool GraphicToBitmap(const TGraphic* Graphic, TBitmap& Target) {
 }
 
 bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target) {
-    std::unique_ptr<TGraphic> Graphic;
     std::string Error;
+    return LoadImageAsBitmap(FileName, Target, Error);
+}
+
+bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target, std::string& Error) {
+    std::unique_ptr<TGraphic> Graphic;
     if (!LoadGraphicFile(FileName, Graphic, Error)) return false;
     // The graphic is dropped here, so a raster image is handed over instead of copied: one
     // copy of a photo less in memory at once.
@@ -227,7 +231,9 @@ bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target) {
         Target = std::move(Graphic->Image);
         return true;
     }
-    return GraphicToBitmap(Graphic.get(), Target);
+    if (GraphicToBitmap(Graphic.get(), Target)) return true;
+    Error = "The image cannot be drawn as a bitmap.";
+    return false;
 }
 
 void CopyBitmap(const TBitmap& Source, TBitmap& Target) {

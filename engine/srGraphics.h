@@ -2,6 +2,7 @@
 // Image operations of the engine: loading any registered file format into a bitmap, copying,
 // centring, and shrinking or enlarging to a box with a named resampling filter.
 #include "engine/Bitmap.h"
+#include "engine/Resampler.h"
 #include "engine/Stream.h"
 #include "engine/formats/FormatReader.h"
 
@@ -9,17 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-enum TStretchFilter : std::uint8_t {
-    sfBox = 0,
-    sfTriangle = 1,
-    sfHermite = 2,
-    sfBell = 3,
-    sfSpline = 4,
-    sfLanczos3 = 5,
-    sfMitchell = 6,
-    sfNONE = 7
-};
 
 // Kinds of a registered format (a set of flags).
 enum TFormatKind : unsigned {
@@ -55,6 +45,9 @@ bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Gra
 bool LoadGraphicFromStream(TMemoryStream& Stream, const std::string& Extension, std::unique_ptr<TGraphic>& Graphic,
                            std::string& Error);
 bool GraphicToBitmap(const TGraphic* Graphic, TBitmap& Target);
+// Loads any registered format as a bitmap; false, with the reader's message in Error, when
+// the file cannot be read or its image cannot be drawn as a bitmap.
+bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target, std::string& Error);
 bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target);
 
 void CopyBitmap(const TBitmap& Source, TBitmap& Target);
@@ -66,7 +59,6 @@ bool GetZoomSize(const TBitmap* Bitmap, int BoxWidth, int BoxHeight, int& NewWid
 void ShrinkBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter);
 void ZoomBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilter Filter);
 void StretchBitmap(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Bitmap, double Radius = 0);
-class TResampler;
 
 // Stretches bitmaps of one size to NewWidth x NewHeight, the filter planned once for all of
 // them (an image and its mask); the sources stay unchanged. Without a filter, or when

@@ -7,7 +7,7 @@
 #include "engine/kbsIcon.h"
 #include "fuzz/FuzzSupport.h"
 
-#include <optional>
+#include <algorithm>
 
 namespace {
 
@@ -15,24 +15,24 @@ namespace {
 // targets so one input stays well inside the time limit.
 constexpr std::uint64_t MaxConvertedPixels = 1u << 18;
 
-struct TSettings {
-    TDstPixels Depths;
-    TSizeArray Sizes;
-    TTransparencySettings Transparency;
-    bool Shrink, Zoom;
-    TStretchFilter Filter;
-};
+TConvertSettings Settings(TDstPixels Depths, TSizeArray Sizes, TTransparencySettings Transparency, bool Shrink,
+                          bool Zoom, TStretchFilter Filter) {
+    TConvertSettings S;
+    S.Depths = Depths;
+    S.Sizes = std::move(Sizes);
+    S.Transparency = Transparency;
+    S.ShrinkToFit = Shrink;
+    S.ZoomToFit = Zoom;
+    S.Filter = Filter;
+    return S;
+}
 
-const std::vector<TSettings>& SettingsToTry() {
-    static const std::vector<TSettings> All = {
-        {TDstPixels{dp1bit, dp4bit, dpGray, dp8bit, dp24bit, dp32bit},
-         {{48, 48}, {16, 16}},
-         {tmLeftTop, clBlack},
-         true,
-         true,
-         sfMitchell},
-        {TDstPixels{dpAsItIs}, {{SourceSizeWidth, 0}, {24, 24}}, {tmFixedColor, clWhite}, false, false, sfNONE},
-        {TDstPixels{dp32bit, dp8bit}, {{32, 32}}, {tmNone, clBlack}, true, false, sfLanczos3},
+const std::vector<TConvertSettings>& SettingsToTry() {
+    static const std::vector<TConvertSettings> All = {
+        Settings(TDstPixels{dp1bit, dp4bit, dpGray, dp8bit, dp24bit, dp32bit}, {{48, 48}, {16, 16}},
+                 {tmLeftTop, clBlack}, true, true, sfMitchell),
+        Settings(TDstPixels{dpAsItIs}, {{SourceSizeWidth, 0}, {24, 24}}, {tmFixedColor, clWhite}, false, false, sfNONE),
+        Settings(TDstPixels{dp32bit, dp8bit}, {{32, 32}}, {tmNone, clBlack}, true, false, sfLanczos3),
     };
     return All;
 }
@@ -47,50 +47,21 @@ const std::vector<std::string>& ExtensionsWithReaders() {
     return Extensions;
 }
 
-// The converter's per-image steps for one source, as a run makes them for one file.
-void ConvertAndCheck(const TBitmap& Source, const TSettings& S) {
-    static const std::vector<std::string> NoFiles;
-    TTessoraConverter Converter(NoFiles, {}, "", S.Depths, S.Sizes, std::int32_t(S.Sizes.size()), S.Transparency, false,
-                                true, true, S.Shrink, S.Zoom, S.Filter);
-    TBitmap SourceMask;
-    if (Converter.HasTransparentKey())
-        TTessoraConverter::BuildMask(Source, SourceMask, Converter.GetTransparentKey(Source));
-    else
-        TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
-    fuzz::Check(SourceMask.Width() == Source.Width() && SourceMask.Height() == Source.Height(),
-                "source mask differs in size from the source");
-
-    std::vector<TBitmap> Images, Masks;
-    std::vector<int> MaskIndex;
-    Images.reserve(S.Sizes.size() * DstPixelCount);
-    Masks.reserve(S.Sizes.size() * DstPixelCount);
-    for (const TSize& Size : S.Sizes) {
-        const TSize Target = Converter.GetTargetSize(Size, Source);
-        std::optional<TBitmap> Fitted;
-        for (const TDstPixel Depth : Converter.GetDepthList(Source)) {
-            const TPixelFormat Format = DstPixelToPixelFormat(Depth);
-            if (!Fitted) {
-                Fitted.emplace();
-                TBitmap FittedMask;
-                TTessoraConverter::FitImage(Source, SourceMask, *Fitted, FittedMask, Target.Width, Target.Height,
-                                            Format, S.Shrink, S.Zoom, S.Filter);
-                fuzz::Check(Fitted->Width() == Target.Width && Fitted->Height() == Target.Height,
-                            "fitted image is not of the target size");
-                Masks.push_back(std::move(FittedMask));
-            }
-            TBitmap Image;
-            if (Depth == dp1bit)
-                TTessoraConverter::MakeMonochrome(*Fitted, Image);
-            else if (Depth == dpGray)
-                TTessoraConverter::MakeGrayscale(*Fitted, Image);
-            else
-                CopyBitmap(*Fitted, Image);
-            Image.SetPixelFormat(Format);
-            fuzz::TouchBitmap(Image);
-            Images.push_back(std::move(Image));
-            MaskIndex.push_back(int(Masks.size()) - 1);
-            if (Fitted->PixelFormat() == pf32bit) Fitted.reset();
-        }
+// The converter's images of one source, as a run makes them for one file, written as one
+// icon file and read back.
+void ConvertAndCheck(const TBitmap& Source, const TConvertSettings& S) {
+    const TIconImages Made = MakeIconImages(Source, S);
+    const std::vector<TBitmap>& Images = Made.Images;
+    const std::vector<TBitmap>& Masks = Made.Masks;
+    fuzz::Check(Images.size() == S.Sizes.size() * Made.Depths.size(), "not one image per size and depth");
+    for (std::size_t k = 0; k < Images.size(); ++k) {
+        const TSize Target = GetTargetSize(S.Sizes[k / std::max<std::size_t>(1, Made.Depths.size())], Source);
+        fuzz::Check(Images[k].Width() == Target.Width && Images[k].Height() == Target.Height,
+                    "an image is not of its target size");
+        const TBitmap& Mask = Masks[std::size_t(Made.MaskIndex[k])];
+        fuzz::Check(Mask.Width() == Target.Width && Mask.Height() == Target.Height,
+                    "a mask differs in size from its image");
+        fuzz::TouchBitmap(Images[k]);
     }
 
     std::vector<const TBitmap*> ImagePointers, MaskPointers;
@@ -98,7 +69,7 @@ void ConvertAndCheck(const TBitmap& Source, const TSettings& S) {
     for (const TBitmap& M : Masks) MaskPointers.push_back(&M);
     TMemoryStream Stream;
     std::string Warning;
-    const bool Written = WriteIcons(ImagePointers, MaskPointers, MaskIndex, std::uint16_t(Images.size()), Stream,
+    const bool Written = WriteIcons(ImagePointers, MaskPointers, Made.MaskIndex, std::uint16_t(Images.size()), Stream,
                                     [&](const std::string& Message) { Warning = Message; });
     if (!Written || !Warning.empty()) {
         std::fprintf(stderr, "icon writer: %s\n", Warning.c_str());
@@ -138,6 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string& Extension = Extensions[Data[0] % Extensions.size()];
     const TBitmap Source = fuzz::LoadAsProgramDoes(Data + 1, Size - 1, Extension);
     if (Source.Empty() || std::uint64_t(Source.Width()) * std::uint64_t(Source.Height()) > MaxConvertedPixels) return 0;
-    for (const TSettings& S : SettingsToTry()) ConvertAndCheck(Source, S);
+    for (const TConvertSettings& S : SettingsToTry()) ConvertAndCheck(Source, S);
     return 0;
 }

@@ -146,14 +146,14 @@ TEST_F(BatchRunTest, EmptyDestinationWritesBesideTheSourceButShowsTheDestination
 TEST_F(BatchRunTest, ProgressBarNeverGoesBackAndCountersFollowTheReports) {
     QProgressBar* Bar = Display->ProgressBar();
     Bar->setValue(0);
-    Run.ConversionProgress("/x/a.png", 0, 0, 0, 2, 0, 0, sEND);  // 50 %
+    Run.ConversionProgress({0, 0, 0, 2, 0, 0, sEND, false, true, "/x/a.png"});  // 50 %
     EXPECT_EQ(Bar->value(), 50);
     EXPECT_EQ(Display->CurrentFile(), "/x/a.png");
-    Run.ConversionProgress("/x/b.png", 1, 0, 0, 2, 0, 0, sSTART);           // 50 % again
-    Run.ConversionProgress("/x/a.png", 0, 0, 0, 2, 1, 1, sEND_CREATEMAPS);  // 40 %: later but smaller
+    Run.ConversionProgress({1, 0, 0, 2, 0, 0, sSTART, false, true, "/x/b.png"});           // 50 % again
+    Run.ConversionProgress({0, 0, 0, 2, 1, 1, sEND_CREATEMAPS, false, true, "/x/a.png"});  // 40 %: later but smaller
     EXPECT_EQ(Bar->value(), 50);
     EXPECT_EQ(Child<QLabel>(&Root, "Label6")->text(), "1");
-    Run.ConversionProgress("/x/b.png", 1, 0, 0, 2, 0, 0, sEND);
+    Run.ConversionProgress({1, 0, 0, 2, 0, 0, sEND, false, true, "/x/b.png"});
     EXPECT_EQ(Bar->value(), 100);
     EXPECT_EQ(Child<QLabel>(&Root, "Label6")->text(), "2");
     EXPECT_EQ(ReadLines(Run.LogFileName()),

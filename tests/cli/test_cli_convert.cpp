@@ -162,6 +162,7 @@ TEST_F(CliConvert, SkippedInputsAreNamedAndGiveExitCode1) {
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_THAT(R.Err, HasSubstr("missing.png\": no such file"));
     EXPECT_THAT(R.Err, HasSubstr("broken.png\": not a readable image"));
+    EXPECT_THAT(R.Err, HasSubstr("broken.png\": not a readable image (PNG: the file is not a PNG image.)"));
     EXPECT_THAT(R.Err, Not(HasSubstr("good.png")));
     EXPECT_TRUE(fs::exists(FDir / "good.ico"));
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,17 +111,13 @@ std::vector<std::string> BoxRows(int W, int H, int L, int T, int R, int B) {
     return Rows;
 }
 
-struct TSettings {
-    std::string OutputFolder;
-    TDstPixels Depths{dp32bit};
-    TSizeArray Sizes{{32, 32}};
-    TTransparencySettings Transparency{tmFixedColor, 0x00FF00FF};  // a colour the fixtures avoid
-    bool SeparateFiles = false;
-    bool OneFile = true;
-    bool Overwrite = true;
-    bool Shrink = true;
-    bool Zoom = true;
-    TStretchFilter Filter = sfNONE;
+// Settings of the fixtures: one 32 x 32 32-bit image, unfiltered, keyed on a colour they avoid.
+struct TSettings : TConvertSettings {
+    TSettings() {
+        Sizes = {{32, 32}};
+        Transparency = {tmFixedColor, 0x00FF00FF};
+        Filter = sfNONE;
+    }
 };
 
 struct TReport {
@@ -149,12 +146,11 @@ protected:
     TTessoraConverter MakeConverter(const std::vector<std::string>& Files, const TSettings& S) {
         return TTessoraConverter(
             Files,
-            [this](const std::string& F, std::int32_t Fi, std::int32_t Si, std::int32_t Di, std::int32_t Fc,
-                   std::int32_t Sc, std::int32_t Dc, std::uint8_t St) {
-                FReports.push_back({F, Fi, Si, Di, Fc, Sc, Dc, St});
+            [this](const TConvertReport& R) {
+                FReports.push_back({R.FileName, R.FileIndex, R.SizeIndex, R.DepthIndex, R.FileCount, R.SizeCount,
+                                    R.DepthCount, R.Stage});
             },
-            S.OutputFolder, S.Depths, S.Sizes, std::int32_t(S.Sizes.size()), S.Transparency, S.SeparateFiles, S.OneFile,
-            S.Overwrite, S.Shrink, S.Zoom, S.Filter);
+            S);
     }
 
     void Run(const std::vector<std::string>& Files, const TSettings& S) {
@@ -197,6 +193,29 @@ TEST_F(ConverterTest, OutputNames) {
     EXPECT_EQ(TTessoraConverter::GetSizeSuffix(24, 24, dp4bit), "24x24x16");
     EXPECT_EQ(TTessoraConverter::GetSizeSuffix(24, 24, dp1bit), "24x24x2");
     EXPECT_EQ(TTessoraConverter::GetSizeSuffix(24, 24, dpAsItIs), "24x24x");
+    EXPECT_EQ(SeparateFileName("/p/logo", 48, 48, dp32bit), "/p/logo_48x48x32b.ico");
+    EXPECT_EQ(OneFileName("/p/logo"), "/p/logo.ico");
+}
+
+TEST(OutputNaming, BaseOfASuffixedNameReversesTheSuffix) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> Cases = {
+        {"a_16x16x32b", "a"},
+        {"a_16x16x256", "a"},
+        {"/p/b.c_300x100xgrayscale", "/p/b.c"},
+        {"a_1x2x2", "a"},
+        {"a_24x24x", "a"},  // "As Is" has no depth text
+        {"x_1_2x3x16", "x_1"},
+        {"a_16x16x32", std::nullopt},
+        {"a_16x16", std::nullopt},
+        {"a_x16x24b", std::nullopt},
+        {"16x16x24b", std::nullopt},
+        {"a-16x16x24b", std::nullopt},
+        {"plain", std::nullopt},
+    };
+    for (const auto& [Stem, Base] : Cases) EXPECT_EQ(BaseOfSeparateName(Stem), Base) << Stem;
+    // Every name the run writes is recognised.
+    for (TDstPixel D : {dp1bit, dp4bit, dpGray, dp8bit, dp24bit, dp32bit})
+        EXPECT_EQ(BaseOfSeparateName("/o/n_" + GetSizeSuffix(7, 9, D)), "/o/n") << int(D);
 }
 
 TEST_F(ConverterTest, DepthListsAndTargetSizes) {
@@ -459,6 +478,60 @@ TEST_F(ConverterTest, DepthsBelow32BitsShareOneFitAndMask) {
     EXPECT_EQ(MaskCounts, (std::vector<std::int32_t>{1, 1, 1}));
 }
 
+TEST(IconImages, ImagesInIconOrderWithTheMasksTheyShare) {
+    const TBitmap Source = MakeBitmap(10, 10, pf24bit, Solid(clWhite));
+    struct TCase {
+        TDstPixels Depths;
+        TSizeArray Sizes;
+        std::vector<TDstPixel> ImageDepths;
+        std::vector<int> MaskIndex;
+        std::vector<int> Sides;
+    };
+    const std::vector<TCase> Cases = {
+        {{dp32bit, dp8bit}, {{16, 16}, {32, 32}}, {dp32bit, dp8bit, dp32bit, dp8bit}, {0, 1, 2, 3}, {16, 16, 32, 32}},
+        {{dp24bit, dp8bit, dp4bit}, {{16, 16}}, {dp24bit, dp8bit, dp4bit}, {0, 0, 0}, {16, 16, 16}},
+        {{}, {{16, 16}}, {}, {}, {}},
+    };
+    for (const TCase& C : Cases) {
+        TConvertSettings S;
+        S.Depths = C.Depths;
+        S.Sizes = C.Sizes;
+        std::vector<std::string> Steps;
+        const TIconImages Made =
+            MakeIconImages(Source, S, [&](std::int32_t Si, std::int32_t Di, std::int32_t Dc, TConvertStage Stage) {
+                Steps.push_back(std::to_string(Si) + std::to_string(Di) + std::to_string(Dc) + ConvertStageName(Stage));
+            });
+        EXPECT_EQ(Made.ImageDepths, C.ImageDepths) << int(C.Depths.Bits());
+        EXPECT_EQ(Made.MaskIndex, C.MaskIndex) << int(C.Depths.Bits());
+        std::vector<int> Sides;
+        for (const TBitmap& Image : Made.Images) Sides.push_back(Image.Width());
+        EXPECT_EQ(Sides, C.Sides) << int(C.Depths.Bits());
+        EXPECT_EQ(Steps.size(), 2 * C.ImageDepths.size()) << int(C.Depths.Bits());
+    }
+}
+
+TEST_F(ConverterTest, StopEndsTheRunAfterTheFileBeingConverted) {
+    WriteBmp24(Path("a.bmp"), 4, 4, Solid(clWhite));
+    WriteBmp24(Path("b.bmp"), 4, 4, Solid(clWhite));
+    const std::vector<std::string> Files = {Path("a.bmp"), Path("b.bmp")};
+    TTessoraConverter* Running = nullptr;
+    std::vector<std::uint8_t> Seen;
+    TTessoraConverter Converter(
+        Files,
+        [&](const TConvertReport& R) {
+            Seen.push_back(R.Stage);
+            if (R.Stage == sSTART_CREATEMAPS) Running->RequestStop();  // a click during the first file
+        },
+        TSettings());
+    Running = &Converter;
+    Converter.Run();
+    EXPECT_TRUE(Converter.Stopped());
+    EXPECT_EQ(Converter.FilesDone(), 1);
+    EXPECT_EQ(Seen.back(), sEND);
+    EXPECT_TRUE(fs::exists(FDir / "a.ico"));
+    EXPECT_FALSE(fs::exists(FDir / "b.ico"));
+}
+
 TEST_F(ConverterTest, UnreadableSourcesAreSkippedQuietly) {
     WriteBytes(FDir / "broken.bmp", {'B', 'M', 1, 2, 3});
     WriteBytes(FDir / "notes.txt", {'h', 'i'});
@@ -470,7 +543,16 @@ TEST_F(ConverterTest, UnreadableSourcesAreSkippedQuietly) {
     ASSERT_EQ(All.size(), 2u + 1u + 2u + 6u);
     EXPECT_EQ(std::vector<std::uint8_t>(All.begin(), All.begin() + 5),
               (std::vector<std::uint8_t>{sSTART, sEND, sSTART, sSTART, sEND}));
-    EXPECT_EQ(Converter.SkippedFiles(), (std::vector<std::string>{Files[0], Files[1], Files[2]}));
+    const std::vector<TSkippedFile>& Skipped = Converter.SkippedFiles();
+    ASSERT_EQ(Skipped.size(), 3u);
+    EXPECT_EQ(Skipped[0].FileName, Files[0]);
+    EXPECT_EQ(Skipped[1].FileName, Files[1]);
+    EXPECT_EQ(Skipped[2].FileName, Files[2]);
+    // Each with its reason: the reader's message, or that the file is missing.
+    EXPECT_FALSE(Skipped[0].Missing);
+    EXPECT_THAT(Skipped[0].Reason, ::testing::HasSubstr("beyond the end of the file"));
+    EXPECT_TRUE(Skipped[1].Missing);
+    EXPECT_EQ(Skipped[2].Reason, "Unsupported file format");
     EXPECT_FALSE(fs::exists(FDir / "broken.ico"));
     EXPECT_FALSE(fs::exists(FDir / "notes.ico"));
     EXPECT_TRUE(fs::exists(FDir / "ok.ico"));
@@ -533,7 +615,7 @@ TEST_F(ConverterTest, WrittenIconHoldsTheImagesInOrderWithSharedMasks) {
     S.Sizes = {{16, 16}, {24, 24}};
     S.Depths = {dp32bit, dp24bit, dp8bit, dp4bit, dp1bit};
     S.OutputFolder = Path("out/icons");  // created on demand
-    S.Zoom = false;
+    S.ZoomToFit = false;
     Run({Path("src.tga")}, S);
 
     TDirectIcon Icon;

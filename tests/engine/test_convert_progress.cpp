@@ -1,4 +1,4 @@
-#include "util/RunProgress.h"
+#include "engine/ConvertProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ std::vector<std::string> LogLines(const std::vector<TReportStep>& Steps, std::in
                                   bool OneFile) {
     std::vector<std::string> Lines;
     for (const TReportStep& S : Steps) {
-        const TRunProgressReport R{S.FileIndex,  S.SizeIndex, S.DepthIndex, FileCount, S.SizeCount,
-                                   S.DepthCount, S.Stage,     Separate,     OneFile};
+        const TConvertReport R{S.FileIndex,  S.SizeIndex, S.DepthIndex, FileCount, S.SizeCount,
+                               S.DepthCount, S.Stage,     Separate,     OneFile,   ""};
         Lines.push_back(
             ProgressLogLine(S.FileIndex, S.SizeIndex, S.DepthIndex, RunProgressPercent(R), ConvertStageName(S.Stage)));
     }
@@ -51,21 +51,21 @@ TEST(RunProgress, TwoFilesWithBothOutputsShareTheWriteSlice) {
 TEST(RunProgress, ImagesOfSeveralSizesAndDepthsAdvanceInOrder) {
     // 2 sizes x 3 depths of the second of four files: each image is 80 % / 4 / 6.
     auto Percent = [](std::int32_t Size, std::int32_t Depth, std::uint8_t Stage) {
-        return RunProgressPercent({1, Size, Depth, 4, 2, 3, Stage, false, true});
+        return RunProgressPercent({1, Size, Depth, 4, 2, 3, Stage, false, true, ""});
     };
     const double Image = 20.0 / 6;
     EXPECT_DOUBLE_EQ(Percent(0, 0, sSTART_CREATEMAPS), 25.0);
     EXPECT_DOUBLE_EQ(Percent(1, 2, sSTART_CREATEMAPS), 25.0 + 5 * Image);
     EXPECT_DOUBLE_EQ(Percent(1, 2, sEND_CREATEMAPS), 45.0);
-    EXPECT_DOUBLE_EQ(RunProgressPercent({1, 5, 2, 4, 2, 3, sSTART_SAVE, true, false}), 45.0 + 5 * 5.0 / 6);
-    EXPECT_DOUBLE_EQ(RunProgressPercent({1, 0, 0, 4, 2, 3, sEND, true, false}), 50.0);
+    EXPECT_DOUBLE_EQ(RunProgressPercent({1, 5, 2, 4, 2, 3, sSTART_SAVE, true, false, ""}), 45.0 + 5 * 5.0 / 6);
+    EXPECT_DOUBLE_EQ(RunProgressPercent({1, 0, 0, 4, 2, 3, sEND, true, false, ""}), 50.0);
 }
 
 TEST(RunProgress, DegenerateCountsGiveNoShareInsteadOfDividingByZero) {
     // No depths, no outputs and no files: the shares are 0, never infinite or NaN.
-    EXPECT_DOUBLE_EQ(RunProgressPercent({0, 0, 0, 1, 1, 0, sSTART_CREATEMAPS, false, false}), 0.0);
-    EXPECT_DOUBLE_EQ(RunProgressPercent({0, 0, 0, 1, 1, 0, sSTART_SAVESINGLE, false, false}), 80.0);
-    EXPECT_DOUBLE_EQ(RunProgressPercent({0, 0, 0, 0, 0, 0, sEND, true, true}), 0.0);
+    EXPECT_DOUBLE_EQ(RunProgressPercent({0, 0, 0, 1, 1, 0, sSTART_CREATEMAPS, false, false, ""}), 0.0);
+    EXPECT_DOUBLE_EQ(RunProgressPercent({0, 0, 0, 1, 1, 0, sSTART_SAVESINGLE, false, false, ""}), 80.0);
+    EXPECT_DOUBLE_EQ(RunProgressPercent({0, 0, 0, 0, 0, 0, sEND, true, true, ""}), 0.0);
 }
 
 TEST(RunProgress, LogFieldsGrowBeyondTheirMinimumWidth) {

@@ -1,11 +1,11 @@
-#include "util/RunProgress.h"
+#include "engine/ConvertProgress.h"
 
 #include "util/TextUtils.h"
 
 #include <algorithm>
 #include <cmath>
 
-double RunProgressPercent(const TRunProgressReport& R) {
+double RunProgressPercent(const TConvertReport& R) {
     if (R.FileCount <= 0) return 0;
     const double FileShare = 100.0 / R.FileCount;
     const double ImagesShare = 0.8 * FileShare;
@@ -48,4 +48,9 @@ std::string ProgressLogLine(std::int32_t FileIndex, std::int32_t SizeIndex, std:
     const std::string Progress = IntToPadded(std::int32_t(std::trunc(Hundredths)), '0', 5);
     return IntToPadded(FileIndex, '0', 2) + "_" + IntToPadded(SizeIndex, '0', 2) + "_" +
            IntToPadded(DepthIndex, '0', 2) + "_" + Progress + "____" + StageName;
+}
+
+std::string ProgressLogLine(const TConvertReport& Report) {
+    return ProgressLogLine(Report.FileIndex, Report.SizeIndex, Report.DepthIndex, RunProgressPercent(Report),
+                           ConvertStageName(Report.Stage));
 }
