@@ -215,5 +215,6 @@ int RunConvertCommand(const std::vector<std::string>& Args) {
         std::cerr << "tessora-cli convert: " << E.what() << "\nRun \"tessora-cli --help\" for the options.\n";
         return ecUsage;
     }
+    for (const std::string& Note : Options.Notes) std::cerr << "tessora-cli convert: " << Note << "\n";
     return TConvertRun(Options).Execute();
 }

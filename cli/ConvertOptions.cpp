@@ -34,7 +34,17 @@ int ParseSide(const std::string& Text, const std::string& Item) {
     return Side;
 }
 
-TSizeArray ParseSizes(const std::string& Text) {
+// A side of a WxH custom size: above 255 it is clamped, as the converter does.
+int ParseCustomSide(const std::string& Text, const std::string& Item, bool& Clamped) {
+    int Side = 0;
+    if (ParseInt(Text, Side) && Side > MaxSide) {
+        Clamped = true;
+        return MaxSide;
+    }
+    return ParseSide(Text, Item);
+}
+
+TSizeArray ParseSizes(const std::string& Text, std::vector<std::string>& Notes) {
     TSizeArray Sizes;
     for (const std::string& Item : SplitList(Text)) {
         if (Item == "asis") {
@@ -46,7 +56,13 @@ TSizeArray ParseSizes(const std::string& Text) {
             const int Side = ParseSide(Item, Item);
             Sizes.push_back({Side, Side});
         } else {
-            Sizes.push_back({ParseSide(Item.substr(0, X), Item), ParseSide(Item.substr(X + 1), Item)});
+            bool Clamped = false;
+            const TSize Size{ParseCustomSide(Item.substr(0, X), Item, Clamped),
+                             ParseCustomSide(Item.substr(X + 1), Item, Clamped)};
+            if (Clamped)
+                Notes.push_back("size \"" + Item + "\" clamped to " + std::to_string(Size.Width) + "x" +
+                                std::to_string(Size.Height) + " (each side is at most 255)");
+            Sizes.push_back(Size);
         }
     }
     return Sizes;
@@ -161,7 +177,7 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
         };
 
         if (Name == "-s" || Name == "--sizes")
-            O.Settings.Sizes = ParseSizes(Value());
+            O.Settings.Sizes = ParseSizes(Value(), O.Notes);
         else if (Name == "-d" || Name == "--depths")
             O.Settings.Depths = ParseDepths(Value());
         else if (Name == "-t" || Name == "--transparency")

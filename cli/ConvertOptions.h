@@ -13,6 +13,8 @@ struct TConvertOptions {
     int Jobs = 1;
     bool Quiet = false;
     std::vector<std::string> Files;
+    // One line each about what the parser changed (a custom side clamped to 255).
+    std::vector<std::string> Notes;
 };
 
 // A command line that cannot be used; the message says what is wrong.

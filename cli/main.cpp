@@ -14,7 +14,8 @@ const char* UsageText() {
 
 convert options:
   -s, --sizes LIST        comma-separated, in the order to produce: asis, 64, 48, 32, 24,
-                          16, or WxH for a custom size (default: 64,48,32,24,16)
+                          16, or WxH for a custom size, each side clamped to 255
+                          (default: 64,48,32,24,16)
   -d, --depths LIST       comma-separated set of: asis, 1, 4, gray, 8, 24, 32 (default: 32);
                           images are always ordered from the highest depth down
   -t, --transparency M    lefttop (default) | righttop | leftbottom | rightbottom | asis |

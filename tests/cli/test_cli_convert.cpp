@@ -133,6 +133,21 @@ TEST_F(CliConvert, DefaultsAndChosenSizesDepthsAndOutputs) {
                                                "deep/photo_20x10x256.ico", "deep/photo_20x10x32b.ico"}));
 }
 
+TEST_F(CliConvert, CustomSidesAbove255AreClampedWithANote) {
+    const std::string Pic = MakePicture("wide.png", 40, 20, RGBToColor(0, 0, 255));
+    const TCliResult R = Run({"convert", "-q", "-s", "300x100,20x999,16", Pic});
+    EXPECT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_EQ(R.Err, "tessora-cli convert: size \"300x100\" clamped to 255x100 (each side is at most 255)\n"
+                     "tessora-cli convert: size \"20x999\" clamped to 20x255 (each side is at most 255)\n");
+    TDirectIcon Icon;
+    Icon.LoadFromFile((FDir / "wide.ico").string());
+    ASSERT_EQ(Icon.ImageCount(), 3);
+    EXPECT_EQ(Icon.DirEntry(0).bWidth, 255);
+    EXPECT_EQ(Icon.DirEntry(0).bHeight, 100);
+    EXPECT_EQ(Icon.DirEntry(1).bWidth, 20);
+    EXPECT_EQ(Icon.DirEntry(1).bHeight, 255);
+}
+
 TEST_F(CliConvert, TransparencyModes) {
     // White background, a black square in the middle of a 16 x 16 picture.
     const std::string Pic = MakePicture("t.png", 16, 16, clBlack);
