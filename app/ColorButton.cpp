@@ -64,6 +64,7 @@ protected:
             swatch->setIcon(SwatchIcon(TColorButton::chColor, colors[i]));
             swatch->setIconSize(QSize(SwatchSize, SwatchSize));
             swatch->setToolTip(colors[i].name().toUpper());
+            swatch->setAccessibleName(colors[i].name().toUpper());
             const QColor color = colors[i];
             QObject::connect(swatch, &QToolButton::clicked, grid, [this, color] { FOnChosen(color); });
             layout->addWidget(swatch, i / GridColumns, i % GridColumns);

@@ -101,6 +101,18 @@ TIconOptionsPage::TIconOptionsPage(QWidget* Parent) : QWidget(Parent), ui(std::m
     lock.addPixmap(LockPicture(false, ui->JvImage1->iconSize()), QIcon::Disabled, QIcon::On);
     ui->JvImage1->setIcon(lock);
 
+    // Picture-only controls have no caption a screen reader could read; the spin boxes
+    // would otherwise be read by their group's title.
+    ui->JvImage1->setAccessibleName(tr("Preserve Aspect Ratio"));
+    ui->Image1->setAccessibleName(tr("Left Top Pixel"));
+    ui->Image2->setAccessibleName(tr("Right Top Pixel"));
+    ui->Image3->setAccessibleName(tr("Left Bottom Pixel"));
+    ui->Image4->setAccessibleName(tr("Right Bottom Pixel"));
+    ui->JvSpinEdit1->setAccessibleName(tr("Width"));
+    ui->JvSpinEdit2->setAccessibleName(tr("Height"));
+    ui->Label1->setBuddy(ui->JvSpinEdit1);
+    ui->Label2->setBuddy(ui->JvSpinEdit2);
+
     // Button groups rather than sibling exclusivity: the wizard may move the buttons.
     FDestinationGroup = new QButtonGroup(this);
     FDestinationGroup->addButton(ui->RadioButton1);

@@ -91,7 +91,8 @@ QStringList TranslatedProperties(const QObject* Object) {
         properties << QStringLiteral("placeholderText");
     if (auto* combo = qobject_cast<const QComboBox*>(Object); combo && !combo->isEditable())
         properties << ItemsProperty;
-    if (Object->isWidgetType()) properties << QStringLiteral("toolTip") << QStringLiteral("windowTitle");
+    if (Object->isWidgetType())
+        properties << QStringLiteral("toolTip") << QStringLiteral("windowTitle") << QStringLiteral("accessibleName");
     return properties;
 }
 

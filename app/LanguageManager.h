@@ -12,7 +12,7 @@
 // combo box list are the property "items", separated by | (a literal bar is \|).
 //
 // Translated properties: text (buttons, labels), title (group boxes, menus), toolTip,
-// placeholderText, windowTitle, the dynamic property "hint" (the HTML hint shown in the
+// placeholderText, windowTitle, accessibleName, the dynamic property "hint" (the HTML hint shown in the
 // main window's hint panel), "items" of combo boxes that are not editable, the text of
 // actions. An object whose dynamic property "lngProperties" (a QStringList) is set has
 // exactly those properties and "hint" translated instead (an empty list keeps the items

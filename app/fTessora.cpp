@@ -58,7 +58,8 @@ QString StyleSheet() {
                "QToolButton#JvBitmapButton1:hover { background: #e5484d; }"
                "QMenu { background: white; border: 1px solid #dfe5ee; border-radius: 8px; padding: 6px 0; }"
                "QMenu::item { color: %1; padding: 6px 22px; font-size: 9pt; }"
-               "QMenu::item:selected { background: #eef5ff; color: %4; }")
+               "QMenu::item:selected { background: #eef5ff; color: %4; }"
+               "QMenu::item:disabled, QMenu::item:disabled:selected { background: transparent; color: %3; }")
         .arg(Skin::Text.name(), Skin::Accent.name(), Skin::HintText.name(), Skin::AccentDark.name());
 }
 
@@ -261,6 +262,15 @@ void TTessoraMainForm::ApplyStyle() {
     }
     ui->JvBitmapButton3->setIcon(Skin::Glyph(Skin::TGlyph::gMinimize, Skin::Text, 20));
     ui->JvBitmapButton1->setIcon(Skin::Glyph(Skin::TGlyph::gClose, Skin::Text, 20));
+    // Picture-only controls have no caption a screen reader could read.
+    ui->AdvGlowButton14->setAccessibleName(tr("Open Icon Wizard"));
+    ui->AdvGlowButton15->setAccessibleName(tr("Visit the Kestrelbay Website"));
+    ui->AdvGlowButton16->setAccessibleName(tr("Join the Kestrelbay Newsletter"));
+    ui->ContactMailButton->setAccessibleName(tr("Write to us"));
+    ui->ContactWebButton->setAccessibleName(tr("Visit our homepage"));
+    ui->JvBitmapButton3->setAccessibleName(tr("Minimize"));
+    ui->JvBitmapButton1->setAccessibleName(tr("Close"));
+    ui->JvBitmapButton2->setAccessibleName(tr("Maximize"));
     ui->Image8->setPixmap(Skin::Glyph(Skin::TGlyph::gAbout, QColor(0xc3, 0xcd, 0xe0), 22).pixmap(22, 22));
     ui->LogoIcon->setPixmap(Skin::AppIcon().pixmap(48, 48));
     ui->PageCaption->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -2,6 +2,7 @@
 #include "FormFades.h"
 #include "Skin.h"
 #include "TessoraSplash.h"
+#include "TessoraStyle.h"
 #include "fTessora.h"
 #include "online/kbsLifeUpdate.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     // window hides while the Icon Wizard is shown.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Skin::AppIcon());
+    InstallTessoraStyle();
 
     ShowSplash(1500, 500);
 

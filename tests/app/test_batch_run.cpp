@@ -12,6 +12,11 @@
 #include "fTessora.h"
 #include "kbsAbout.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -309,6 +314,39 @@ TEST_F(MainWindowRunTest, ShippedGermanCoversEveryTextOfTheWindowAndItsPages) {
             EXPECT_TRUE(Wanted.contains(QString::fromLatin1(Section) + "/" + Key.key()))
                 << "German.lng has a text for no control: [" << Section << "] " << Key.key().toStdString();
     }
+}
+
+// What a screen reader reads: every control a user can reach has a name, in both languages.
+TEST_F(MainWindowRunTest, EveryControlHasAnAccessibleNameInEachLanguage) {
+    const auto Unnamed = [this] {
+        QStringList Names;
+        for (QWidget* Control : Form.findChildren<QWidget*>()) {
+            const bool Reachable = qobject_cast<QAbstractButton*>(Control) ||
+                                   qobject_cast<QAbstractSpinBox*>(Control) || qobject_cast<QComboBox*>(Control) ||
+                                   qobject_cast<QLineEdit*>(Control);
+            if (!Reachable || Control->objectName().startsWith(QLatin1String("qt_")) ||
+                qobject_cast<QLineEdit*>(Control->parentWidget()) ||
+                qobject_cast<QAbstractSpinBox*>(Control->parentWidget()) ||
+                qobject_cast<QComboBox*>(Control->parentWidget()))
+                continue;
+            QAccessibleInterface* Access = QAccessible::queryAccessibleInterface(Control);
+            if (!Access || Access->text(QAccessible::Name).trimmed().isEmpty())
+                Names << Control->objectName() + "/" + Control->metaObject()->className();
+        }
+        return Names.join(u' ').toStdString();
+    };
+    EXPECT_EQ(Unnamed(), "");
+    const auto NameOf = [this](const char* Control) {
+        return QAccessible::queryAccessibleInterface(Form.findChild<QWidget*>(QString::fromLatin1(Control)))
+            ->text(QAccessible::Name);
+    };
+    EXPECT_EQ(NameOf("JvSpinEdit1"), "Width");
+    EXPECT_EQ(NameOf("JvSpinEdit2"), "Height");
+    Form.Languages().SetLanguageID(1031);
+    EXPECT_EQ(Unnamed(), "");
+    EXPECT_EQ(NameOf("JvSpinEdit2"), QString::fromUtf8("Höhe"));
+    EXPECT_EQ(NameOf("AdvGlowButton14"), QString::fromUtf8("Symbol-Assistent öffnen"));
+    Form.Languages().SetLanguageID(TLanguageManager::BuiltInLanguageID);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "TessoraStyle.h"
+
+#include "Skin.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// A round badge with one character in it, the look of the program's own glyphs.
+QPixmap Badge(QColor Fill, QChar Sign, int Size, qreal Dpr) {
+    QPixmap Pix(QSize(Size, Size) * Dpr);
+    Pix.setDevicePixelRatio(Dpr);
+    Pix.fill(Qt::transparent);
+    QPainter P(&Pix);
+    P.setRenderHint(QPainter::Antialiasing);
+    P.setPen(Qt::NoPen);
+    P.setBrush(Fill);
+    P.drawEllipse(QRectF(1, 1, Size - 2, Size - 2));
+    QFont Font = P.font();
+    Font.setBold(true);
+    Font.setPixelSize(Size * 6 / 10);
+    P.setFont(Font);
+    P.setPen(Qt::white);
+    P.drawText(QRectF(0, 0, Size, Size), Qt::AlignCenter, QString(Sign));
+    return Pix;
+}
+
+QIcon BadgeIcon(QColor Fill, QChar Sign) {
+    QIcon Icon;
+    for (const int Size : {32, 48})
+        for (const qreal Dpr : {1.0, 2.0}) Icon.addPixmap(Badge(Fill, Sign, Size, Dpr));
+    return Icon;
+}
+
+}  // namespace
+
+int TTessoraStyle::styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                             QStyleHintReturn* ReturnData) const {
+    if (Hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    return QProxyStyle::styleHint(Hint, Option, Widget, ReturnData);
+}
+
+QIcon TTessoraStyle::standardIcon(StandardPixmap Which, const QStyleOption* Option, const QWidget* Widget) const {
+    switch (Which) {
+    case SP_MessageBoxWarning: return BadgeIcon(QColor(0xf2, 0xa1, 0x2c), QLatin1Char('!'));
+    case SP_MessageBoxCritical: return BadgeIcon(QColor(0xd9, 0x3f, 0x3f), QLatin1Char('!'));
+    case SP_MessageBoxInformation: return BadgeIcon(Skin::Accent, QLatin1Char('i'));
+    case SP_MessageBoxQuestion: return BadgeIcon(Skin::Accent, QLatin1Char('?'));
+    default: return QProxyStyle::standardIcon(Which, Option, Widget);
+    }
+}
+
+void InstallTessoraStyle() {
+    if (!qobject_cast<TTessoraStyle*>(QApplication::style())) QApplication::setStyle(new TTessoraStyle);
+}
