@@ -12,8 +12,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <vector>
 
 namespace {
@@ -80,13 +82,22 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
         for (const QString& File : Files) FileNames.push_back(File.toStdString());
         TTessoraConverter Converter(
             FileNames, [this](const TConvertReport& Report) { ConversionProgress(Report); }, Settings);
-        Converter.SetOnWarning([this](const std::string& Message) { ShowWarning(Message); });
+        // An icon file that could not be written leaves its source unconverted.
+        std::map<std::string, std::string> WriteFailures;
+        Converter.SetOnWarning([this, &Converter, &WriteFailures](const std::string& Message) {
+            WriteFailures.try_emplace(Converter.CurrentFile(), Message);
+            ShowWarning(Message);
+        });
         try {
             Converter.Run();
         } catch (const std::exception& Error) {
             ShowWarning(Error.what());
+            // The file the error ended the run in was not converted.
+            if (std::size_t(Converter.FilesDone()) < FileNames.size())
+                WriteFailures.try_emplace(FileNames[std::size_t(Converter.FilesDone())], Error.what());
         }
         FSkippedFiles = Converter.SkippedFiles();
+        ShowRunResult(FileNames, Converter.FilesDone(), WriteFailures);
     }
     FDisplay.EndRunDisplay(OriginalFolder);
 
@@ -108,6 +119,27 @@ void TBatchRun::ConversionProgress(const TConvertReport& Report) {
     const int Position = int(std::trunc(Percent));
     if (FDisplay.ProgressBar()->value() < Position) FDisplay.ProgressBar()->setValue(Position);
     QCoreApplication::processEvents();
+}
+
+void TBatchRun::ShowRunResult(const std::vector<std::string>& FileNames, std::int32_t FilesDone,
+                              const std::map<std::string, std::string>& WriteFailures) {
+    std::map<std::string, std::string> Skipped;
+    for (const TSkippedFile& File : FSkippedFiles) Skipped.try_emplace(File.FileName, File.Reason);
+    int Converted = 0;
+    QStringList NotConverted;
+    const std::size_t Done = std::min(FileNames.size(), std::size_t(std::max(FilesDone, 0)));
+    for (std::size_t I = 0; I < FileNames.size(); ++I) {
+        const std::string& Name = FileNames[I];
+        const auto Reason = Skipped.find(Name);
+        const auto Failure = WriteFailures.find(Name);
+        if (Reason != Skipped.end())
+            NotConverted << QString::fromStdString(Name + ": " + Reason->second);
+        else if (Failure != WriteFailures.end())
+            NotConverted << QString::fromStdString(Name + ": " + Failure->second);
+        else if (I < Done)
+            ++Converted;  // all outputs written, or all kept because they exist
+    }
+    FDisplay.SetRunResult(Converted, NotConverted);
 }
 
 void TBatchRun::ShowWarning(const std::string& Message) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ signals:
 
 private:
     void ShowWarning(const std::string& Message);
+    // Hands the Processing page the count of converted files and the list of the others.
+    void ShowRunResult(const std::vector<std::string>& FileNames, std::int32_t FilesDone,
+                       const std::map<std::string, std::string>& WriteFailures);
 
     TIconOptionsPage& FOptions;
     TProcessingPage& FDisplay;

@@ -5,6 +5,13 @@
 #include "Skin.h"
 #include "ui_ProcessingPage.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,6 +90,24 @@ TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::mak
     connect(ui->JvXPButton1, &QPushButton::clicked, this, OpenOutputFolder);
     connect(ui->cxButton4, &QPushButton::clicked, this, &TProcessingPage::ProcessImagesClicked);
 
+    // Beside the result count: how many files were not converted, and a link to the list.
+    SkippedCount = new QLabel(ui->Label15->parentWidget());
+    SkippedCount->setObjectName(QStringLiteral("SkippedCount"));
+    SkippedCount->setProperty("lngProperties", QStringList());
+    SkippedCount->hide();
+    SkippedButton = new QPushButton(tr("File(s) skipped: show the list"), ui->Label15->parentWidget());
+    SkippedButton->setObjectName(QStringLiteral("SkippedButton"));
+    SkippedButton->setFlat(true);
+    SkippedButton->setCursor(Qt::PointingHandCursor);
+    SkippedButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none;"
+                                                " text-align: left; padding: 0; }")
+                                     .arg(Skin::Accent.name()));
+    // The list's window title travels with the button's texts through the language files.
+    SkippedButton->setProperty("listTitle", tr("Skipped Files"));
+    SkippedButton->setProperty("lngProperties", QStringList{QStringLiteral("text"), QStringLiteral("listTitle")});
+    SkippedButton->hide();
+    connect(SkippedButton, &QPushButton::clicked, this, &TProcessingPage::ShowNotConverted);
+
     setProperty("hint", QString());
     ui->JvPanel6->setProperty("hint", QString());
     auto* Hints = new THintRelay(this);
@@ -98,7 +123,11 @@ void TProcessingPage::BeginRunDisplay() {
     ui->JvGIFAnimator1->Start();
     ui->JvGIFAnimator1->show();
     ui->cxButton4->setEnabled(false);
-    for (QWidget* Result : {ui->Label14, ui->Label15, ui->Label16, ui->Label17, ui->Label20}) Result->hide();
+    for (QWidget* Result : std::initializer_list<QWidget*>{ui->Label14, ui->Label15, ui->Label16, ui->Label17,
+                                                           ui->Label20, SkippedCount, SkippedButton})
+        Result->hide();
+    FConvertedCount = -1;
+    FNotConverted.clear();
     // Whichever hint pair the result shows stands in the same place.
     ui->Label18->move(ui->Label18->x(), ui->Label17->y());
     ui->Label19->move(ui->Label19->x(), ui->Label20->y());
@@ -116,17 +145,53 @@ void TProcessingPage::EndRunDisplay(bool OriginalFolder) {
     ui->cxButton4->setEnabled(true);
     ui->cxButton4->hide();
 
-    ui->Label15->setText(ui->Label6->text());
+    // Only files whose icons were written count as converted.
+    ui->Label15->setText(FConvertedCount >= 0 ? QString::number(FConvertedCount) : ui->Label6->text());
     ui->Label15->resize(ui->Label15->sizeHint().width(), ui->Label15->height());
     ui->Label16->move(ui->Label15->geometry().right() + 1 + ResultTextGap, ui->Label16->y());
+    ui->Label16->resize(ui->Label16->sizeHint().width(), ui->Label16->height());
     ui->Label14->show();
     ui->Label15->show();
     ui->Label16->show();
+    if (!FNotConverted.isEmpty()) {
+        SkippedCount->setText(QString::number(FNotConverted.size()));
+        SkippedCount->adjustSize();
+        SkippedCount->move(ui->Label16->geometry().right() + 1 + 3 * ResultTextGap, ui->Label16->y() + 2);
+        SkippedButton->adjustSize();
+        SkippedButton->move(SkippedCount->geometry().right() + 1 + ResultTextGap, ui->Label16->y());
+        SkippedCount->show();
+        SkippedButton->show();
+    }
     ui->Label17->setVisible(OriginalFolder);
     ui->Label20->setVisible(OriginalFolder);
     ui->Label18->setVisible(!OriginalFolder);
     ui->Label19->setVisible(!OriginalFolder);
     ui->JvXPButton1->setVisible(!OriginalFolder);
+}
+
+void TProcessingPage::SetRunResult(int ConvertedCount, const QStringList& NotConverted) {
+    FConvertedCount = ConvertedCount;
+    FNotConverted = NotConverted;
+}
+
+void TProcessingPage::ShowNotConverted() {
+    auto* List = new QDialog(window());
+    List->setObjectName(QStringLiteral("SkippedFilesDialog"));
+    List->setAttribute(Qt::WA_DeleteOnClose);
+    List->setWindowTitle(SkippedButton->property("listTitle").toString());
+    List->setModal(true);
+    auto* Layout = new QVBoxLayout(List);
+    auto* Text = new QPlainTextEdit(FNotConverted.join(QLatin1Char('\n')), List);
+    Text->setObjectName(QStringLiteral("SkippedFilesList"));
+    Text->setReadOnly(true);
+    Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text->setAccessibleName(List->windowTitle());
+    Layout->addWidget(Text);
+    auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Close, List);
+    connect(Buttons, &QDialogButtonBox::rejected, List, &QDialog::reject);
+    Layout->addWidget(Buttons);
+    List->resize(560, 260);
+    List->open();
 }
 
 void TProcessingPage::SetSourceCount(int Count) { ui->Label5->setText(QString::number(Count)); }

@@ -33,6 +33,9 @@ private:
     int FStep = 0;
 };
 
+class QLabel;
+class QPushButton;
+
 class TProcessingPage : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +54,14 @@ public:
     const QString& CurrentFile() const { return FCurrentFile; }
     QProgressBar* ProgressBar() const;
 
+    // The outcome of the run, shown by EndRunDisplay: the files whose icons were written and,
+    // one line each, the files that were not converted with the reason. Without it the
+    // result count is the processed count (a run shown by the Icon Wizard).
+    void SetRunResult(int ConvertedCount, const QStringList& NotConverted);
+    const QStringList& NotConverted() const { return FNotConverted; }
+    // Opens the list of the files the last run did not convert.
+    void ShowNotConverted();
+
     // The folder "Open Output Directory" opens.
     void SetOutputFolder(const QString& Folder) { FOutputFolder = Folder; }
     const QString& OutputFolder() const { return FOutputFolder; }
@@ -68,4 +79,8 @@ private:
     std::unique_ptr<Ui::TProcessingPage> ui;
     QString FCurrentFile;
     QString FOutputFolder;
+    QLabel* SkippedCount = nullptr;
+    QPushButton* SkippedButton = nullptr;
+    int FConvertedCount = -1;
+    QStringList FNotConverted;
 };

@@ -15,7 +15,10 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -148,6 +151,47 @@ TEST_F(BatchRunTest, EmptyDestinationWritesBesideTheSourceButShowsTheDestination
     EXPECT_FALSE(Shown(&Root, "JvXPButton1"));
 }
 
+// Only files whose icons were written count; the others are listed with the reason.
+TEST_F(BatchRunTest, ResultCountsConvertedFilesAndListsTheSkippedOnes) {
+    SetOptions(&Root, {"CheckBox2"}, {"cxCheckBox6"}, true, false, QString());
+    const QString Good = MakePng(Dir.path(), "good.png", QSize(8, 8));
+    const QString Kept = MakePng(Dir.path(), "kept.png", QSize(8, 8));
+    const QString Truncated = MakePng(Dir.path(), "truncated.png", QSize(40, 40));
+    QFile(Truncated).resize(60);
+    const QString Garbage = Dir.filePath("garbage.jpg");
+    QFile GarbageFile(Garbage);
+    ASSERT_TRUE(GarbageFile.open(QIODevice::WriteOnly));
+    GarbageFile.write("not a picture at all");
+    GarbageFile.close();
+    const QString Deleted = Dir.filePath("deleted.png");
+
+    ASSERT_TRUE(Run.RunConversion({Kept}));
+    Child<QCheckBox>(&Root, "CheckBox9")->setChecked(false);  // the kept icon exists: done, not skipped
+    ASSERT_TRUE(Run.RunConversion({Good, Truncated, Kept, Garbage, Deleted}));
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
+    EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "2");
+    EXPECT_TRUE(Shown(&Root, "SkippedCount"));
+    EXPECT_EQ(Child<QLabel>(&Root, "SkippedCount")->text(), "3");
+    EXPECT_TRUE(Shown(&Root, "SkippedButton"));
+    const QStringList List = Display->NotConverted();
+    ASSERT_EQ(List.size(), 3);
+    EXPECT_TRUE(List[0].startsWith(Truncated + ": ")) << List[0].toStdString();
+    EXPECT_TRUE(List[1].startsWith(Garbage + ": ")) << List[1].toStdString();
+    EXPECT_EQ(List[2], Deleted + ": No such file.");
+    for (const QString& Line : List)
+        EXPECT_GT(Line.size(), Line.indexOf(QStringLiteral(": ")) + 2) << Line.toStdString();
+
+    Child<QPushButton>(&Root, "SkippedButton")->click();
+    auto* Dialog = Root.findChild<QDialog*>(QStringLiteral("SkippedFilesDialog"));
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_EQ(Dialog->findChild<QPlainTextEdit*>()->toPlainText(), List.join('\n'));
+    Dialog->close();
+
+    ASSERT_TRUE(Run.RunConversion({Good}));  // a clean run shows no skipped files
+    EXPECT_FALSE(Shown(&Root, "SkippedCount"));
+    EXPECT_FALSE(Shown(&Root, "SkippedButton"));
+}
+
 TEST_F(BatchRunTest, ProgressBarNeverGoesBackAndCountersFollowTheReports) {
     QProgressBar* Bar = Display->ProgressBar();
     Bar->setValue(0);
@@ -185,8 +229,11 @@ TEST_F(BatchRunTest, AnErrorEndsTheRunWithOneWarningAndTheCountReached) {
     EXPECT_EQ(States, (QList<bool>{true, false}));
     ASSERT_EQ(Warnings.size(), 1);
     EXPECT_TRUE(Warnings.first().contains(QStringLiteral("blocker"))) << Warnings.first().toStdString();
-    EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "1");
+    EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "0");  // nothing was written
     EXPECT_TRUE(Shown(&Root, "Label14"));
+    ASSERT_EQ(Display->NotConverted().size(), 1);
+    EXPECT_TRUE(Display->NotConverted().first().startsWith(First + ": "))
+        << Display->NotConverted().first().toStdString();
     EXPECT_FALSE(ReadLines(Run.LogFileName()).last().startsWith(QStringLiteral("01_")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
