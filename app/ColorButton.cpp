@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -163,6 +164,17 @@ void TColorButton::UpdateFace() {
     case chAutomatic: setText(AutomaticCaption()); break;
     case chColor: setText(FColor.name().toUpper()); break;
     }
+}
+
+QSize TColorButton::sizeHint() const {
+    QSize Size = QToolButton::sizeHint();
+    const QFontMetrics Metrics(font());
+    int Widest = 0;
+    for (const QString& Caption : {NoColorCaption(), AutomaticCaption(), QStringLiteral("#WWWWWW")})
+        Widest = std::max(Widest, Metrics.size(Qt::TextShowMnemonic, Caption).width());
+    // The face measures its text the same way.
+    Size.setWidth(Size.width() - Metrics.size(Qt::TextShowMnemonic, text()).width() + Widest);
+    return Size;
 }
 
 QString TColorButton::NoColorCaption() const { return FNoColorAction->text(); }

@@ -25,6 +25,9 @@ public:
     explicit TColorButton(QWidget* Parent = nullptr);
 
     TChoice Choice() const { return FChoice; }
+    // As wide as the widest caption it can show, so a choice never moves its neighbours.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
     // The chosen colour; invalid for "No Color" and "Automatic".
     QColor SelectedColor() const { return FChoice == chColor ? FColor : QColor(); }
     void SelectNoColor();

@@ -194,6 +194,27 @@ TEST_F(IconOptionsPage, ColourChoiceChoosesFixedColor) {
     EXPECT_EQ(Page.GetTransparency().Color, RGBToColor(0x12, 0x34, 0x56));
 }
 
+// Choosing a colour changes the button's caption; its neighbours must stay where they are.
+TEST_F(IconOptionsPage, ColourChoiceKeepsTheLayoutInPlace) {
+    Page.resize(900, 600);
+    Page.show();
+    auto* button = Control<TColorButton>("JvOfficeColorButton1");
+    const auto Places = [this] {
+        QList<QRect> Geometry;
+        for (const char* Name : {"JvOfficeColorButton1", "RadioButton4", "RadioButton5", "Panel1", "JvGroupBox4"})
+            Geometry << Control(Name)->geometry();
+        return Geometry;
+    };
+    QApplication::processEvents();
+    const QList<QRect> Before = Places();
+    button->SelectColor(QColor(0x12, 0x34, 0x56));
+    QApplication::processEvents();
+    EXPECT_EQ(Places(), Before);
+    button->SelectNoColor();
+    QApplication::processEvents();
+    EXPECT_EQ(Places(), Before);
+}
+
 TEST_F(IconOptionsPage, FilterIndexMapsToFilter) {
     auto* filters = Control<QComboBox>("cxComboBox1");
     ASSERT_EQ(filters->count(), 8);
