@@ -2,6 +2,7 @@
 
 #include "IconOptionsPage.h"
 #include "ProcessingPage.h"
+#include "WarningBox.h"
 #include "engine/ConvertProgress.h"
 #include "util/FileUtils.h"
 #include "util/TimeUtils.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -19,13 +19,6 @@
 #include <vector>
 
 namespace {
-
-void DefaultWarningBox(QWidget* Parent, const QString& Text) {
-    QMessageBox::warning(Parent,
-                         QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Tessora")
-                                                                       : QCoreApplication::applicationName(),
-                         Text, QMessageBox::Ok);
-}
 
 // The hourglass for the length of a run, also when it ends by an error.
 class TWaitCursor {
@@ -55,8 +48,7 @@ TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
 
 TBatchRun::TBatchRun(TIconOptionsPage& Options, TProcessingPage& Display, QWidget* DialogParent, QObject* Parent)
     : QObject(Parent), FOptions(Options), FDisplay(Display), FDialogParent(DialogParent),
-      FLogFileName(QString::fromStdString(GetWritableAppFolder() + "progressLog.txt")), FWarningBox(DefaultWarningBox) {
-}
+      FLogFileName(QString::fromStdString(GetWritableAppFolder() + "progressLog.txt")), FWarningBox(ShowWarningBox) {}
 
 bool TBatchRun::RunConversion(const QStringList& Files) {
     // Reports let events through, so a click could try to start a run inside this one.

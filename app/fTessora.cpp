@@ -3,6 +3,7 @@
 #include "BatchRun.h"
 #include "FileQueuePage.h"
 #include "HelpWindow.h"
+#include "IconAnalyzerPage.h"
 #include "IconOptionsPage.h"
 #include "PreviewPane.h"
 #include "ProcessingPage.h"
@@ -89,7 +90,7 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     // Registered before any text below is changed, so the built-in texts are the
     // designed ones; the pages follow the window.
     for (QWidget* Form :
-         std::initializer_list<QWidget*>{this, FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage})
+         std::initializer_list<QWidget*>{this, FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage, FAnalyzerPage})
         FLanguages.AddForm(Form);
     FSettingsPage->LoadLanguages();
 
@@ -130,6 +131,8 @@ void TTessoraMainForm::CreatePages() {
     Embed(ui->tsFileList, FQueuePage);
     FProcessingPage = new TProcessingPage(ui->tsProcessing);
     Embed(ui->tsProcessing, FProcessingPage);
+    FAnalyzerPage = new TIconAnalyzerPage(ui->tsIconAnalyzer);
+    Embed(ui->tsIconAnalyzer, FAnalyzerPage);
     FBatchRun = new TBatchRun(*FOptionsPage, *FProcessingPage, this, this);
     FPreviewPane =
         new TPreviewPane(FQueuePage->PreviewPanel(), FQueuePage->PreviewImage(), FQueuePage->PreviewButton(), this);
@@ -150,6 +153,7 @@ void TTessoraMainForm::ConnectPages() {
     connect(FSettingsPage, &TSettingsPage::StatusHint, this, &TTessoraMainForm::ShowStatusHint);
     connect(FQueuePage, &TFileQueuePage::StatusHint, this, &TTessoraMainForm::ShowStatusHint);
     connect(FProcessingPage, &TProcessingPage::StatusHint, this, &TTessoraMainForm::ShowStatusHint);
+    connect(FAnalyzerPage, &TIconAnalyzerPage::StatusHint, this, &TTessoraMainForm::ShowStatusHint);
     connect(FOptionsPage, &TIconOptionsPage::ApplicationOptionsClicked, this, [this] { ShowPage(ui->tsSettings); });
     connect(FSettingsPage, &TSettingsPage::BackToIconOptionsClicked, this, [this] {
         ShowPage(ui->tsIconOptions);
@@ -226,6 +230,9 @@ void TTessoraMainForm::RequestPreview(const QString& FileName) { FPreviewPane->R
 bool TTessoraMainForm::PreviewVisible() const { return FPreviewPane->PreviewVisible(); }
 void TTessoraMainForm::SetPreviewVisible(bool Value) { FPreviewPane->SetPreviewVisible(Value); }
 int TTessoraMainForm::PreviewBuilder_ID() const { return FPreviewPane->PreviewBuilder_ID(); }
+
+void TTessoraMainForm::AnalyzeIcon(const QString& FileName) { FAnalyzerPage->AnalyzeIcon(FileName); }
+void TTessoraMainForm::ShowAnalyzedImage(int Index) { FAnalyzerPage->ShowAnalyzedImage(Index); }
 
 TSizeArray TTessoraMainForm::GetSizeList() const { return FOptionsPage->GetSizeList(); }
 TDstPixels TTessoraMainForm::GetColorDepths() const { return FOptionsPage->GetColorDepths(); }
@@ -308,7 +315,7 @@ void TTessoraMainForm::InstallHintTracking() {
     // Every control with a hint, plus the places that clear the panel: the window
     // background, the pages and the hint panel itself.
     // The embedded pages pass their own hints on through StatusHint.
-    const QList<QWidget*> Pages = {FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage};
+    const QList<QWidget*> Pages = {FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage, FAnalyzerPage};
     const auto OnPage = [&Pages](const QWidget* Control) {
         return std::any_of(Pages.begin(), Pages.end(),
                            [Control](const QWidget* Page) { return Page == Control || Page->isAncestorOf(Control); });

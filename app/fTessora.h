@@ -20,6 +20,7 @@ class QAbstractButton;
 class QMenu;
 class TBatchRun;
 class TFileQueuePage;
+class TIconAnalyzerPage;
 class TIconOptionsPage;
 class TPreviewPane;
 class TProcessingPage;
@@ -81,6 +82,11 @@ public:
     void SetPreviewVisible(bool Value);
     int PreviewBuilder_ID() const;
     TPreviewPane* PreviewPane() const { return FPreviewPane; }
+
+    // The "Icon Analyzer" page: analyse an icon file, show one of its images.
+    void AnalyzeIcon(const QString& FileName);
+    void ShowAnalyzedImage(int Index);
+    TIconAnalyzerPage* AnalyzerPage() const { return FAnalyzerPage; }
 
     // The run settings, read from the "Icon Options" page.
     TSizeArray GetSizeList() const;
@@ -146,6 +152,7 @@ private:
     TProcessingPage* FProcessingPage = nullptr;
     TBatchRun* FBatchRun = nullptr;
     TPreviewPane* FPreviewPane = nullptr;
+    TIconAnalyzerPage* FAnalyzerPage = nullptr;
     TkbsFormDrag* FDrag = nullptr;
     QMenu* JvPopupMenu1 = nullptr;
     TkbsAboutForm* FAboutForm = nullptr;

@@ -1,0 +1,230 @@
+#include "IconAnalyzerPage.h"
+
+#include "BitmapImage.h"
+#include "HintRelay.h"
+#include "Skin.h"
+#include "WarningBox.h"
+#include "engine/TessoraError.h"
+#include "engine/kbsDirectIcon.h"
+#include "kbsDropFilesHandler.h"
+#include "ui_IconAnalyzerPage.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Dynamic properties of the page that carry the open dialog's texts, so that the language
+// files reach them like any other text.
+const char* const DialogTitleProperty = "openDialogTitle";
+const char* const FilterNameProperty = "iconFileFilter";
+
+// The first four bytes of a PNG file read as the bitmap header's size field.
+constexpr std::uint32_t PngSignatureWord = 0x474E5089;
+
+// The side of a directory entry; 0 stands for 256.
+int EntrySide(std::uint8_t Side) { return Side == 0 ? 256 : Side; }
+
+// The image the desktop would pick for a box of Side pixels: the largest that fits (the
+// deepest of equal ones), else the smallest.
+int PickImageForBox(const TDirectIcon& Icon, int Side) {
+    int Best = -1, Smallest = 0;
+    for (int n = 0; n < Icon.ImageCount(); ++n) {
+        const TIconDirEntry& E = Icon.DirEntry(n);
+        const int W = EntrySide(E.bWidth), H = EntrySide(E.bHeight);
+        const TIconDirEntry& S = Icon.DirEntry(Smallest);
+        if (W * H < EntrySide(S.bWidth) * EntrySide(S.bHeight)) Smallest = n;
+        if (W > Side || H > Side) continue;
+        if (Best < 0) {
+            Best = n;
+            continue;
+        }
+        const TIconDirEntry& B = Icon.DirEntry(Best);
+        const int BestArea = EntrySide(B.bWidth) * EntrySide(B.bHeight);
+        if (W * H > BestArea || (W * H == BestArea && Icon.BitmapInfo(n).biBitCount > Icon.BitmapInfo(Best).biBitCount))
+            Best = n;
+    }
+    return Best >= 0 ? Best : Smallest;
+}
+
+// The mask as the page shows it: opaque pixels black, transparent ones see-through, so the
+// checkerboard marks them as it does in the colour image.
+QImage MaskToImage(const TBitmap& Mask) {
+    QImage Image(Mask.Width(), Mask.Height(), QImage::Format_ARGB32);
+    if (Image.isNull()) return Image;
+    for (int y = 0; y < Mask.Height(); ++y) {
+        auto* Row = reinterpret_cast<QRgb*>(Image.scanLine(y));
+        for (int x = 0; x < Mask.Width(); ++x) Row[x] = Mask.GetPixel(x, y) == clBlack ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
+    }
+    return Image;
+}
+
+QString DefaultOpenIconDialog(QWidget* Parent, const QString& Title, const QString& FilterName) {
+    QFileDialog Dialog(Parent, Title);
+    Dialog.setFileMode(QFileDialog::ExistingFile);
+    Dialog.setNameFilter(FilterName + QStringLiteral(" (*.ico *.ICO)"));
+    return Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty() ? Dialog.selectedFiles().first()
+                                                                                    : QString();
+}
+
+}  // namespace
+
+TIconAnalyzerPage::TIconAnalyzerPage(QWidget* Parent)
+    : QWidget(Parent), ui(std::make_unique<Ui::TIconAnalyzerPage>()), FWarningBox(ShowWarningBox) {
+    ui->setupUi(this);
+    setProperty(DialogTitleProperty, QStringLiteral("Load Icon"));
+    setProperty(FilterNameProperty, QStringLiteral("Icon File"));
+    setProperty("lngProperties", QStringList{QStringLiteral("windowTitle"), QString::fromLatin1(DialogTitleProperty),
+                                             QString::fromLatin1(FilterNameProperty)});
+    FOpenIconDialog = [this](QWidget* Parent) {
+        return DefaultOpenIconDialog(Parent, property(DialogTitleProperty).toString(),
+                                     property(FilterNameProperty).toString());
+    };
+
+    // Fixed pitch, so the labels of the report line up.
+    QFont Fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    Fixed.setPointSize(9);
+    ui->cxMemo1->setFont(Fixed);
+    ui->cxImage3->SetCheckerboard(false);
+    ui->FileNameLabel->setProperty("lngProperties", QStringList{QStringLiteral("accessibleName")});
+
+    const struct {
+        QToolButton* Button;
+        Skin::TGlyph Glyph;
+    } Steps[] = {{ui->JvBitmapButton4, Skin::TGlyph::gFirst},
+                 {ui->JvBitmapButton5, Skin::TGlyph::gPrevious},
+                 {ui->JvBitmapButton6, Skin::TGlyph::gNext},
+                 {ui->JvBitmapButton7, Skin::TGlyph::gLast}};
+    for (const auto& Step : Steps) {
+        Step.Button->setIcon(Skin::Glyph(Step.Glyph, Skin::Text, 20));
+        Step.Button->setIconSize(QSize(20, 20));
+        Step.Button->setAutoRaise(true);
+    }
+    ui->AdvGlowButton19->setIcon(Skin::Glyph(Skin::TGlyph::gOpen, Qt::white, 16));
+
+    connect(ui->AdvGlowButton19, &QAbstractButton::clicked, this, &TIconAnalyzerPage::LoadIconByDialog);
+    connect(ui->JvBitmapButton4, &QAbstractButton::clicked, this, [this] { ShowAnalyzedImage(0); });
+    connect(ui->JvBitmapButton5, &QAbstractButton::clicked, this, [this] {
+        if (FPosition > 0) ShowAnalyzedImage(FPosition - 1);
+    });
+    connect(ui->JvBitmapButton6, &QAbstractButton::clicked, this, [this] { ShowAnalyzedImage(FPosition + 1); });
+    connect(ui->JvBitmapButton7, &QAbstractButton::clicked, this, [this] {
+        if (FDirectIcon) ShowAnalyzedImage(ImageCount() - 1);
+    });
+    ui->cxTextEdit1->installEventFilter(this);
+
+    // Dropped files are taken after the drop has ended, so a warning box never holds up the
+    // program the files came from; the first icon file of a drop is analysed.
+    FDropHandler = std::make_unique<TDropFileHandler>(this, [this](QWidget*, const QString& Path) {
+        if (!IsIconFileName(Path.toStdString()) || property("droppedIcon").isValid()) return;
+        setProperty("droppedIcon", Path);
+        QTimer::singleShot(0, this, [this] {
+            const QString File = property("droppedIcon").toString();
+            setProperty("droppedIcon", QVariant());
+            AnalyzeIcon(File);
+        });
+    });
+
+    setProperty("hint", QString());
+    auto* Hints = new THintRelay(this);
+    Hints->WatchHints(this);
+    connect(Hints, &THintRelay::StatusHint, this, &TIconAnalyzerPage::StatusHint);
+}
+
+TIconAnalyzerPage::~TIconAnalyzerPage() = default;
+
+int TIconAnalyzerPage::ImageCount() const { return FDirectIcon ? FDirectIcon->ImageCount() : 0; }
+
+void TIconAnalyzerPage::Warn(const QString& Text) {
+    if (FWarningBox) FWarningBox(window(), Text);
+}
+
+void TIconAnalyzerPage::LoadIconByDialog() {
+    const QString File = FOpenIconDialog ? FOpenIconDialog(window()) : QString();
+    if (!File.isEmpty()) AnalyzeIcon(File);
+}
+
+void TIconAnalyzerPage::ClearImageViews() {
+    ui->cxImage4->Clear();
+    ui->cxImage5->Clear();
+    ui->cxLabel11->clear();
+}
+
+void TIconAnalyzerPage::AnalyzeIcon(const QString& FileName) {
+    if (!IsIconFileName(FileName.toStdString())) return;
+    // The previous analysis goes first: whatever fails below, nothing of it stays on screen.
+    FDirectIcon = std::make_unique<TDirectIcon>();
+    FPosition = 0;
+    ui->cxImage3->Clear();
+    ui->cxMemo1->clear();
+    ui->cxTextEdit1->clear();
+    ClearImageViews();
+    ui->FileNameLabel->setText(QFileInfo(FileName).fileName());
+    ui->FileNameLabel->setToolTip(FileName);
+
+    QString Error;
+    try {
+        FDirectIcon->LoadFromFile(FileName.toStdString());
+    } catch (const std::exception& E) {
+        Error = QString::fromStdString(E.what());
+    }
+    QStringList Report;
+    for (const std::string& Line : BuildIconReport(*FDirectIcon)) Report << QString::fromStdString(Line);
+    ui->cxMemo1->setPlainText(Report.join(QLatin1Char('\n')));
+    ShowFilePicture();
+    if (!Error.isEmpty()) Warn(Error);
+    ShowAnalyzedImage(0);
+}
+
+void TIconAnalyzerPage::ShowFilePicture() {
+    if (ImageCount() == 0) return;
+    const int Side = qRound((ui->cxImage3->width() - 12) * ui->cxImage3->devicePixelRatioF());
+    try {
+        TBitmap Colour, Mask;
+        FDirectIcon->ExtractImage(PickImageForBox(*FDirectIcon, Side), &Colour, nullptr, &Mask);
+        ui->cxImage3->SetImage(IconToImage(Colour, Mask));
+    } catch (const std::exception&) {
+        // The image cannot be decoded; stepping to it tells why.
+    }
+}
+
+void TIconAnalyzerPage::ShowAnalyzedImage(int Index) {
+    if (!FDirectIcon || Index < 0 || Index >= ImageCount()) return;
+    FPosition = Index;
+    ui->cxTextEdit1->setText(QStringLiteral("%1 / %2").arg(Index + 1).arg(ImageCount()));
+    const TBitmapInfoHeader& Info = FDirectIcon->BitmapInfo(Index);
+    const bool Png = Info.biSize == PngSignatureWord;
+    ui->cxLabel11->setText(
+        Png ? QString()
+            : QStringLiteral("(%1 x %2 x %3 bit)").arg(Info.biWidth).arg(Info.biHeight / 2).arg(Info.biBitCount));
+    ui->cxImage4->Clear();
+    ui->cxImage5->Clear();
+    try {
+        TBitmap Colour, Mask;
+        FDirectIcon->ExtractImage(Index, &Colour, nullptr, &Mask);
+        // A PNG entry has no bitmap header; its size is the decoded image's.
+        if (Png) ui->cxLabel11->setText(QStringLiteral("(%1 x %2, PNG)").arg(Colour.Width()).arg(Colour.Height()));
+        ui->cxImage4->SetImage(MaskToImage(Mask));
+        ui->cxImage5->SetImage(BitmapToImage(Colour));
+    } catch (const std::exception& E) {
+        Warn(QString::fromStdString(E.what()));
+    }
+}
+
+bool TIconAnalyzerPage::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == ui->cxTextEdit1 && Event->type() == QEvent::KeyPress) {
+        const int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+            ShowAnalyzedImage(FPosition);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
