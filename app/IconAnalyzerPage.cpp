@@ -61,7 +61,8 @@ QImage MaskToImage(const TBitmap& Mask) {
     if (Image.isNull()) return Image;
     for (int y = 0; y < Mask.Height(); ++y) {
         auto* Row = reinterpret_cast<QRgb*>(Image.scanLine(y));
-        for (int x = 0; x < Mask.Width(); ++x) Row[x] = Mask.GetPixel(x, y) == clBlack ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
+        for (int x = 0; x < Mask.Width(); ++x)
+            Row[x] = Mask.GetPixel(x, y) == clBlack ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
     }
     return Image;
 }
@@ -71,7 +72,7 @@ QString DefaultOpenIconDialog(QWidget* Parent, const QString& Title, const QStri
     Dialog.setFileMode(QFileDialog::ExistingFile);
     Dialog.setNameFilter(FilterName + QStringLiteral(" (*.ico *.ICO)"));
     return Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty() ? Dialog.selectedFiles().first()
-                                                                                    : QString();
+                                                                                   : QString();
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ QRect TIconImageView::ImageRect() const {
     QSizeF Shown;
     if (FImage.width() <= Device.width() && FImage.height() <= Device.height()) {
         const int Factor =
-            FCheckerboard ? std::max(1, int(std::min(Device.width() / FImage.width(), Device.height() / FImage.height())))
-                          : 1;
+            FCheckerboard
+                ? std::max(1, int(std::min(Device.width() / FImage.width(), Device.height() / FImage.height())))
+                : 1;
         Shown = QSizeF(FImage.width() * Factor / Dpr, FImage.height() * Factor / Dpr);
     } else {
         Shown = QSizeF(FImage.size()).scaled(QSizeF(Box.size()), Qt::KeepAspectRatio);
@@ -56,8 +57,7 @@ void TIconImageView::paintEvent(QPaintEvent* /*Event*/) {
         P.fillRect(Target, QColor(0xf4, 0xf4, 0xf4));
         for (int y = 0; y < Target.height(); y += CheckerCell)
             for (int x = (y / CheckerCell) % 2 * CheckerCell; x < Target.width(); x += 2 * CheckerCell)
-                P.fillRect(QRect(Target.left() + x, Target.top() + y, CheckerCell, CheckerCell)
-                               .intersected(Target),
+                P.fillRect(QRect(Target.left() + x, Target.top() + y, CheckerCell, CheckerCell).intersected(Target),
                            QColor(0xd6, 0xd6, 0xd6));
     }
     const bool Enlarged = Target.width() * devicePixelRatioF() >= FImage.width();

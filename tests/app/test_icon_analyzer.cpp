@@ -120,9 +120,9 @@ TEST_F(IconAnalyzerTest, SteppingKeepsToTheImagesOfTheFile) {
         const char* Position;
         const char* Label;
     } Steps[] = {{"JvBitmapButton5", "1 / 3", "(16 x 16 x 4 bit)"},  // previous on the first: nothing
-                 {"JvBitmapButton6", "2 / 3", "(32 x 32 x 8 bit)"}, {"JvBitmapButton6", "3 / 3", "(48 x 48 x 24 bit)"},
+                 {"JvBitmapButton6", "2 / 3", "(32 x 32 x 8 bit)"},  {"JvBitmapButton6", "3 / 3", "(48 x 48 x 24 bit)"},
                  {"JvBitmapButton6", "3 / 3", "(48 x 48 x 24 bit)"},  // next on the last: nothing
-                 {"JvBitmapButton4", "1 / 3", "(16 x 16 x 4 bit)"}, {"JvBitmapButton7", "3 / 3", "(48 x 48 x 24 bit)"},
+                 {"JvBitmapButton4", "1 / 3", "(16 x 16 x 4 bit)"},  {"JvBitmapButton7", "3 / 3", "(48 x 48 x 24 bit)"},
                  {"JvBitmapButton5", "2 / 3", "(32 x 32 x 8 bit)"}};
     for (const auto& Step : Steps) {
         Click(Step.Button);
