@@ -34,6 +34,7 @@ public:
 TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     TConvertSettings Settings;
     Settings.Depths = Options.GetColorDepths();
+    Settings.SoftAlpha = Options.GetSoftAlpha();
     Settings.Sizes = Options.GetSizeList();
     Settings.OutputFolder = Options.GetOutputDir();
     Settings.Transparency = Options.GetTransparency();

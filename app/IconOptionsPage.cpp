@@ -190,6 +190,8 @@ TDstPixels TIconOptionsPage::GetColorDepths() const {
     return depths;
 }
 
+bool TIconOptionsPage::GetSoftAlpha() const { return ui->cxCheckBoxSoftAlpha->isChecked(); }
+
 std::string TIconOptionsPage::GetOutputDir() const {
     if (ui->RadioButton1->isChecked()) return {};
     return AddTrailingBackslash(ui->JvDirectoryEdit1->text().toStdString());

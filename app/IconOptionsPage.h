@@ -48,6 +48,8 @@ public:
     // Run settings.
     TSizeArray GetSizeList() const;  // never empty: 64x64 alone when no size is ticked
     TDstPixels GetColorDepths() const;
+    // "Keep soft edges (32 bit)": 32-bit images keep the source's soft alpha.
+    bool GetSoftAlpha() const;
     std::string GetOutputDir() const;  // empty: next to each source
     TTransparencySettings GetTransparency() const;
     bool ShrinkToFit() const;

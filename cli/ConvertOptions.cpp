@@ -202,6 +202,8 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             Flag(O.Settings.OneFile, false);
         else if (Name == "--no-overwrite")
             Flag(O.Settings.Overwrite, false);
+        else if (Name == "--soft-alpha")
+            Flag(O.Settings.SoftAlpha, true);
         else if (Name == "-q" || Name == "--quiet")
             Flag(O.Quiet, true);
         else

@@ -29,6 +29,7 @@ convert options:
       --separate          also write one suffixed icon file per image
       --no-one-file       do not write the multi-image icon file
       --no-overwrite      skip output files that exist
+      --soft-alpha        32-bit images keep the source's soft alpha (mask where alpha < 128)
       --progress-log FILE append the progress-log lines of the run to FILE
   -j, --jobs N            convert N files at once (default: 1)
   -q, --quiet             no progress display

@@ -698,6 +698,47 @@ TBitmap TResampler::ResampleMask(const TBitmap& Mask) const {
     return Target;
 }
 
+TBitmap TResampler::ResampleByAlpha(const TBitmap& Source) const {
+    CheckSource(Source);
+    if (Source.PixelFormat() != pf32bit) throw ETessoraError("Resampling: weighting by alpha needs a 32-bit image.");
+    TBitmap Target(FNewWidth, FNewHeight, pf32bit);
+    if (!FPlans) return Target;
+    const int RowLength = RoundUp(4 * FNewWidth, Lanes);
+    std::vector<std::int16_t> Inter = InterRows(FOldHeight, RowLength);
+    TPaddedPlanes<4> Planes(FPlans->Horizontal);
+    for (int y = 0; y < FOldHeight; ++y) {
+        std::int16_t *B = Planes.Row(0), *G = Planes.Row(1), *R = Planes.Row(2), *A = Planes.Row(3);
+        const std::uint8_t* Row = Source.ScanLine(y);
+        // Colours are premultiplied by alpha (rounded), so the filter sums colour times visibility.
+        for (int x = 0; x < FOldWidth; ++x) {
+            const int Alpha = Row[4 * x + 3];
+            B[x] = std::int16_t((Row[4 * x] * Alpha + 127) / 255);
+            G[x] = std::int16_t((Row[4 * x + 1] * Alpha + 127) / 255);
+            R[x] = std::int16_t((Row[4 * x + 2] * Alpha + 127) / 255);
+            A[x] = std::int16_t(Alpha);
+        }
+        Planes.Filter(FOldWidth, Inter.data() + std::size_t(y) * std::size_t(RowLength));
+    }
+    // Colours are divided by the filtered alpha at the accumulators' full precision.
+    FilterColumns(Inter, RowLength, FPlans->Vertical, FNewHeight, [&](int y, const std::int32_t* Acc) {
+        std::uint8_t* Out = Target.ScanLine(y);
+        for (int x = 0; x < FNewWidth; ++x, Out += 4) {
+            const std::int64_t Alpha = Acc[4 * x + 3];
+            const std::uint8_t Level = FinalLevel(std::int32_t(Alpha));
+            if (Alpha <= 0 || Level == 0) {
+                Out[0] = Out[1] = Out[2] = Out[3] = 0;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                const std::int64_t Colour = std::max<std::int64_t>(Acc[4 * x + c], 0);
+                Out[c] = std::uint8_t(std::min<std::int64_t>((Colour * 255 + Alpha / 2) / Alpha, 255));
+            }
+            Out[3] = Level;
+        }
+    });
+    return Target;
+}
+
 TBitmap ResampleBitmap(const TBitmap& Source, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius) {
     return TResampler(Source.Width(), Source.Height(), NewWidth, NewHeight, Filter, Radius).Resample(Source);
 }

@@ -48,6 +48,12 @@ public:
     // channel, with rows of one colour taken as they are. Throws ETessoraError unless
     // IsGreyOneBit(Mask) and Mask is of the old size.
     TBitmap ResampleMask(const TBitmap& Mask) const;
+    // A pf32bit source filtered with its colours weighted by their alpha, so that pixels
+    // nobody sees lend no colour to their visible neighbours. The result's alpha is the
+    // filtered alpha and its colours are straight (not premultiplied); where the filtered
+    // alpha is 0 the pixel is 0 in all four bytes. Throws ETessoraError unless Source is
+    // pf32bit and of the old size.
+    TBitmap ResampleByAlpha(const TBitmap& Source) const;
 
 private:
     struct TPlans;

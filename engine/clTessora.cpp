@@ -8,6 +8,7 @@
 #include "util/FileUtils.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -58,24 +59,74 @@ void MakeMonochromeBitmap(TBitmap& Bitmap, int Width, int Height, TColor Color) 
     Bitmap.FillRect({0, 0, Width, Height});
 }
 
+// True when the mask hides a pixel or a 32-bit source has one that is not fully opaque:
+// only then does filtering need to weight colours by visibility.
+bool HasHiddenPixels(const TBitmap& Source, const TBitmap& SourceMask) {
+    const std::size_t MaskBytes = std::size_t(Source.Width() + 7) / 8;
+    const std::uint8_t LastBits = std::uint8_t(0xFF00u >> (Source.Width() % 8 == 0 ? 8 : Source.Width() % 8));
+    for (int y = 0; y < Source.Height(); ++y) {
+        const std::uint8_t* Bits = SourceMask.ScanLine(y);
+        for (std::size_t i = 0; i + 1 < MaskBytes; ++i)
+            if (Bits[i]) return true;
+        if (Bits[MaskBytes - 1] & LastBits) return true;
+        if (Source.PixelFormat() == pf32bit) {
+            const std::uint8_t* Row = Source.ScanLine(y);
+            for (int x = 0; x < Source.Width(); ++x)
+                if (Row[4 * x + 3] != 255) return true;
+        }
+    }
+    return false;
+}
+
+// A 32-bit copy of Source whose alpha is each pixel's visibility: 0 where the mask hides it,
+// the source's own alpha for a 32-bit source, else 255.
+TBitmap VisibleCopy(const TBitmap& Source, const TBitmap& SourceMask) {
+    TBitmap Visible;
+    CopyBitmap(Source, Visible);
+    const bool OwnAlpha = Visible.PixelFormat() == pf32bit;
+    Visible.SetPixelFormat(pf32bit);
+    TQuickPixel Mask(const_cast<TBitmap&>(SourceMask));
+    for (int y = 0; y < Visible.Height(); ++y) {
+        std::uint8_t* Row = Visible.ScanLine(y);
+        for (int x = 0; x < Visible.Width(); ++x) {
+            if (Mask.GetBit(x, y))
+                Row[4 * x + 3] = 0;
+            else if (!OwnAlpha)
+                Row[4 * x + 3] = 255;
+        }
+    }
+    return Visible;
+}
+
 // Stretches Source and its mask to NewWidth x NewHeight with one filter plan and centres
-// them on Fitted and FittedMask; the source is read, never copied.
+// them on Fitted and FittedMask. A source with hidden pixels is filtered by visibility;
+// an opaque one is read, never copied.
 void FitScaled(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask, int NewWidth,
                int NewHeight, TStretchFilter Filter) {
     const TBitmapStretcher Stretcher(Source.Width(), Source.Height(), NewWidth, NewHeight, Filter);
-    DrawCentered(Stretcher.Stretch(Source), Fitted);
+    if (HasHiddenPixels(Source, SourceMask))
+        DrawCentered(Stretcher.StretchByAlpha(VisibleCopy(Source, SourceMask)), Fitted);
+    else
+        DrawCentered(Stretcher.Stretch(Source), Fitted);
     DrawCentered(Stretcher.StretchMask(SourceMask), FittedMask);
 }
 
-// Pixels the mask marks transparent become black; a 32-bit image instead gets alpha 0 there
-// and 255 everywhere else, so its alpha channel and the AND mask always agree.
+// Pixels the mask marks transparent become black; a 32-bit image instead gets 0 in all four
+// bytes there (Windows draws an image whose alpha is all 0 by its mask, and then the colour
+// under the mask would show) and alpha 255 everywhere else, so its alpha channel and the AND
+// mask always agree.
 void ApplyMask(TBitmap& Fitted, TBitmap& FittedMask) {
     TQuickPixel Mask(FittedMask);
     const int W = Fitted.Width();
     if (Fitted.PixelFormat() == pf32bit) {
         for (int y = 0; y < Fitted.Height(); ++y) {
             std::uint8_t* Row = Fitted.ScanLine(y);
-            for (int x = 0; x < W; ++x) Row[4 * x + 3] = Mask.GetBit(x, y) ? 0 : 255;
+            for (int x = 0; x < W; ++x) {
+                if (Mask.GetBit(x, y))
+                    std::memset(Row + 4 * x, 0, 4);
+                else
+                    Row[4 * x + 3] = 255;
+            }
         }
         return;
     }
@@ -83,6 +134,20 @@ void ApplyMask(TBitmap& Fitted, TBitmap& FittedMask) {
     for (int y = 0; y < Fitted.Height(); ++y)
         for (int x = 0; x < W; ++x)
             if (Mask.GetBit(x, y)) Pixels.SetColor(x, y, clBlack);
+}
+
+// A 32-bit fit keeps its alpha; the mask is set where alpha is below 128, so readers that
+// know only the mask still see the shape, and pixels nobody sees are 0 in all four bytes.
+void KeepSoftAlpha(TBitmap& Fitted, TBitmap& FittedMask) {
+    TQuickPixel Mask(FittedMask);
+    for (int y = 0; y < Fitted.Height(); ++y) {
+        std::uint8_t* Row = Fitted.ScanLine(y);
+        for (int x = 0; x < Fitted.Width(); ++x) {
+            const std::uint8_t Alpha = Row[4 * x + 3];
+            if (Alpha == 0) std::memset(Row + 4 * x, 0, 4);
+            Mask.SetBit(x, y, Alpha < 128);
+        }
+    }
 }
 
 // A 32-bit copy of Image in grey levels (the alpha byte is cleared).
@@ -230,18 +295,21 @@ TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settin
                 Fitted.emplace();
                 TBitmap FittedMask;
                 TTessoraConverter::FitImage(Source, SourceMask, *Fitted, FittedMask, Target.Width, Target.Height,
-                                            Format, Settings.ShrinkToFit, Settings.ZoomToFit, Settings.Filter);
+                                            Format, Settings.ShrinkToFit, Settings.ZoomToFit, Settings.Filter,
+                                            Settings.SoftAlpha);
                 Work.Masks.push_back(std::move(FittedMask));
                 CurrentMask = int(Work.Masks.size()) - 1;
             }
             TBitmap Image;
-            if (Depth == dp1bit)
-                TTessoraConverter::MakeMonochrome(*Fitted, Image);
-            else if (Depth == dpGray)
+            if (Depth == dp1bit) {
+                TTessoraConverter::MakeMonochrome(*Fitted, Image);  // stays one bit, black and white
+            } else if (Depth == dpGray) {
                 TTessoraConverter::MakeGrayscale(*Fitted, Image);
-            else
+                Image = TTessoraConverter::WithGreyPalette(Image);
+            } else {
                 CopyBitmap(*Fitted, Image);
-            Image.SetPixelFormat(Format);
+                Image.SetPixelFormat(Format);
+            }
             Work.Images.push_back(std::move(Image));
             Work.ImageDepths.push_back(Depth);
             Work.MaskIndex.push_back(CurrentMask);
@@ -440,7 +508,7 @@ void TTessoraConverter::BuildMask(const TBitmap& Source, TBitmap& SourceMask, st
 
 void TTessoraConverter::FitImage(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask,
                                  std::int32_t W, std::int32_t H, TPixelFormat PixelFormat, bool ShrinkToFit,
-                                 bool ZoomToFit, TStretchFilter Filter) {
+                                 bool ZoomToFit, TStretchFilter Filter, bool SoftAlpha) {
     Fitted = TBitmap(W, H, PixelFormat);
     Fitted.SetBrushColor(clBlack);
     Fitted.FillRect({0, 0, W, H});
@@ -449,6 +517,20 @@ void TTessoraConverter::FitImage(const TBitmap& Source, const TBitmap& SourceMas
     const bool Larger = Source.Width() > W || Source.Height() > H;
     const bool Smaller = Source.Width() < W && Source.Height() < H;
     int NewWidth = 0, NewHeight = 0;
+    if (SoftAlpha && PixelFormat == pf32bit) {
+        const TBitmap Visible = VisibleCopy(Source, SourceMask);
+        const bool Shrink = ShrinkToFit && Larger && GetShrinkSize(&Source, W, H, NewWidth, NewHeight);
+        const bool Zoom =
+            !(ShrinkToFit && Larger) && ZoomToFit && Smaller && GetZoomSize(&Source, W, H, NewWidth, NewHeight);
+        if (Shrink || Zoom)
+            DrawCentered(
+                TBitmapStretcher(Source.Width(), Source.Height(), NewWidth, NewHeight, Filter).StretchByAlpha(Visible),
+                Fitted);
+        else if (!(ShrinkToFit && Larger) && !(ZoomToFit && Smaller))
+            DrawCentered(Visible, Fitted);
+        KeepSoftAlpha(Fitted, FittedMask);
+        return;
+    }
     if (ShrinkToFit && Larger) {
         if (GetShrinkSize(&Source, W, H, NewWidth, NewHeight))
             FitScaled(Source, SourceMask, Fitted, FittedMask, NewWidth, NewHeight, Filter);
@@ -475,4 +557,18 @@ void TTessoraConverter::MakeMonochrome(const TBitmap& Fitted, TBitmap& Target) {
 void TTessoraConverter::MakeGrayscale(const TBitmap& Fitted, TBitmap& Target) {
     CopyBitmap(GreyVersion(Fitted), Target);
     Target.SetPixelFormat(pf8bit);
+}
+
+TBitmap TTessoraConverter::WithGreyPalette(const TBitmap& GreyImage) {
+    TBitmap Grey(GreyImage.Width(), GreyImage.Height(), pf8bit);
+    TPalette Levels(256);
+    for (int i = 0; i < 256; ++i) Levels[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+    Grey.SetPalette(Levels);
+    TQuickPixel Pixels(const_cast<TBitmap&>(GreyImage));
+    for (int y = 0; y < Grey.Height(); ++y) {
+        std::uint8_t* Row = Grey.ScanLine(y);
+        // The halftone palette's greys are exact greys, so red alone is the level.
+        for (int x = 0; x < Grey.Width(); ++x) Row[x] = ColorRed(Pixels.GetColor(x, y));
+    }
+    return Grey;
 }

@@ -12,7 +12,8 @@
 #include <vector>
 
 // Working pixel format of a depth: the fitted image of a size is made in it, and the
-// finished image is set to it. Black-and-white and grey images are held as 24-bit images.
+// finished image is set to it. Black-and-white and grey images are made from a 24-bit fit
+// and then coded honestly: one bit with black and white, eight bits with 256 greys.
 TPixelFormat DstPixelToPixelFormat(TDstPixel Depth);
 
 // Output naming, shared by the run and by callers that plan around its outputs.
@@ -124,14 +125,20 @@ public:
     static void BuildMask(const TBitmap& Source, TBitmap& SourceMask, std::optional<TColor> Key);
     // Fits Source and its mask into a W x H image of the given format: shrunk or zoomed
     // (keeping the aspect ratio) or unscaled, centred; uncovered pixels are transparent and
-    // black, and a 32-bit image's alpha follows the mask exactly.
+    // black (all four bytes 0 in a 32-bit image), and a 32-bit image's alpha follows the mask
+    // exactly. Filtering weights colours by visibility, so hidden pixels lend no colour to
+    // visible ones. With SoftAlpha a 32-bit image keeps the filtered alpha of the source and
+    // the mask is set where that alpha is below 128.
     static void FitImage(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask,
                          std::int32_t W, std::int32_t H, TPixelFormat PixelFormat, bool ShrinkToFit, bool ZoomToFit,
-                         TStretchFilter Filter);
+                         TStretchFilter Filter, bool SoftAlpha = false);
     // Black and white by grey intensity: above 150 is white.
     static void MakeMonochrome(const TBitmap& Fitted, TBitmap& Target);
     // Grey levels mapped to the halftone palette (Target ends as pf8bit).
     static void MakeGrayscale(const TBitmap& Fitted, TBitmap& Target);
+    // The same grey pixels coded with a palette of the 256 grey levels (index = level), as
+    // grey icon images are written.
+    static TBitmap WithGreyPalette(const TBitmap& GreyImage);
 
 private:
     void SaveSeparateFiles(const TIconImages& Work, const std::string& Base, const std::string& FileName,

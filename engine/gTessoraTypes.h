@@ -88,6 +88,7 @@ struct TConvertSettings {
     bool ShrinkToFit = true;     // shrink larger sources, keeping the aspect ratio
     bool ZoomToFit = true;       // enlarge smaller sources, keeping the aspect ratio
     TStretchFilter Filter = sfMitchell;
+    bool SoftAlpha = false;  // 32-bit images keep the source's soft alpha (mask where alpha < 128)
 };
 
 // Stages of a conversion reported through the progress callback, in the order they occur

@@ -324,6 +324,18 @@ TBitmap TBitmapStretcher::StretchMask(const TBitmap& Mask) const {
     return DrawnOnMonochrome(Stretch(Mask));
 }
 
+TBitmap TBitmapStretcher::StretchByAlpha(const TBitmap& Source) const {
+    if (!Fits(Source)) return ForSizeOf(Source).StretchByAlpha(Source);
+    if (FResampler) {
+        try {
+            return FResampler->ResampleByAlpha(Source);
+        } catch (const std::exception&) {
+            // Falls through to the unfiltered stretch below.
+        }
+    }
+    return StretchPlain(FNewWidth, FNewHeight, Source);
+}
+
 void StretchGraphic(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Target, const TGraphic& Source,
                     double Radius) {
     const auto Stretched = [&](const TBitmap& Image) {

@@ -77,6 +77,9 @@ public:
     // A one-bit monochrome mask: what drawing Stretch(Mask) onto a monochrome bitmap of the
     // new size gives (a one-bit grey mask is filtered on a single channel).
     TBitmap StretchMask(const TBitmap& Mask) const;
+    // A pf32bit source stretched with its colours weighted by alpha (TResampler's
+    // ResampleByAlpha); plain stretching keeps each pixel with its alpha.
+    TBitmap StretchByAlpha(const TBitmap& Source) const;
 
 private:
     bool Fits(const TBitmap& Source) const;

@@ -55,10 +55,10 @@ QString VerifyUpdateProgram(const QString& FileName, const QByteArray& Sha256Hex
                                     size_t(Key.size())),
         &EVP_PKEY_free);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> Context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    const bool Valid =
-        PublicKey && Context && EVP_DigestVerifyInit(Context.get(), nullptr, nullptr, nullptr, PublicKey.get()) == 1 &&
-        EVP_DigestVerify(Context.get(), reinterpret_cast<const unsigned char*>(Signature.constData()),
-                         size_t(Signature.size()), Bytes, size_t(Size)) == 1;
+    const bool Valid = PublicKey && Context &&
+                       EVP_DigestVerifyInit(Context.get(), nullptr, nullptr, nullptr, PublicKey.get()) == 1 &&
+                       EVP_DigestVerify(Context.get(), reinterpret_cast<const unsigned char*>(Signature.constData()),
+                                        size_t(Signature.size()), Bytes, size_t(Size)) == 1;
     if (!Valid) return QStringLiteral("The signature of the update program is not valid; it will not be started");
     return {};
 }

@@ -44,8 +44,7 @@ TIniFile::TIniFile(std::string FileName) : FFileName(std::move(FileName)) {
     }
 }
 
-std::string TIniFile::ReadString(const std::string& Section, const std::string& Key,
-                                 const std::string& Default) const {
+std::string TIniFile::ReadString(const std::string& Section, const std::string& Key, const std::string& Default) const {
     const std::string S = Lower(Section), K = Lower(Key);
     for (const TLine& Line : FLines)
         if (Line.Section == S && Line.Key == K) return Trim(Line.Text.substr(Line.Text.find('=') + 1));

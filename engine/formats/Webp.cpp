@@ -49,9 +49,8 @@ TBitmap DecodeStill(const std::uint8_t* Data, std::size_t Size, const WebPBitstr
     TBitmap Image = ReaderSupport::MakeBitmap(Features.width, Features.height, Format, FormatName);
     const std::size_t Stride = Image.RowStride();
     const std::size_t Bytes = Stride * std::size_t(Image.Height());
-    const std::uint8_t* Done =
-        Format == pf32bit ? WebPDecodeBGRAInto(Data, Size, Image.ScanLine(0), Bytes, int(Stride))
-                          : WebPDecodeBGRInto(Data, Size, Image.ScanLine(0), Bytes, int(Stride));
+    const std::uint8_t* Done = Format == pf32bit ? WebPDecodeBGRAInto(Data, Size, Image.ScanLine(0), Bytes, int(Stride))
+                                                 : WebPDecodeBGRInto(Data, Size, Image.ScanLine(0), Bytes, int(Stride));
     if (!Done) {
         // Decoding gives no reason; the incremental check tells truncation from damage.
         WebPBitstreamFeatures Ignored;
@@ -98,7 +97,8 @@ TBitmap DecodeFirstFrame(const std::uint8_t* Data, std::size_t Size, const WebPB
 
     TBitmap Image = ReaderSupport::MakeBitmap(Info.canvas_width, Info.canvas_height, pf32bit, FormatName);
     const std::size_t CanvasRow = std::size_t(Info.canvas_width) * 4;
-    for (int y = 0; y < Image.Height(); ++y) std::memcpy(Image.ScanLine(y), Canvas + CanvasRow * std::size_t(y), CanvasRow);
+    for (int y = 0; y < Image.Height(); ++y)
+        std::memcpy(Image.ScanLine(y), Canvas + CanvasRow * std::size_t(y), CanvasRow);
     if (!Features.has_alpha && !HasTransparentPixel(Image)) Image.SetPixelFormat(pf24bit);
     return Image;
 }

@@ -1,4 +1,5 @@
 // The Icon Options page: the rules between its controls and the run settings it gives.
+#include "BatchRun.h"
 #include "IconOptionsPage.h"
 
 #include "ColorButton.h"
@@ -43,7 +44,7 @@ TEST_F(IconOptionsPage, FirstStartDefaults) {
                              "CheckBox11", "cxCheckBox6", "CheckBox9", "cxCheckBox4", "RadioButton5", "RadioButton2"})
         EXPECT_TRUE(Control<QAbstractButton>(name)->isChecked()) << name;
     for (const char* name : {"CheckBox1", "CheckBox7", "CheckBox8", "cxCheckBox1", "cxCheckBox2", "cxCheckBox3",
-                             "cxCheckBox5", "cxCheckBox7", "cxCheckBox8"})
+                             "cxCheckBox5", "cxCheckBox7", "cxCheckBox8", "cxCheckBoxSoftAlpha"})
         EXPECT_FALSE(Control<QAbstractButton>(name)->isChecked()) << name;
     EXPECT_EQ(Control<QComboBox>("cxComboBox1")->currentText(), "Mitchell");
     EXPECT_EQ(Page.ResamplingFilter(), sfMitchell);
@@ -129,6 +130,12 @@ TEST_F(IconOptionsPage, EachDepthBoxGivesItsDepth) {
         EXPECT_EQ(Page.GetColorDepths(), TDstPixels{depth}) << name;
         Box(name)->setChecked(false);
     }
+}
+
+TEST_F(IconOptionsPage, SoftEdgesReachTheRunSettings) {
+    EXPECT_FALSE(ReadConvertSettings(Page).SoftAlpha);
+    Box("cxCheckBoxSoftAlpha")->setChecked(true);
+    EXPECT_TRUE(ReadConvertSettings(Page).SoftAlpha);
 }
 
 TEST_F(IconOptionsPage, OutputFolder) {

@@ -254,3 +254,36 @@ TEST_F(CliConvert, ProgressLogLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliConvert, SoftAlphaKeepsPartialAlphaOnlyWhenAsked) {
+    // Alpha falls from left to right.
+    TBitmap Ramp(64, 8, pf32bit);
+    TQuickPixel Pixels(Ramp);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) Pixels.SetColor(x, y, TColor(255 - 4 * x) << 24 | RGBToColor(0, 90, 200));
+    SavePng(Ramp, (FDir / "ramp.png").string());
+    const auto PartlyTransparent = [&](const std::vector<std::string>& Options) {
+        std::vector<std::string> Args = {"convert", "-s", "32", "-d", "32", "-t", "asis", "-q"};
+        Args.insert(Args.end(), Options.begin(), Options.end());
+        Args.push_back((FDir / "ramp.png").string());
+        EXPECT_EQ(Run(Args).ExitCode, 0);
+        TDirectIcon Icon;
+        Icon.LoadFromFile((FDir / "ramp.ico").string());
+        TBitmap Colour;
+        Icon.ExtractImage(0, &Colour, nullptr, nullptr);
+        TQuickPixel Icon32(Colour);
+        int Count = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const unsigned Alpha = Icon32.GetRawColor(x, y) >> 24;
+                Count += Alpha != 0 && Alpha != 255;
+            }
+        return Count;
+    };
+    EXPECT_EQ(PartlyTransparent({}), 0);
+    EXPECT_GT(PartlyTransparent({"--soft-alpha"}), 100);
+}
+
+}  // namespace

@@ -329,10 +329,11 @@ TEST_F(ConverterTest, AlphaOfA32BitSourceBecomesAllOrNothing) {
 
     TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 16, 16, pf32bit, true, true, sfMitchell);
     EXPECT_EQ(MaskRows(FittedMask), Expected);
-    // A 32-bit image only gets its alpha from the mask; the colour bytes stay.
+    // A 32-bit image gets its alpha from the mask, and hidden pixels are 0 in all four bytes
+    // (Windows draws an image whose alpha is all 0 by its mask and colours).
     TQuickPixel Pixels(Fitted);
-    EXPECT_EQ(Pixels.GetRawColor(0, 0), 0x000A141Eu);
-    EXPECT_EQ(Pixels.GetRawColor(3, 3), 0x000A141Eu);
+    EXPECT_EQ(Pixels.GetRawColor(0, 0), 0u);
+    EXPECT_EQ(Pixels.GetRawColor(3, 3), 0u);
     EXPECT_EQ(Pixels.GetRawColor(4, 0), 0xFF0A141Eu);
     EXPECT_EQ(Pixels.GetRawColor(15, 15), 0xFF0A141Eu);
 }
@@ -621,7 +622,7 @@ TEST_F(ConverterTest, WrittenIconHoldsTheImagesInOrderWithSharedMasks) {
     TDirectIcon Icon;
     Icon.LoadFromFile(Path("out/icons/src.ico"));
     ASSERT_EQ(Icon.ImageCount(), 10);
-    const std::vector<int> Bits = {32, 24, 8, 4, 24};
+    const std::vector<int> Bits = {32, 24, 8, 4, 1};
     for (int k = 0; k < 10; ++k) {
         const int Side = k < 5 ? 16 : 24;
         EXPECT_EQ(Icon.DirEntry(k).bWidth, Side) << k;
@@ -654,6 +655,127 @@ TEST_F(ConverterTest, AnErrorEndsTheRunAndLeavesNoPartialFile) {
     S.OutputFolder.clear();
     EXPECT_THROW(Run({Path("one.bmp")}, S), ETessoraError);
     EXPECT_FALSE(fs::exists(FDir / "one.ico"));
+}
+
+// What Windows, desktops and old readers draw: hidden pixels, honest bit counts, soft edges.
+
+TEST(IconImagesTest, AllTransparent32BitImageIsZeroInEveryByte) {
+    // One opaque pixel keyed by its own corner colour: nothing is visible, and an image whose
+    // alpha is all 0 is drawn by Windows through its mask and colours.
+    const TBitmap Source = MakeBitmap(1, 1, pf24bit, Solid(RGBToColor(30, 160, 90)));
+    TConvertSettings S;
+    S.Sizes = {{32, 32}};
+    S.Depths = {dp32bit};
+    S.Transparency = {tmLeftTop, clBlack};
+    TIconImages Icon = MakeIconImages(Source, S);
+    ASSERT_EQ(Icon.Images.size(), 1u);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(TQuickPixel(Icon.Images[0]).GetRawColor(x, y), 0u) << x << "," << y;
+}
+
+TEST(IconImagesTest, HiddenColoursDoNotBleedIntoVisibleEdges) {
+    // A red disc on hidden pixels whose colour differs: the visible pixels of the icons must
+    // not depend on it, whether alpha or a key colour hides them.
+    const auto Disc = [](TColor Hidden, bool Alpha) {
+        return MakeBitmap(64, 64, Alpha ? pf32bit : pf24bit, [=](int X, int Y) {
+            const bool Inside = (X - 31.5) * (X - 31.5) + (Y - 31.5) * (Y - 31.5) < 26.0 * 26.0;
+            if (Inside) return RGBToColor(220, 20, 20) | (Alpha ? 0xFF000000u : 0u);
+            return Hidden;
+        });
+    };
+    const struct {
+        const char* Name;
+        TColor HiddenA, HiddenB;
+        bool Alpha;
+        TTransparencyMode Mode;
+    } Cases[] = {
+        {"alpha 0, blue or red underneath", RGBToColor(0, 0, 255), RGBToColor(220, 20, 20), true, tmAsIs},
+        {"key colour magenta or cyan", RGBToColor(255, 0, 255), RGBToColor(0, 255, 255), false, tmLeftTop},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TConvertSettings S;
+        S.Sizes = {{16, 16}, {24, 24}};
+        S.Depths = {dp32bit, dp24bit};
+        S.Transparency = {Case.Mode, clBlack};
+        TIconImages A = MakeIconImages(Disc(Case.HiddenA, Case.Alpha), S);
+        TIconImages B = MakeIconImages(Disc(Case.HiddenB, Case.Alpha), S);
+        ASSERT_EQ(A.Images.size(), B.Images.size());
+        for (std::size_t k = 0; k < A.Images.size(); ++k) {
+            EXPECT_EQ(MaskRows(A.Masks[std::size_t(A.MaskIndex[k])]), MaskRows(B.Masks[std::size_t(B.MaskIndex[k])]));
+            TQuickPixel PA(A.Images[k]), PB(B.Images[k]);
+            int Differences = 0;
+            for (int y = 0; y < A.Images[k].Height(); ++y)
+                for (int x = 0; x < A.Images[k].Width(); ++x) Differences += PA.GetColor(x, y) != PB.GetColor(x, y);
+            EXPECT_EQ(Differences, 0) << "image " << k;
+        }
+    }
+}
+
+TEST(IconImagesTest, MonochromeAndGreyImagesAreOneAndEightBitWithTheSamePixels) {
+    const TBitmap Source = MakeBitmap(40, 40, pf24bit, [](int X, int Y) { return RGBToColor(X * 6, Y * 6, 90); });
+    TConvertSettings S;
+    S.Sizes = {{32, 32}};
+    S.Depths = {dpGray, dp1bit, dp24bit};
+    S.Transparency = {tmNone, clBlack};
+    TIconImages Icon = MakeIconImages(Source, S);
+    ASSERT_EQ(Icon.Images.size(), 3u);  // 24 bits, grey, black and white
+    TBitmap& Grey = Icon.Images[1];
+    TBitmap& Mono = Icon.Images[2];
+    EXPECT_EQ(Grey.PixelFormat(), pf8bit);
+    ASSERT_EQ(Grey.Palette().size(), 256u);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(PaletteEntryColor(Grey.Palette()[std::size_t(i)]), RGBToColor(i, i, i));
+    EXPECT_EQ(Mono.PixelFormat(), pf1bit);
+    EXPECT_EQ(Mono.Palette(), (TPalette{{0, 0, 0, 0}, {255, 255, 255, 0}}));
+
+    // The pixels are those of the earlier 24-bit coding: halftone greys, black and white.
+    TBitmap Fitted, FittedMask, SourceMask, OldGrey, OldMono;
+    TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
+    TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 32, 32, pf24bit, true, true, sfMitchell);
+    TTessoraConverter::MakeGrayscale(Fitted, OldGrey);
+    OldGrey.SetPixelFormat(pf24bit);
+    TTessoraConverter::MakeMonochrome(Fitted, OldMono);
+    OldMono.SetPixelFormat(pf24bit);
+    TQuickPixel G(Grey), M(Mono), OG(OldGrey), OM(OldMono);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(G.GetColor(x, y), OG.GetColor(x, y)) << x << "," << y;
+            ASSERT_EQ(M.GetColor(x, y), OM.GetColor(x, y)) << x << "," << y;
+        }
+}
+
+TEST(IconImagesTest, SoftAlphaIsKeptOnlyWithTheOption) {
+    // Alpha falls from 255 on the left to 0 on the right.
+    const TBitmap Source =
+        MakeBitmap(64, 8, pf32bit, [](int X, int) { return TColor(255 - X * 4) << 24 | RGBToColor(0, 90, 200); });
+    TConvertSettings S;
+    S.Sizes = {{32, 32}};
+    S.Depths = {dp32bit, dp8bit};
+    S.Transparency = {tmAsIs, clBlack};
+    for (const bool Soft : {false, true}) {
+        SCOPED_TRACE(Soft ? "soft" : "hard");
+        S.SoftAlpha = Soft;
+        TIconImages Icon = MakeIconImages(Source, S);
+        TQuickPixel Image(Icon.Images[0]), Mask(Icon.Masks[std::size_t(Icon.MaskIndex[0])]);
+        int Partial = 0, Disagreements = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const unsigned Alpha = Image.GetRawColor(x, y) >> 24;
+                Partial += Alpha != 0 && Alpha != 255;
+                Disagreements += Mask.GetBit(x, y) != (Alpha < 128);
+                if (Alpha == 0) EXPECT_EQ(Image.GetRawColor(x, y), 0u);
+            }
+        EXPECT_EQ(Disagreements, 0);
+        EXPECT_EQ(Partial > 100, Soft) << Partial << " partly transparent pixels";
+    }
+    // The other depths do not change with the option.
+    S.SoftAlpha = false;
+    TIconImages Hard = MakeIconImages(Source, S);
+    S.SoftAlpha = true;
+    TIconImages Soft = MakeIconImages(Source, S);
+    TQuickPixel H(Hard.Images[1]), W(Soft.Images[1]);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(H.GetColor(x, y), W.GetColor(x, y));
 }
 
 }  // namespace

@@ -109,9 +109,8 @@ protected:
 
     void WriteState(const QByteArray& Ready, const QByteArray& Installed, const QByteArray& Program = UpdateProgram) {
         WriteFile(UpdateProgramFile(), Program);
-        WriteFile(UpdateStateFile(), "[update]\r\nready=" + Ready + "\r\ninstalled=" + Installed +
-                                         "\r\nsha256=" + Sha256Hex(Program) +
-                                         "\r\nsignature=" + Signer.SignBase64(Program) + "\r\n");
+        WriteFile(UpdateStateFile(), "[update]\r\nready=" + Ready + "\r\ninstalled=" + Installed + "\r\nsha256=" +
+                                         Sha256Hex(Program) + "\r\nsignature=" + Signer.SignBase64(Program) + "\r\n");
     }
     std::string StateValue(const char* Key) const {
         return TIniFile(UpdateStateFile().toStdString()).ReadString("update", Key, "na");
@@ -132,11 +131,11 @@ TEST(UpdateVersion, ComparesFourUnsignedSixteenBitParts) {
         bool Newer;
     };
     const TCase Cases[] = {
-        {"2.1.0.16", true},   {"2.1.0.15", false},  {"2.0.9.99", false}, {"3.0.0.0", true},
-        {"2.a.0.0", true},    // a letter counts as 65535
-        {"2.1.0.16.", true},  // a trailing dot still makes four parts
-        {"2.1.16", false},    {"2.1.0.16.1", false}, {"2.1..16", true},   {"2.1.0.-1", true},
-        {"", false},          {"2.1.0.65551", false},  // kept as 16 bits: 65551 is 15
+        {"2.1.0.16", true},  {"2.1.0.15", false},   {"2.0.9.99", false},
+        {"3.0.0.0", true},   {"2.a.0.0", true},  // a letter counts as 65535
+        {"2.1.0.16.", true},                     // a trailing dot still makes four parts
+        {"2.1.16", false},   {"2.1.0.16.1", false}, {"2.1..16", true},
+        {"2.1.0.-1", true},  {"", false},           {"2.1.0.65551", false},  // kept as 16 bits: 65551 is 15
     };
     for (const TCase& Case : Cases) EXPECT_EQ(IsNewerVersion(Case.Offered, Local), Case.Newer) << Case.Offered;
     EXPECT_TRUE(IsNewerVersion("2.0.0.0", {1, 65535, 65535, 65535}));
@@ -147,14 +146,15 @@ TEST_F(LifeUpdate, ComparesWithTheNamedFileOrTheProgramsOwnVersion) {
     // A file without version information counts as 0.0.0.0; a name that does not exist
     // falls back to the program itself, whose version is the build's (1.0.0.0 here).
     WriteFile(Folder.filePath("plain.dat"), "no version here");
-    const QByteArray Plain = QDir(QString::fromStdString(GetAppFolder())).relativeFilePath(Folder.filePath("plain.dat")).toUtf8();
+    const QByteArray Plain =
+        QDir(QString::fromStdString(GetAppFolder())).relativeFilePath(Folder.filePath("plain.dat")).toUtf8();
     struct TCase {
         QByteArray NewVersion, LocalName;
         bool Available;
     };
     const TCase Cases[] = {
-        {"0.0.0.1", Plain, true},          {"0.0.0.1", "missing.exe", false}, {"1.0.0.0", "missing.exe", false},
-        {"1.0.0.1", "missing.exe", true},  {"1.0.1", "missing.exe", false},   {"1.0.0.1", "", true},
+        {"0.0.0.1", Plain, true},         {"0.0.0.1", "missing.exe", false}, {"1.0.0.0", "missing.exe", false},
+        {"1.0.0.1", "missing.exe", true}, {"1.0.1", "missing.exe", false},   {"1.0.0.1", "", true},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.NewVersion.toStdString() + " against " + Case.LocalName.toStdString());

@@ -5,8 +5,9 @@
 
 TEST(IniFile, ReadsSectionsAndKeysInAnyCaseWithTrimmedValues) {
     TTempFolder Folder;
-    const std::string Name = Folder.Write("a.ini", "; note\r\n[Update]\r\n NewVersion = 2.1.0.15 \r\nempty=\r\n"
-                                                   "[other]\r\nnewversion=9\r\n")
+    const std::string Name = Folder
+                                 .Write("a.ini", "; note\r\n[Update]\r\n NewVersion = 2.1.0.15 \r\nempty=\r\n"
+                                                 "[other]\r\nnewversion=9\r\n")
                                  .string();
     const TIniFile Ini(Name);
     EXPECT_EQ(Ini.ReadString("update", "newversion", "na"), "2.1.0.15");
