@@ -28,6 +28,8 @@ constexpr int SizeColumnWidth = 80;
 const char* const FileNameColumnProperty = "columnFileName";
 const char* const SizeColumnProperty = "columnSize";
 
+bool CaseInsensitiveLess(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; }
+
 QString SizeText(const QString& Path) {
     return QString::fromStdString(FormatFileSize(GetFileSizeByName(Path.toStdString())));
 }
@@ -55,8 +57,7 @@ TFileQueuePage::TFileQueuePage(QWidget* Parent)
     for (const std::string& Extension : RegisteredExtensions())
         FExtensions << QString::fromStdString(Extension).toLower();
     FExtensions.removeDuplicates();
-    std::sort(FExtensions.begin(), FExtensions.end(),
-              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    std::sort(FExtensions.begin(), FExtensions.end(), CaseInsensitiveLess);
 
     QTreeWidget* List = ui->ListView1;
     List->header()->setSectionsClickable(false);
@@ -103,7 +104,7 @@ void TFileQueuePage::CreatePopupMenu() {
     };
     AddImages1 = Item(AdvPopupMenu1, "AddImages1", tr("&Add Image(s)"));
     QAction* AddImagesfromFolder1 = Item(AdvPopupMenu1, "AddImagesfromFolder1", tr("Add Images from &Folder"));
-    AddImagesfromFolder1->setVisible(false);
+    connect(AddImagesfromFolder1, &QAction::triggered, this, &TFileQueuePage::AddImagesFromFolderClicked);
     DeleteImage1 = Item(AdvPopupMenu1, "DeleteImage1", tr("&Delete Image"));
     QAction* ClearList1 = Item(AdvPopupMenu1, "ClearList1", tr("&Clear List"));
     AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
@@ -137,6 +138,7 @@ void TFileQueuePage::ConnectControls() {
     connect(ui->AdvGlowButton10, &QPushButton::clicked, this, &TFileQueuePage::ShowListView);
     connect(ui->AdvGlowButton11, &QPushButton::clicked, this, &TFileQueuePage::ShowFolderView);
     connect(ui->AdvGlowButton13, &QPushButton::clicked, this, &TFileQueuePage::AddImagesByDialog);
+    connect(ui->AddFromFolderButton, &QPushButton::clicked, this, &TFileQueuePage::AddImagesFromFolderClicked);
     connect(ui->AdvGlowButton17, &QPushButton::clicked, this, &TFileQueuePage::RemoveSelected);
     connect(ui->AdvGlowButton18, &QPushButton::clicked, this, &TFileQueuePage::ClearQueue);
     connect(ui->AdvGlowButton1, &QPushButton::clicked, this, [this] { emit ConvertImagesClicked(ui->AdvGlowButton1); });
@@ -186,7 +188,11 @@ void TFileQueuePage::SetFolderTree(TQueueFolderTree* Tree) {
     if (QWidget* TreeWidget = Tree->Widget()) ui->FolderViewLayout->addWidget(TreeWidget);
 }
 
-bool TFileQueuePage::IsQueued(const QString& Path) const { return FFileList.contains(Path, Qt::CaseInsensitive); }
+namespace {
+QString QueueKey(const QString& Path) { return Path.toCaseFolded(); }
+}  // namespace
+
+bool TFileQueuePage::IsQueued(const QString& Path) const { return FQueuedKeys.contains(QueueKey(Path)); }
 
 void TFileQueuePage::AddImagesByDialog() {
     const QStringList Files = PickPictures();
@@ -212,7 +218,10 @@ void TFileQueuePage::AddListItem(const QString& Path) {
     Item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void TFileQueuePage::AddToQueue(const QString& Path) { FFileList.append(Path); }
+void TFileQueuePage::AddToQueue(const QString& Path) {
+    FFileList.append(Path);
+    FQueuedKeys.insert(QueueKey(Path));
+}
 
 void TFileQueuePage::FileDropped(QWidget* /*Wnd*/, const QString& Path) {
     AddFile(Path);
@@ -233,7 +242,10 @@ void TFileQueuePage::RemoveSelected() {
         });
         const qsizetype Index = Entry == FFileList.cend() ? -1 : Entry - FFileList.cbegin();
         delete List->takeTopLevelItem(Row);
-        if (Index >= 0) FFileList.removeAt(Index);
+        if (Index >= 0) {
+            FFileList.removeAt(Index);
+            FQueuedKeys.remove(QueueKey(Caption));
+        }
     }
     UpdateConvertButtons(!FFileList.isEmpty());
 }
@@ -241,6 +253,7 @@ void TFileQueuePage::RemoveSelected() {
 void TFileQueuePage::ClearListAndQueue() {
     ui->ListView1->clear();
     FFileList.clear();
+    FQueuedKeys.clear();
 }
 
 void TFileQueuePage::ClearQueue() {
@@ -324,12 +337,12 @@ void TFileQueuePage::ShowFolderView() {
 
 void TFileQueuePage::SyncQueueFromFolderView() {
     FFolderFiles = FFolderTree ? FFolderTree->CollectTickedFiles() : QStringList();
-    std::sort(FFolderFiles.begin(), FFolderFiles.end(),
-              [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    std::sort(FFolderFiles.begin(), FFolderFiles.end(), CaseInsensitiveLess);
     ClearListAndQueue();
     for (const QString& File : std::as_const(FFolderFiles)) {
         const QString Extension = QFileInfo(File).suffix().toLower();
-        if (FExtensions.contains(Extension) && !IsQueued(File)) {
+        if (std::binary_search(FExtensions.cbegin(), FExtensions.cend(), Extension, CaseInsensitiveLess) &&
+            !IsQueued(File)) {
             AddListItem(File);
             AddToQueue(File);
         }

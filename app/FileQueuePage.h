@@ -12,6 +12,7 @@
 // - The folder tree joins through SetFolderTree; without one the folder view holds
 //   nothing and its button stays disabled, so the queue is never replaced by an empty
 //   tick set.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -110,6 +111,8 @@ signals:
     void QuickConvertClicked(QObject* Sender);
     // The selected entry of the list changed (empty when nothing is selected).
     void SelectedFileChanged(const QString& Path);
+    // "Add Images from &Folder" (menu item or button): the main window shows the dialog.
+    void AddImagesFromFolderClicked();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -123,6 +126,7 @@ private:
 
     std::unique_ptr<Ui::TFileQueuePage> ui;
     QStringList FFileList;
+    QSet<QString> FQueuedKeys;  // case-folded FFileList, so the duplicate check stays quick
     QStringList FFolderFiles;
     QStringList FExtensions;
     bool FViewSwitchAllowed = true;

@@ -11,8 +11,10 @@
 #include "ShellOpen.h"
 #include "Skin.h"
 #include "TessoraSplash.h"
+#include "fImgFromFolder.h"
 #include "kbsAbout.h"
 #include "kbsFormDrag.h"
+#include "kbsSystemTreeView.h"
 #include "ui_fTessora.h"
 #include "util/FileUtils.h"
 #include "util/VersionInfo.h"
@@ -90,7 +92,8 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     // Registered before any text below is changed, so the built-in texts are the
     // designed ones; the pages follow the window.
     for (QWidget* Form :
-         std::initializer_list<QWidget*>{this, FOptionsPage, FSettingsPage, FQueuePage, FProcessingPage, FAnalyzerPage})
+         std::initializer_list<QWidget*>{this, FOptionsPage, FSettingsPage, FQueuePage, FFolderTree, FProcessingPage,
+                                         FAnalyzerPage})
         FLanguages.AddForm(Form);
     FSettingsPage->LoadLanguages();
 
@@ -129,6 +132,12 @@ void TTessoraMainForm::CreatePages() {
     Embed(ui->tsSettings, FSettingsPage);
     FQueuePage = new TFileQueuePage(ui->tsFileList);
     Embed(ui->tsFileList, FQueuePage);
+    // The folder view's tree fills the queue's folder page.
+    FFolderTree = new TSystemTreeForm;
+    FQueuePage->SetFolderTree(FFolderTree);
+    FFolderTree->SetLanguageManager(&FLanguages);
+    // A click on a file in the tree previews it, as selecting it in the list does.
+    FFolderTree->FOnNodeClick = [this](const QString& FullPath) { RequestPreview(FullPath); };
     FProcessingPage = new TProcessingPage(ui->tsProcessing);
     Embed(ui->tsProcessing, FProcessingPage);
     FAnalyzerPage = new TIconAnalyzerPage(ui->tsIconAnalyzer);
@@ -171,6 +180,7 @@ void TTessoraMainForm::ConnectPages() {
         SelectNavButton(Sender);
         QuickConvert();
     });
+    connect(FQueuePage, &TFileQueuePage::AddImagesFromFolderClicked, this, &TTessoraMainForm::AddImagesFromFolder);
     connect(FProcessingPage, &TProcessingPage::ProcessImagesClicked, this, &TTessoraMainForm::ConvertQueue);
     connect(FBatchRun, &TBatchRun::RunningChanged, this, &TTessoraMainForm::SetRunning);
 }
@@ -233,6 +243,20 @@ int TTessoraMainForm::PreviewBuilder_ID() const { return FPreviewPane->PreviewBu
 
 void TTessoraMainForm::AnalyzeIcon(const QString& FileName) { FAnalyzerPage->AnalyzeIcon(FileName); }
 void TTessoraMainForm::ShowAnalyzedImage(int Index) { FAnalyzerPage->ShowAnalyzedImage(Index); }
+
+void TTessoraMainForm::AddImagesFromFolder() {
+    const bool Created = FImagesFromFolder == nullptr;
+    ShowImagesFromFolder(
+        FImagesFromFolder, this,
+        [this](const QString& Path) {
+            if (!AddFile(Path)) return false;
+            // The convert button follows the queue, as it does after a drop.
+            if (!FQueuePage->FolderViewShown()) FQueuePage->UpdateConvertButtons(true);
+            return true;
+        },
+        FFadeClock);
+    if (Created) FLanguages.AddForm(FImagesFromFolder);
+}
 
 TSizeArray TTessoraMainForm::GetSizeList() const { return FOptionsPage->GetSizeList(); }
 TDstPixels TTessoraMainForm::GetColorDepths() const { return FOptionsPage->GetColorDepths(); }
@@ -440,6 +464,8 @@ void TTessoraMainForm::OpenIconWizard(QObject* PressedButton) {
 
 void TTessoraMainForm::FormActivate() {
     if (FAboutForm && FAboutForm->isVisible()) FAboutForm->raise();
+    if (FImagesFromFolder && FImagesFromFolder->isVisible()) FImagesFromFolder->raise();
+    FFolderTree->SetExtensionFilter(FQueuePage->Extensions());
     if (!FFirstActivation) return;
     FFirstActivation = false;
     // "Quick &Convert" and "&Convert Images" share one place; the queue shows one of them.
@@ -449,8 +475,8 @@ void TTessoraMainForm::FormActivate() {
     RefreshLanguageTexts();
     // The stored pressed state of "Preview", read when the window was shown.
     SetPreviewVisible(FQueuePage->PreviewButton()->isChecked());
-    // The embedded update page, the folder tree's menu and filter and the advertisement
-    // panel join here once they exist.
+    FFolderTree->SetPopupMenu(FQueuePage->PopupMenu());
+    // The embedded update page and the advertisement panel join here once they exist.
 }
 
 void TTessoraMainForm::changeEvent(QEvent* Event) {
@@ -482,6 +508,7 @@ void TTessoraMainForm::closeEvent(QCloseEvent* Event) {
     }
     FClosing = true;
     if (FAboutForm) FAboutForm->close();
+    if (FImagesFromFolder) FImagesFromFolder->close();
     if (isVisible()) FadeOutForm(this, 1500, FFadeClock);
     FStorage.Write(this);
     FStorage.WritePlacement(this);

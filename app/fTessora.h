@@ -25,6 +25,8 @@ class TIconOptionsPage;
 class TPreviewPane;
 class TProcessingPage;
 class TSettingsPage;
+class TSystemTreeForm;
+class TImagesFromFolderForm;
 class TkbsAboutForm;
 class TkbsFormDrag;
 
@@ -74,6 +76,9 @@ public:
 
     // Queue entry points for the other windows (drop handler, folder import).
     bool AddFile(const QString& Path);
+    // Shows the images-from-folder dialog, creating it on first use.
+    void AddImagesFromFolder();
+    TImagesFromFolderForm* ImagesFromFolderForm() const { return FImagesFromFolder; }
 
     // The preview of the selected file: the one entry point for the queue list and the
     // folder tree. Never waits for a picture to load.
@@ -102,6 +107,7 @@ public:
     void RefreshLanguageTexts();
 
     TFileQueuePage* QueuePage() const { return FQueuePage; }
+    TSystemTreeForm* FolderTree() const { return FFolderTree; }
     TIconOptionsPage* OptionsPage() const { return FOptionsPage; }
     TSettingsPage* SettingsPage() const { return FSettingsPage; }
     TProcessingPage* ProcessingPage() const { return FProcessingPage; }
@@ -149,6 +155,7 @@ private:
     TIconOptionsPage* FOptionsPage = nullptr;
     TSettingsPage* FSettingsPage = nullptr;
     TFileQueuePage* FQueuePage = nullptr;
+    TSystemTreeForm* FFolderTree = nullptr;
     TProcessingPage* FProcessingPage = nullptr;
     TBatchRun* FBatchRun = nullptr;
     TPreviewPane* FPreviewPane = nullptr;
@@ -156,6 +163,7 @@ private:
     TkbsFormDrag* FDrag = nullptr;
     QMenu* JvPopupMenu1 = nullptr;
     TkbsAboutForm* FAboutForm = nullptr;
+    TImagesFromFolderForm* FImagesFromFolder = nullptr;
     QPointer<QWidget> FIconWizard;
     QPixmap FBackground;
     QString FLastHint;

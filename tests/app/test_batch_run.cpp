@@ -11,6 +11,7 @@
 #include "engine/kbsDirectIcon.h"
 #include "fTessora.h"
 #include "kbsAbout.h"
+#include "kbsSystemTreeView.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -348,14 +349,16 @@ TEST_F(MainWindowRunTest, ShippedGermanCoversEveryTextOfTheWindowAndItsPages) {
     Form.SetFadeClock(Clock.Clock());
     Form.ShowAboutWindow();
     for (QWidget* Page : {static_cast<QWidget*>(&Form), static_cast<QWidget*>(Form.QueuePage()),
-                          static_cast<QWidget*>(Form.ProcessingPage()), static_cast<QWidget*>(Form.AboutForm())})
+                          static_cast<QWidget*>(Form.ProcessingPage()), static_cast<QWidget*>(Form.AboutForm()),
+                          static_cast<QWidget*>(Form.FolderTree())})
         for (const TTranslatableText& Text : Form.Languages().TranslatableTexts(Page)) {
             Wanted << Text.Section + "/" + Text.Key;
             EXPECT_TRUE(German.Texts.value(Text.Section).contains(Text.Key))
                 << "German.lng misses [" << Text.Section.toStdString() << "] " << Text.Key.toStdString() << "="
                 << Text.Text.toStdString();
         }
-    for (const char* Section : {"TTessoraMainForm", "TFileQueuePage", "TProcessingPage", "TkbsAboutForm"}) {
+    for (const char* Section :
+         {"TTessoraMainForm", "TFileQueuePage", "TProcessingPage", "TkbsAboutForm", "TSystemTreeForm"}) {
         const auto Texts = German.Texts.value(QString::fromLatin1(Section));
         for (auto Key = Texts.cbegin(); Key != Texts.cend(); ++Key)
             EXPECT_TRUE(Wanted.contains(QString::fromLatin1(Section) + "/" + Key.key()))

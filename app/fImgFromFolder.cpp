@@ -1,0 +1,301 @@
+#include "fImgFromFolder.h"
+
+#include "Skin.h"
+#include "engine/srGraphics.h"
+#include "kbsFormDrag.h"
+#include "util/FileUtils.h"
+#include "util/FolderScan.h"
+#include "util/TextUtils.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QSize DialogSize{600, 460};
+constexpr int TitleHeight = 40;
+
+QPixmap Background(qreal Dpr) {
+    QPixmap Pixmap(DialogSize * Dpr);
+    Pixmap.setDevicePixelRatio(Dpr);
+    Pixmap.fill(Skin::Page);
+    QPainter Painter(&Pixmap);
+    Painter.fillRect(QRect(0, 0, DialogSize.width(), TitleHeight), Skin::Sidebar);
+    return Pixmap;
+}
+
+QImage DragMask() {
+    QImage Mask(DialogSize, QImage::Format_RGB32);
+    Mask.fill(Qt::white);
+    QPainter(&Mask).fillRect(QRect(0, 0, DialogSize.width(), TitleHeight), Qt::black);
+    return Mask;
+}
+
+qsizetype LastSeparator(const QString& FileName) {
+    return std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QDir::separator()));
+}
+
+QString FolderPart(const QString& FileName) { return FileName.left(LastSeparator(FileName) + 1); }
+
+}  // namespace
+
+TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent AddFile, TFadeClock Clock)
+    : QWidget(MainForm, Qt::Window | Qt::FramelessWindowHint), FAddFile(std::move(AddFile)),
+      FClock(std::move(Clock)) {
+    setObjectName(QStringLiteral("TImagesFromFolderForm"));
+    setWindowTitle(tr("Add Images From Folder"));
+    setFixedSize(DialogSize);
+    setMask(Skin::Outline(DialogSize));
+    if (MainForm) {
+        QPalette Pal = palette();
+        Pal.setColor(QPalette::Window, MainForm->palette().color(QPalette::Window));
+        setPalette(Pal);
+    }
+
+    auto* Title = new QLabel(tr("Add Images From Folder"), this);
+    Title->setObjectName(QStringLiteral("TitleLabel"));
+    Title->setStyleSheet(QStringLiteral("color: white; font-size: 11pt; font-weight: bold;"));
+    Title->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    FFolders = new QFileSystemModel(this);
+    FFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    FFolders->setRootPath(QDir::rootPath());
+    cxShellTreeView1 = new QTreeView(this);
+    cxShellTreeView1->setObjectName(QStringLiteral("cxShellTreeView1"));
+    cxShellTreeView1->setAccessibleName(tr("Folder"));
+    cxShellTreeView1->setModel(FFolders);
+    for (int Column = 1; Column < FFolders->columnCount(); ++Column) cxShellTreeView1->hideColumn(Column);
+    cxShellTreeView1->setHeaderHidden(true);
+    cxShellTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxShellTreeView1->setTextElideMode(Qt::ElideRight);
+
+    cxCheckBox1 = new QCheckBox(tr("Include Subfolders"), this);
+    cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
+    cxLabel1 = new QLabel(tr("Image Filter"), this);
+    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
+    cxCheckListBox1 = new QListWidget(this);
+    cxCheckListBox1->setObjectName(QStringLiteral("cxCheckListBox1"));
+    cxCheckListBox1->setAccessibleName(tr("Image Filter"));
+    cxCheckListBox1->setTextElideMode(Qt::ElideRight);
+    cxLabel1->setBuddy(cxCheckListBox1);
+
+    cxButton1 = new QPushButton(tr("&Cancel"), this);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton2 = new QPushButton(tr("&Add"), this);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+
+    auto* Layout = new QGridLayout(this);
+    Layout->setContentsMargins(16, 10, 16, 16);
+    Layout->setHorizontalSpacing(14);
+    Layout->setVerticalSpacing(8);
+    Layout->addWidget(Title, 0, 0, 1, 2);
+    Layout->setRowMinimumHeight(0, TitleHeight - 10);
+    auto* FolderCaption = new QLabel(tr("Folder"), this);
+    FolderCaption->setObjectName(QStringLiteral("FolderLabel"));
+    FolderCaption->setBuddy(cxShellTreeView1);
+    Layout->addWidget(FolderCaption, 1, 0);
+    Layout->addWidget(cxLabel1, 1, 1);
+    Layout->addWidget(cxShellTreeView1, 2, 0);
+    Layout->addWidget(cxCheckListBox1, 2, 1);
+    Layout->addWidget(cxCheckBox1, 3, 0);
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addStretch();
+    Buttons->addWidget(cxButton2);
+    Buttons->addWidget(cxButton1);
+    Layout->addLayout(Buttons, 3, 1);
+    Layout->setColumnStretch(0, 3);
+    Layout->setColumnStretch(1, 2);
+
+    // The progress panel floats over the middle of the dialog while a scan runs.
+    cxGroupBox1 = new QGroupBox(tr("Adding Files"), this);
+    cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
+    cxGroupBox1->resize(380, 150);
+    auto* Panel = new QGridLayout(cxGroupBox1);
+    WorkBar = new QProgressBar(cxGroupBox1);
+    WorkBar->setObjectName(QStringLiteral("WorkBar"));
+    WorkBar->setAccessibleName(tr("Adding Files"));
+    WorkBar->setRange(0, 0);  // moves while the scan runs
+    WorkBar->setTextVisible(false);
+    WorkBar->setMaximumHeight(10);
+    auto* AddedCaption = new QLabel(tr("Added Files:"), cxGroupBox1);
+    AddedCaption->setObjectName(QStringLiteral("TntLabel1"));
+    TntLabel3 = new QLabel(QStringLiteral("0"), cxGroupBox1);
+    TntLabel3->setObjectName(QStringLiteral("TntLabel3"));
+    TntLabel3->setProperty("lngProperties", QStringList());
+    auto* CurrentCaption = new QLabel(tr("Current Item:"), cxGroupBox1);
+    CurrentCaption->setObjectName(QStringLiteral("TntLabel2"));
+    Label1 = new QLabel(cxGroupBox1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setProperty("lngProperties", QStringList());
+    Label1->setMinimumWidth(10);
+    Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Panel->addWidget(WorkBar, 0, 0, 1, 2);
+    Panel->addWidget(AddedCaption, 1, 0);
+    Panel->addWidget(TntLabel3, 1, 1);
+    Panel->addWidget(CurrentCaption, 2, 0);
+    Panel->addWidget(Label1, 2, 1);
+    Panel->setColumnStretch(1, 1);
+    cxGroupBox1->hide();
+    SetAddedCount(0);
+
+    setStyleSheet(QStringLiteral("QWidget#TImagesFromFolderForm QLabel { color: %3; }"
+                                 "QLabel#TitleLabel { color: white; }"
+                                 "QPushButton { color: white; background: %1; border: none; border-radius: 6px;"
+                                 " padding: 6px 14px; min-width: 70px; }"
+                                 "QPushButton:hover { background: %2; }"
+                                 "QPushButton:disabled { background: #b8c4d6; }"
+                                 "QTreeView, QListWidget { background: white; border: 1px solid #d5dce6;"
+                                 " border-radius: 4px; color: %3; }"
+                                 "QGroupBox { background: white; border: 1px solid %1; border-radius: 8px;"
+                                 " margin-top: 14px; padding: 10px; font-weight: bold; color: %3; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 4px; }")
+                      .arg(Skin::Accent.name(), Skin::AccentDark.name(), Skin::Text.name()));
+
+    // One item per format; item i and index i in FSupportedExts name the same format.
+    std::vector<std::string> Pieces;
+    SplitAtChar(GetCompactFilter(), '|', Pieces);
+    for (std::size_t I = 0; I < Pieces.size() / 2; ++I) {
+        AddExt2Supported(QString::fromStdString(Pieces[2 * I + 1]), int(I));
+        auto* Item = new QListWidgetItem(QString::fromStdString(Pieces[2 * I]), cxCheckListBox1);
+        Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+        Item->setCheckState(Qt::Checked);
+        Item->setToolTip(Item->text());
+    }
+
+    connect(cxButton1, &QPushButton::clicked, this, &QWidget::close);
+    connect(cxButton2, &QPushButton::clicked, this, &TImagesFromFolderForm::AddImages);
+    connect(cxShellTreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TImagesFromFolderForm::UpdateAddButton);
+    auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    Escape->setContext(Qt::WindowShortcut);
+    connect(Escape, &QShortcut::activated, this, &QWidget::close);
+
+    auto* Drag = new TkbsFormDrag(this);
+    Drag->SetMask(DragMask());
+    Drag->SetActive(true);
+
+    SelectFolder(QDir::homePath());
+    CentreProgressPanel();
+    if (MainForm) move(MainForm->geometry().center() - rect().center());
+}
+
+void TImagesFromFolderForm::AddExt2Supported(const QString& Masks, int Index) {
+    std::vector<std::string> Pieces;
+    SplitAtChar(Masks.toStdString(), ';', Pieces);
+    for (const std::string& Piece : Pieces) {
+        QString Extension = QString::fromStdString(Piece).trimmed();
+        if (Extension.startsWith(QLatin1Char('*'))) Extension.remove(0, 1);
+        // The first format to claim an extension keeps it.
+        FSupportedExts.emplace(Extension.toLower(), Index);
+    }
+}
+
+QString TImagesFromFolderForm::SelectedFolder() const {
+    const QModelIndexList Selected = cxShellTreeView1->selectionModel()->selectedRows();
+    return Selected.isEmpty() ? QString() : FFolders->filePath(Selected.first());
+}
+
+void TImagesFromFolderForm::SelectFolder(const QString& Path) {
+    const QModelIndex Index = FFolders->index(Path);
+    cxShellTreeView1->setCurrentIndex(Index);
+    cxShellTreeView1->scrollTo(Index);
+    UpdateAddButton();
+}
+
+void TImagesFromFolderForm::UpdateAddButton() { cxButton2->setEnabled(!FScanning && !SelectedFolder().isEmpty()); }
+
+int TImagesFromFolderForm::AddedCount() const { return TntLabel3->property("Tag").toInt(); }
+
+void TImagesFromFolderForm::SetAddedCount(int Count) {
+    TntLabel3->setProperty("Tag", Count);
+    TntLabel3->setText(QString::number(Count));
+}
+
+void TImagesFromFolderForm::ShowCurrentItem(const QString& Text) {
+    Label1->setToolTip(Text);
+    Label1->setText(Label1->fontMetrics().elidedText(Text, Qt::ElideMiddle, std::max(Label1->width(), 40)));
+}
+
+void TImagesFromFolderForm::AddImages() {
+    const QString Selected = SelectedFolder();
+    if (Selected.isEmpty() || FScanning) return;
+    FScanning = true;
+    UpdateAddButton();
+    cxGroupBox1->show();
+    cxGroupBox1->raise();
+    SetAddedCount(0);
+    const QString Folder = QString::fromStdString(AddTrailingBackslash(Selected.toStdString()));
+    ShowCurrentItem(Folder);
+    // Events are let through after each file, so closing the dialog meanwhile hides it
+    // while the scan goes on to its end.
+    ScanFolder(nullptr, Folder.toStdString(), "*.*", cxCheckBox1->isChecked(),
+               [this](const std::string& FileName, std::int64_t, double) { FileFound(QString::fromStdString(FileName)); });
+    FScanning = false;
+    UpdateAddButton();
+    close();
+}
+
+void TImagesFromFolderForm::FileFound(const QString& FileName) {
+    ShowCurrentItem(FolderPart(FileName));
+    QCoreApplication::processEvents();
+    const qsizetype Dot = FileName.lastIndexOf(QLatin1Char('.'));
+    if (Dot > LastSeparator(FileName)) {
+        const auto Format = FSupportedExts.find(FileName.mid(Dot).toLower());
+        QListWidgetItem* Item =
+            Format == FSupportedExts.end() ? nullptr : cxCheckListBox1->item(Format->second);
+        if (Item && Item->checkState() == Qt::Checked) {
+            ShowCurrentItem(FileName);
+            if (FAddFile && FAddFile(FileName)) SetAddedCount(AddedCount() + 1);
+            QCoreApplication::processEvents();
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+void TImagesFromFolderForm::CentreProgressPanel() {
+    cxGroupBox1->move(width() / 2 - cxGroupBox1->width() / 2, height() / 2 - cxGroupBox1->height() / 2);
+}
+
+void TImagesFromFolderForm::resizeEvent(QResizeEvent* Event) {
+    CentreProgressPanel();
+    QWidget::resizeEvent(Event);
+}
+
+void TImagesFromFolderForm::showEvent(QShowEvent* Event) {
+    if (!FScanning) cxGroupBox1->hide();
+    QWidget::showEvent(Event);
+}
+
+void TImagesFromFolderForm::closeEvent(QCloseEvent* Event) {
+    // Hidden, not freed: the ticks and the folder are there next time.
+    if (isVisible()) FadeOutForm(this, 1500, FClock);
+    Event->accept();
+}
+
+void TImagesFromFolderForm::paintEvent(QPaintEvent* /*Event*/) {
+    const qreal Dpr = devicePixelRatioF();
+    if (FBackground.isNull() || !qFuzzyCompare(FBackground.devicePixelRatio(), Dpr)) FBackground = Background(Dpr);
+    QPainter(this).drawPixmap(0, 0, FBackground);
+}
+
+void ShowImagesFromFolder(TImagesFromFolderForm*& Form, QWidget* MainForm,
+                          const TImagesFromFolderForm::TAddFileEvent& AddFile, const TFadeClock& Clock) {
+    if (!Form) Form = new TImagesFromFolderForm(MainForm, AddFile, Clock);
+    Form->SetFadeClock(Clock);
+    FadeInForm(Form, 1500, Clock);
+}

@@ -1,0 +1,183 @@
+// The images-from-folder dialog: which files a scan queues (formats, sub-folders, files
+// already queued), its counter, the format list, refusing a scan without a folder,
+// closing, and the way the File Queue page reaches it.
+#include "FileQueuePage.h"
+#include "LanguageManager.h"
+#include "ManualFadeClock.h"
+#include "QtTestMain.h"
+#include "engine/srGraphics.h"
+#include "fImgFromFolder.h"
+#include "fParamListBox.h"
+#include "fTessora.h"
+#include "util/TempFolder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QShortcut>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ImagesFromFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* Name : {"a.PNG", "b.txt", "sub/c.png"}) Temp.Write(Name);
+        Form = std::make_unique<TImagesFromFolderForm>(
+            nullptr,
+            [this](const QString& Path) {
+                if (Queued.contains(Path.toLower())) return false;
+                Queued.insert(Path.toLower());
+                Queue << Path;
+                return true;
+            },
+            Clock.Clock(50));
+        Form->SelectFolder(Root());
+    }
+    QString Root() const { return QString::fromStdString(Temp.Path().string()); }
+    QString Path(const char* Relative) const { return Root() + QLatin1Char('/') + QLatin1String(Relative); }
+    QListWidgetItem* FormatItemOf(const QString& Extension) const {
+        return Form->cxCheckListBox1->item(Form->SupportedExts().at(Extension));
+    }
+
+    TTempFolder Temp;
+    TManualFadeClock Clock;
+    QStringList Queue;
+    QSet<QString> Queued;
+    std::unique_ptr<TImagesFromFolderForm> Form;
+};
+
+TEST_F(ImagesFromFolderTest, AddsTheFolderOrItsTreeAndCountsOnlyNewFiles) {
+    ASSERT_EQ(Form->SelectedFolder(), Root());
+    Form->cxButton2->click();
+    EXPECT_EQ(Queue, QStringList{Path("a.PNG")});  // extension matched in any case
+    EXPECT_EQ(Form->TntLabel3->text(), "1");
+
+    Form->cxCheckBox1->setChecked(true);
+    Form->cxButton2->click();
+    EXPECT_EQ(Queue, (QStringList{Path("a.PNG"), Path("sub/c.png")}));
+    EXPECT_EQ(Form->AddedCount(), 1);  // a.PNG was queued already
+
+    Form->cxButton2->click();  // everything queued: nothing more
+    EXPECT_EQ(Form->TntLabel3->text(), "0");
+}
+
+TEST_F(ImagesFromFolderTest, UntickedFormatsArePassedOver) {
+    FormatItemOf(QStringLiteral(".png"))->setCheckState(Qt::Unchecked);
+    Form->cxCheckBox1->setChecked(true);
+    Form->AddImages();
+    EXPECT_TRUE(Queue.isEmpty());
+    EXPECT_EQ(Form->AddedCount(), 0);
+}
+
+TEST_F(ImagesFromFolderTest, FormatListMatchesTheRegistryAndTheFirstClaimWins) {
+    const int Items = Form->cxCheckListBox1->count();
+    ASSERT_GT(Items, 5);
+    for (const auto& [Extension, Index] : Form->SupportedExts()) {
+        ASSERT_LT(Index, Items) << Extension.toStdString();
+        EXPECT_TRUE(Form->cxCheckListBox1->item(Index)->text().contains(QLatin1Char('*') + Extension))
+            << Extension.toStdString();
+    }
+    for (int I = 0; I < Items; ++I) EXPECT_EQ(Form->cxCheckListBox1->item(I)->checkState(), Qt::Checked);
+
+    Form->AddExt2Supported(QStringLiteral(" *.New1; *.png ;*.new2"), 77);
+    Form->AddExt2Supported(QStringLiteral("*.new2"), 78);
+    EXPECT_EQ(Form->SupportedExts().at(QStringLiteral(".new1")), 77);
+    EXPECT_EQ(Form->SupportedExts().at(QStringLiteral(".new2")), 77);
+    EXPECT_NE(Form->SupportedExts().at(QStringLiteral(".png")), 77);
+}
+
+TEST_F(ImagesFromFolderTest, WithoutAFolderAddIsRefused) {
+    EXPECT_TRUE(Form->cxButton2->isEnabled());
+    Form->cxShellTreeView1->clearSelection();
+    EXPECT_FALSE(Form->cxButton2->isEnabled());
+    Form->AddImages();
+    EXPECT_TRUE(Queue.isEmpty());
+    EXPECT_TRUE(Form->cxGroupBox1->isHidden());
+}
+
+TEST_F(ImagesFromFolderTest, EscapeAndCancelFadeOutOverTheSameTimeAndKeepTheTicks) {
+    TImagesFromFolderForm* Shown = Form.get();
+    for (const bool ByEscape : {true, false}) {
+        ShowImagesFromFolder(Shown, nullptr, nullptr, Clock.Clock(50));
+        ASSERT_EQ(Shown, Form.get());  // reused, not created again
+        ASSERT_TRUE(Form->isVisible());
+        EXPECT_TRUE(Form->cxGroupBox1->isHidden());
+        Form->cxCheckBox1->setChecked(true);
+        const std::uint32_t Before = Clock.Now();
+        if (ByEscape) {
+            auto* Escape = Form->findChild<QShortcut*>();
+            ASSERT_NE(Escape, nullptr);
+            EXPECT_EQ(Escape->key(), QKeySequence(Qt::Key_Escape));
+            emit Escape->activated();
+        } else {
+            Form->cxButton1->click();
+        }
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_NEAR(double(Clock.Now() - Before), 1500, 50);
+        EXPECT_TRUE(Form->cxCheckBox1->isChecked());
+    }
+}
+
+TEST(ImagesFromFolderReach, QueuePageOffersTheDialogByMenuAndButton) {
+    TFileQueuePage Page;
+    int Requests = 0;
+    QObject::connect(&Page, &TFileQueuePage::AddImagesFromFolderClicked, [&Requests] { ++Requests; });
+    auto* Item = Page.findChild<QAction*>(QStringLiteral("AddImagesfromFolder1"));
+    ASSERT_NE(Item, nullptr);
+    EXPECT_TRUE(Item->isVisible());
+    Item->trigger();
+    auto* Button = Page.findChild<QPushButton*>(QStringLiteral("AddFromFolderButton"));
+    ASSERT_NE(Button, nullptr);
+    EXPECT_FALSE(Button->property("hint").toString().isEmpty());
+    Button->click();
+    EXPECT_EQ(Requests, 2);
+}
+
+TEST(ImagesFromFolderReach, MainWindowQueuesWhatTheDialogFinds) {
+    TTempFolder Temp;
+    Temp.Write("pic.png");
+    TManualFadeClock Clock;
+    TTessoraMainForm Main;
+    Main.SetFadeClock(Clock.Clock(50));
+    Main.AddImagesFromFolder();
+    TImagesFromFolderForm* Dialog = Main.ImagesFromFolderForm();
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_TRUE(Dialog->isVisible());
+    Dialog->SelectFolder(QString::fromStdString(Temp.Path().string()));
+    Dialog->AddImages();
+    EXPECT_EQ(Main.QueuePage()->FileList().size(), 1);
+    EXPECT_FALSE(Main.QueuePage()->ConvertButton()->isHidden());  // "&Convert Images" follows the queue
+    Main.AddImagesFromFolder();
+    EXPECT_EQ(Main.ImagesFromFolderForm(), Dialog);
+}
+
+TEST(ImagesFromFolderReach, ShippedGermanCoversTheDialogs) {
+    TLanguage German;
+    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
+    TImagesFromFolderForm Dialog(nullptr, nullptr);
+    TParamListBox Editor;
+    for (QWidget* Form : {static_cast<QWidget*>(&Dialog), static_cast<QWidget*>(&Editor)}) {
+        QSet<QString> Wanted;
+        for (const TTranslatableText& Text : TLanguageManager::CollectTranslatableTexts(Form)) {
+            Wanted << Text.Key;
+            EXPECT_TRUE(German.Texts.value(Text.Section).contains(Text.Key))
+                << "German.lng misses [" << Text.Section.toStdString() << "] " << Text.Key.toStdString();
+        }
+        const auto Texts = German.Texts.value(QString::fromLatin1(Form->metaObject()->className()));
+        for (auto Key = Texts.cbegin(); Key != Texts.cend(); ++Key)
+            EXPECT_TRUE(Wanted.contains(Key.key())) << "no control for " << Key.key().toStdString();
+    }
+}
+
+}  // namespace

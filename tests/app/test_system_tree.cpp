@@ -1,0 +1,239 @@
+// The folder tree of the queue's folder view and the list editor behind its bottom bar:
+// masks, sibling order, ticks and their propagation, collecting through folders that
+// were never expanded, ticks lost on collapse, and the hand-over to the queue.
+#include "FileQueuePage.h"
+#include "ManualFadeClock.h"
+#include "QtTestMain.h"
+#include "fParamListBox.h"
+#include "kbsSystemTreeView.h"
+#include "util/TempFolder.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SystemTreeTest : public ::testing::Test {
+protected:
+    QString Root() const { return QString::fromStdString(Temp.Path().string()); }
+    QString Path(const QString& Relative) const { return Root() + QLatin1Char('/') + Relative; }
+    void Write(const char* Name) const { Temp.Write(Name); }
+    TShellNode* TopNode() const { return Form.Model()->Root().Children.front().get(); }
+    TShellNode* Node(const QString& Relative) {
+        TShellNode* Found = nullptr;
+        return Form.FindNode(Path(Relative), Found) ? Found : nullptr;
+    }
+    // Display texts of the children of a node, after expanding it.
+    QStringList ChildNames(TShellNode* Parent) {
+        Form.Tree()->expand(Form.Model()->IndexOf(Parent));
+        QStringList Names;
+        for (const auto& Child : Parent->Children) Names << Child->Data.Display;
+        return Names;
+    }
+    // A user's click on the check box of a node.
+    void Tick(TShellNode* Node, bool Ticked) {
+        Form.Model()->setData(Form.Model()->IndexOf(Node), Ticked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+
+    TTempFolder Temp;
+    TSystemTreeForm Form{nullptr, {Root()}};
+};
+
+TEST_F(SystemTreeTest, MasksDecideWhichFilesAreListedFoldersComeFirst) {
+    for (const char* Name : {"a.png", "b.txt", "B.PNG", "sub/x.png", ".hidden.png", ".cache/y.png"}) Write(Name);
+    EXPECT_EQ(ChildNames(TopNode()), QStringList{QStringLiteral("sub")});  // no masks: folders only
+
+    Form.CollapseChildren();
+    Form.SetFileExtensions({QStringLiteral("png"), QStringLiteral("jpg")});
+    // Upper-case letters sort before lower-case ones; hidden entries are not shown.
+    EXPECT_EQ(ChildNames(TopNode()), (QStringList{QStringLiteral("sub"), QStringLiteral("B.PNG"), QStringLiteral("a.png")}));
+    EXPECT_EQ(Form.Model()->MasksText(), QStringLiteral("*.png;*.jpg;"));
+}
+
+TEST_F(SystemTreeTest, MatchesFileMaskTable) {
+    const struct {
+        const char* Masks;
+        const char* Name;
+        bool Matches;
+    } Cases[] = {
+        {"", "a.png", false},         {"*.png", "A.PNG", true},        {"*.png", "a.png.txt", false},
+        {"*.png;*.gif", "x.gif", true}, {"icon*.bmp", "ICON12.BMP", true}, {"icon*.bmp", "myicon.bmp", false},
+        {"*.png", "png", false},      {"*.*", "noext", true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::string(Case.Masks) + " / " + Case.Name);
+        Form.SetFileMasks(QString::fromLatin1(Case.Masks));
+        EXPECT_EQ(Form.MatchesFileMask(QString::fromLatin1(Case.Name)), Case.Matches);
+    }
+}
+
+TEST_F(SystemTreeTest, SetTickedMarksTheWayMixedAndExpandsIt) {
+    Write("one/two/deep.png");
+    Write("one/two/other.png");
+    Form.SetFileExtensions({QStringLiteral("png")});
+    Form.SetTicked(Path("one/two/deep.png"), true);
+    EXPECT_TRUE(Form.IsTicked(Path("one/two/deep.png")));
+    EXPECT_TRUE(Form.IsTicked(Path("ONE/Two/DEEP.png")));  // components match without regard to case
+    EXPECT_FALSE(Form.IsTicked(Path("one/two/other.png")));
+    EXPECT_EQ(Node("one")->Check, Qt::PartiallyChecked);
+    EXPECT_EQ(Node("one/two")->Check, Qt::PartiallyChecked);
+    EXPECT_EQ(TopNode()->Check, Qt::PartiallyChecked);
+    EXPECT_TRUE(Form.Tree()->isExpanded(Form.Model()->IndexOf(Node("one/two"))));
+
+    Form.SetTicked(Path("one/two/deep.png"), false);
+    EXPECT_FALSE(Form.IsTicked(Path("one/two/deep.png")));
+    EXPECT_EQ(Node("one")->Check, Qt::PartiallyChecked);  // ancestors are left as they are
+
+    // Paths the tree does not show change nothing.
+    Form.SetTicked(Path("one/two/missing.png"), true);
+    Form.SetTicked(QStringLiteral("/elsewhere/a.png"), true);
+    EXPECT_FALSE(Form.IsTicked(Path("one/two/missing.png")));
+}
+
+TEST_F(SystemTreeTest, ClicksTickWholeBranchesAndFoldersFollowTheirChildren) {
+    Write("f/a.png");
+    Write("f/b.png");
+    Form.SetFileExtensions({QStringLiteral("png")});
+    TShellNode* Folder = Node("f");
+    ChildNames(Folder);
+    Tick(Node("f/a.png"), true);
+    EXPECT_EQ(Folder->Check, Qt::PartiallyChecked);
+    Tick(Node("f/b.png"), true);
+    EXPECT_EQ(Folder->Check, Qt::Checked);
+    Tick(Folder, false);
+    EXPECT_EQ(Node("f/a.png")->Check, Qt::Unchecked);
+    EXPECT_EQ(TopNode()->Check, Qt::Unchecked);
+}
+
+TEST_F(SystemTreeTest, CollectsTickedFilesAndEverythingBelowTickedFoldersNeverExpanded) {
+    for (const char* Name : {"pick.png", "skip.png", "all/x.PNG", "all/notes.txt", "all/sub/deeper/y.jpg",
+                             "all/sub/.hidden.png", "all/.dot/z.png"})
+        Write(Name);
+    Form.SetFileExtensions({QStringLiteral("png"), QStringLiteral("jpg")});
+    ChildNames(TopNode());
+    Tick(Node("all"), true);  // its children were never read
+    Tick(Node("pick.png"), true);
+    const QStringList Files = Form.CollectTickedFiles({QStringLiteral("jpg"), QStringLiteral("png")});
+    EXPECT_EQ(Files, (QStringList{Path("all/sub/deeper/y.jpg"), Path("all/x.PNG"), Path("pick.png")}));
+}
+
+TEST_F(SystemTreeTest, CollapsingAMixedFolderLosesTheTicksBelowIt) {
+    Write("f/sub/a.png");
+    Form.SetFileExtensions({QStringLiteral("png")});
+    Form.SetTicked(Path("f/sub"), true);  // f mixed, sub ticked
+    ASSERT_EQ(Node("f")->Check, Qt::PartiallyChecked);
+    Form.Tree()->collapse(Form.Model()->IndexOf(Node("f")));
+    EXPECT_TRUE(Node("f")->Check == Qt::PartiallyChecked);
+    EXPECT_FALSE(Form.IsTicked(Path("f/sub")));
+    EXPECT_TRUE(Form.CollectTickedFiles({QStringLiteral("png")}).isEmpty());
+
+    // A ticked folder hands its tick to children read again.
+    Tick(Node("f"), true);
+    Form.Tree()->collapse(Form.Model()->IndexOf(Node("f")));
+    EXPECT_TRUE(Form.IsTicked(Path("f/sub/a.png")));
+
+    // Clearing collapses the top level: every tick below it goes, the root keeps its own.
+    ASSERT_EQ(TopNode()->Check, Qt::Checked);  // its only child is ticked
+    Form.CollapseChildren();
+    EXPECT_TRUE(TopNode()->Children.empty());
+    EXPECT_EQ(TopNode()->Check, Qt::Checked);
+}
+
+TEST_F(SystemTreeTest, HeaderClicksReverseTheOrderNewChildrenComeAscending) {
+    for (const char* Name : {"b.png", "a.png", "dir/x.png", "dir/w.png"}) Write(Name);
+    Form.SetFileExtensions({QStringLiteral("png")});
+    EXPECT_EQ(ChildNames(TopNode()), (QStringList{QStringLiteral("dir"), QStringLiteral("a.png"), QStringLiteral("b.png")}));
+    QHeaderView* Header = Form.Tree()->header();
+    emit Header->sectionClicked(0);  // unsorted: ascending
+    EXPECT_EQ(Form.Model()->SortOrder(), Qt::AscendingOrder);
+    emit Header->sectionClicked(0);
+    EXPECT_EQ(ChildNames(TopNode()), (QStringList{QStringLiteral("b.png"), QStringLiteral("a.png"), QStringLiteral("dir")}));
+    EXPECT_EQ(ChildNames(Node("dir")), (QStringList{QStringLiteral("w.png"), QStringLiteral("x.png")}));
+}
+
+TEST_F(SystemTreeTest, AClickReportsTheNodesPath) {
+    Write("a.png");
+    Form.SetFileExtensions({QStringLiteral("png")});
+    QString Clicked;
+    Form.FOnNodeClick = [&Clicked](const QString& FullPath) { Clicked = FullPath; };
+    const QModelIndex Index = Form.Model()->IndexOf(Node("a.png"));
+    Form.Tree()->setCurrentIndex(Index);
+    emit Form.Tree()->clicked(Index);
+    EXPECT_EQ(Clicked, Path("a.png"));
+}
+
+TEST_F(SystemTreeTest, QueueTakesExactlyTheTickedImagesInAlphabeticalOrder) {
+    for (const char* Name : {"Zeta.png", "alpha.png", "pics/b.png", "pics/sub/a.jpg", "pics/readme.txt"}) Write(Name);
+    TFileQueuePage Page;
+    Page.SetFolderTree(&Form);
+    Form.setParent(nullptr);  // the fixture owns the form, not the page
+    Page.ShowFolderView();
+    ChildNames(TopNode());
+    Tick(Node("pics"), true);
+    Tick(Node("Zeta.png"), true);
+    Page.ShowListView();
+    EXPECT_EQ(Page.FileList(), (QStringList{Path("pics/b.png"), Path("pics/sub/a.jpg"), Path("Zeta.png")}));
+
+    // Back in the folder view the queue shows as ticks.
+    Page.ShowFolderView();
+    EXPECT_TRUE(Form.IsTicked(Path("Zeta.png")));
+    EXPECT_FALSE(Form.IsTicked(Path("alpha.png")));
+}
+
+TEST(ParamListBox, EditParamListGivesTheListAndWhetherItChanged) {
+    TManualFadeClock Clock;
+    const auto Run = [&Clock](const QString& Text, const std::function<void(TParamListBox*)>& Act, QString& NewText) {
+        QTimer::singleShot(0, [&Act] {
+            auto* Dialog = qobject_cast<TParamListBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(Dialog, nullptr);
+            Act(Dialog);
+        });
+        return EditParamList(Text, NewText, nullptr, Clock.Clock(50));
+    };
+    QString NewText;
+    EXPECT_TRUE(Run(
+        QStringLiteral("a;b"),
+        [](TParamListBox* Dialog) {
+            Dialog->Edit1->setText(QStringLiteral("c"));
+            Dialog->OkButton->click();
+        },
+        NewText));
+    EXPECT_EQ(NewText, QStringLiteral("a;b;c;"));
+
+    EXPECT_FALSE(Run(
+        QStringLiteral("a;b"),
+        [](TParamListBox* Dialog) {
+            Dialog->Edit1->setText(QStringLiteral("c"));
+            Dialog->AddButton->click();
+            Dialog->CancelButton->click();
+        },
+        NewText));
+
+    // Adding an entry that is listed in other letter case, replacing and deleting.
+    EXPECT_TRUE(Run(
+        QStringLiteral("a;b"),
+        [](TParamListBox* Dialog) {
+            Dialog->Edit1->setText(QStringLiteral("A"));
+            Dialog->AddButton->click();
+            EXPECT_EQ(Dialog->ListBox1->count(), 2);
+            Dialog->ListBox1->setCurrentRow(0);
+            Dialog->Edit1->setText(QStringLiteral("x"));
+            Dialog->ReplaceButton->click();
+            Dialog->ListBox1->setCurrentRow(1);
+            Dialog->DeleteButton->click();
+            Dialog->Edit1->clear();
+            Dialog->OkButton->click();
+        },
+        NewText));
+    EXPECT_EQ(NewText, QStringLiteral("x;"));
+}
+
+}  // namespace
