@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr QSize DialogSize{600, 460};
+constexpr QSize DialogSize{680, 460};
 constexpr int TitleHeight = 40;
 
 QPixmap Background(qreal Dpr) {
@@ -55,8 +56,7 @@ QString FolderPart(const QString& FileName) { return FileName.left(LastSeparator
 }  // namespace
 
 TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent AddFile, TFadeClock Clock)
-    : QWidget(MainForm, Qt::Window | Qt::FramelessWindowHint), FAddFile(std::move(AddFile)),
-      FClock(std::move(Clock)) {
+    : QWidget(MainForm, Qt::Window | Qt::FramelessWindowHint), FAddFile(std::move(AddFile)), FClock(std::move(Clock)) {
     setObjectName(QStringLiteral("TImagesFromFolderForm"));
     setWindowTitle(tr("Add Images From Folder"));
     setFixedSize(DialogSize);
@@ -92,6 +92,7 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
     cxCheckListBox1->setObjectName(QStringLiteral("cxCheckListBox1"));
     cxCheckListBox1->setAccessibleName(tr("Image Filter"));
     cxCheckListBox1->setTextElideMode(Qt::ElideRight);
+    cxCheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cxLabel1->setBuddy(cxCheckListBox1);
 
     cxButton1 = new QPushButton(tr("&Cancel"), this);
@@ -118,8 +119,8 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
     Buttons->addWidget(cxButton2);
     Buttons->addWidget(cxButton1);
     Layout->addLayout(Buttons, 3, 1);
-    Layout->setColumnStretch(0, 3);
-    Layout->setColumnStretch(1, 2);
+    Layout->setColumnStretch(0, 1);
+    Layout->setColumnStretch(1, 1);
 
     // The progress panel floats over the middle of the dialog while a scan runs.
     cxGroupBox1 = new QGroupBox(tr("Adding Files"), this);
@@ -215,6 +216,15 @@ void TImagesFromFolderForm::SelectFolder(const QString& Path) {
     cxShellTreeView1->setCurrentIndex(Index);
     cxShellTreeView1->scrollTo(Index);
     UpdateAddButton();
+    // The model reads folders in the background: scroll again once the way is read.
+    const QString Parent = QFileInfo(Path).absolutePath();
+    auto* Once = new QMetaObject::Connection;
+    *Once = connect(FFolders, &QFileSystemModel::directoryLoaded, this, [this, Parent, Once](const QString& Loaded) {
+        if (Loaded != Parent) return;
+        cxShellTreeView1->scrollTo(cxShellTreeView1->currentIndex(), QAbstractItemView::PositionAtCenter);
+        disconnect(*Once);
+        delete Once;
+    });
 }
 
 void TImagesFromFolderForm::UpdateAddButton() { cxButton2->setEnabled(!FScanning && !SelectedFolder().isEmpty()); }
@@ -243,8 +253,9 @@ void TImagesFromFolderForm::AddImages() {
     ShowCurrentItem(Folder);
     // Events are let through after each file, so closing the dialog meanwhile hides it
     // while the scan goes on to its end.
-    ScanFolder(nullptr, Folder.toStdString(), "*.*", cxCheckBox1->isChecked(),
-               [this](const std::string& FileName, std::int64_t, double) { FileFound(QString::fromStdString(FileName)); });
+    ScanFolder(
+        nullptr, Folder.toStdString(), "*.*", cxCheckBox1->isChecked(),
+        [this](const std::string& FileName, std::int64_t, double) { FileFound(QString::fromStdString(FileName)); });
     FScanning = false;
     UpdateAddButton();
     close();
@@ -256,8 +267,7 @@ void TImagesFromFolderForm::FileFound(const QString& FileName) {
     const qsizetype Dot = FileName.lastIndexOf(QLatin1Char('.'));
     if (Dot > LastSeparator(FileName)) {
         const auto Format = FSupportedExts.find(FileName.mid(Dot).toLower());
-        QListWidgetItem* Item =
-            Format == FSupportedExts.end() ? nullptr : cxCheckListBox1->item(Format->second);
+        QListWidgetItem* Item = Format == FSupportedExts.end() ? nullptr : cxCheckListBox1->item(Format->second);
         if (Item && Item->checkState() == Qt::Checked) {
             ShowCurrentItem(FileName);
             if (FAddFile && FAddFile(FileName)) SetAddedCount(AddedCount() + 1);
@@ -298,4 +308,6 @@ void ShowImagesFromFolder(TImagesFromFolderForm*& Form, QWidget* MainForm,
     if (!Form) Form = new TImagesFromFolderForm(MainForm, AddFile, Clock);
     Form->SetFadeClock(Clock);
     FadeInForm(Form, 1500, Clock);
+    Form->raise();
+    Form->activateWindow();
 }

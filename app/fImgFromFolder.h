@@ -52,8 +52,8 @@ public:
     QListWidget* cxCheckListBox1 = nullptr;
     QGroupBox* cxGroupBox1 = nullptr;  // "Adding Files"
     QProgressBar* WorkBar = nullptr;
-    QLabel* TntLabel3 = nullptr;  // the counter
-    QLabel* Label1 = nullptr;     // the current item
+    QLabel* TntLabel3 = nullptr;       // the counter
+    QLabel* Label1 = nullptr;          // the current item
     QPushButton* cxButton1 = nullptr;  // "&Cancel"
     QPushButton* cxButton2 = nullptr;  // "&Add"
 

@@ -254,8 +254,7 @@ void TSystemTreeModel::SetSubtreeState(TShellNode* Node, Qt::CheckState State) {
     Node->Check = State;
     if (Node->Children.empty()) return;
     for (auto& Child : Node->Children) SetSubtreeState(Child.get(), State);
-    emit dataChanged(IndexOf(Node->Children.front().get()), IndexOf(Node->Children.back().get()),
-                     {Qt::CheckStateRole});
+    emit dataChanged(IndexOf(Node->Children.front().get()), IndexOf(Node->Children.back().get()), {Qt::CheckStateRole});
 }
 
 void TSystemTreeModel::UpdateAncestors(TShellNode* Node) {
@@ -657,7 +656,7 @@ void TSystemTreeForm::HeaderClicked(int Section) {
         VDT1->header()->setSortIndicatorShown(false);
         return;
     }
-    const Qt::SortOrder Order = FModel->SortColumn() < 0 ? Qt::AscendingOrder
+    const Qt::SortOrder Order = FModel->SortColumn() < 0                    ? Qt::AscendingOrder
                                 : FModel->SortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
                                                                             : Qt::AscendingOrder;
     FModel->sort(0, Order);
@@ -672,7 +671,8 @@ void TSystemTreeForm::ShowBottomBar(bool Visible) {
 
 void TSystemTreeForm::EditExcludeList() {
     QString NewText;
-    if (EditParamList(JvDotNetEdit1->text(), NewText, window(), TFadeClock::System(), FLanguages)) JvDotNetEdit1->setText(NewText);
+    if (EditParamList(JvDotNetEdit1->text(), NewText, window(), TFadeClock::System(), FLanguages))
+        JvDotNetEdit1->setText(NewText);
 }
 
 bool TSystemTreeForm::eventFilter(QObject* Watched, QEvent* Event) {

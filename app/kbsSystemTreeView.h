@@ -117,7 +117,7 @@ private:
     QString FMasksText;
     QStringList FMasks;
     std::unordered_set<std::u16string> FMaskExtensions;  // "png" for the mask "*.png"
-    QStringList FWildMasks;                               // the other masks
+    QStringList FWildMasks;                              // the other masks
     int FSortColumn = -1;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     QString FHeaderText;

@@ -60,31 +60,32 @@ void BM_ExpandFolderOf20000Files(benchmark::State& State) {
     Form.resize(600, 400);
     Form.show();
     const QModelIndex Top = Form.Model()->index(0, 0);
+    int Children = 0;
     for (auto _ : State) {
         Form.Tree()->expand(Top);
         QApplication::processEvents();  // lays out and paints the visible rows
-        benchmark::DoNotOptimize(Form.Model()->rowCount(Top));
+        Children = Form.Model()->rowCount(Top);
         State.PauseTiming();
         Form.Tree()->collapse(Top);
         QApplication::processEvents();
         State.ResumeTiming();
     }
-    State.counters["children"] = 20500;
+    State.counters["children"] = Children;
 }
 BENCHMARK(BM_ExpandFolderOf20000Files)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SyncQueueFrom100000TickedFiles(benchmark::State& State) {
     App();
     static const TGeneratedTree Tree("collect", 100, 1110, 0);  // 111,000 files, 99,900 images
-    TSystemTreeForm Form(nullptr, {Tree.Root()});
     TFileQueuePage Page;
-    Page.SetFolderTree(&Form);
-    TShellNode* Top = Form.Model()->Root().Children.front().get();
+    auto* Form = new TSystemTreeForm(nullptr, {Tree.Root()});
+    Page.SetFolderTree(Form);  // the page's folder view takes the form over
+    TShellNode* Top = Form->Model()->Root().Children.front().get();
     for (auto _ : State) {
         State.PauseTiming();
         Page.ClearQueue();
         Page.ShowFolderView();
-        Form.Model()->setData(Form.Model()->IndexOf(Top), Qt::Checked, Qt::CheckStateRole);
+        Form->Model()->setData(Form->Model()->IndexOf(Top), Qt::Checked, Qt::CheckStateRole);
         State.ResumeTiming();
         Page.ShowListView();  // collects the ticked tree and fills the list
         benchmark::DoNotOptimize(Page.FileList().size());

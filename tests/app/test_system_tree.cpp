@@ -54,7 +54,8 @@ TEST_F(SystemTreeTest, MasksDecideWhichFilesAreListedFoldersComeFirst) {
     Form.CollapseChildren();
     Form.SetFileExtensions({QStringLiteral("png"), QStringLiteral("jpg")});
     // Upper-case letters sort before lower-case ones; hidden entries are not shown.
-    EXPECT_EQ(ChildNames(TopNode()), (QStringList{QStringLiteral("sub"), QStringLiteral("B.PNG"), QStringLiteral("a.png")}));
+    EXPECT_EQ(ChildNames(TopNode()),
+              (QStringList{QStringLiteral("sub"), QStringLiteral("B.PNG"), QStringLiteral("a.png")}));
     EXPECT_EQ(Form.Model()->MasksText(), QStringLiteral("*.png;*.jpg;"));
 }
 
@@ -64,9 +65,14 @@ TEST_F(SystemTreeTest, MatchesFileMaskTable) {
         const char* Name;
         bool Matches;
     } Cases[] = {
-        {"", "a.png", false},         {"*.png", "A.PNG", true},        {"*.png", "a.png.txt", false},
-        {"*.png;*.gif", "x.gif", true}, {"icon*.bmp", "ICON12.BMP", true}, {"icon*.bmp", "myicon.bmp", false},
-        {"*.png", "png", false},      {"*.*", "noext", true},
+        {"", "a.png", false},
+        {"*.png", "A.PNG", true},
+        {"*.png", "a.png.txt", false},
+        {"*.png;*.gif", "x.gif", true},
+        {"icon*.bmp", "ICON12.BMP", true},
+        {"icon*.bmp", "myicon.bmp", false},
+        {"*.png", "png", false},
+        {"*.*", "noext", true},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(std::string(Case.Masks) + " / " + Case.Name);
@@ -150,12 +156,14 @@ TEST_F(SystemTreeTest, CollapsingAMixedFolderLosesTheTicksBelowIt) {
 TEST_F(SystemTreeTest, HeaderClicksReverseTheOrderNewChildrenComeAscending) {
     for (const char* Name : {"b.png", "a.png", "dir/x.png", "dir/w.png"}) Write(Name);
     Form.SetFileExtensions({QStringLiteral("png")});
-    EXPECT_EQ(ChildNames(TopNode()), (QStringList{QStringLiteral("dir"), QStringLiteral("a.png"), QStringLiteral("b.png")}));
+    EXPECT_EQ(ChildNames(TopNode()),
+              (QStringList{QStringLiteral("dir"), QStringLiteral("a.png"), QStringLiteral("b.png")}));
     QHeaderView* Header = Form.Tree()->header();
     emit Header->sectionClicked(0);  // unsorted: ascending
     EXPECT_EQ(Form.Model()->SortOrder(), Qt::AscendingOrder);
     emit Header->sectionClicked(0);
-    EXPECT_EQ(ChildNames(TopNode()), (QStringList{QStringLiteral("b.png"), QStringLiteral("a.png"), QStringLiteral("dir")}));
+    EXPECT_EQ(ChildNames(TopNode()),
+              (QStringList{QStringLiteral("b.png"), QStringLiteral("a.png"), QStringLiteral("dir")}));
     EXPECT_EQ(ChildNames(Node("dir")), (QStringList{QStringLiteral("w.png"), QStringLiteral("x.png")}));
 }
 
