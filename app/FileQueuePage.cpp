@@ -312,8 +312,12 @@ void TFileQueuePage::SetQueuePage(QStackedWidget* PageControl, QWidget* Page) {
         AddImages1->setEnabled(Page != ui->tsFolderView);
         DeleteImage1->setEnabled(Page != ui->tsFolderView);
     }
-    // Leaving the folder view (or choosing it again) takes over the tree's ticks.
-    if (FolderViewShown()) SyncQueueFromFolderView();
+    // Leaving the folder view (or choosing it again) takes over the tree's ticks; the list's
+    // convert button then follows the queue the ticks made, not the one before.
+    if (FolderViewShown()) {
+        SyncQueueFromFolderView();
+        if (PageControl == ui->cxPageControl1 && Page == ui->tsList) UpdateConvertButtons(!FFileList.isEmpty());
+    }
     if (PageControl) PageControl->setCurrentWidget(Page);
 }
 

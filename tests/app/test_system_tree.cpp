@@ -189,6 +189,8 @@ TEST_F(SystemTreeTest, QueueTakesExactlyTheTickedImagesInAlphabeticalOrder) {
     Tick(Node("Zeta.png"), true);
     Page.ShowListView();
     EXPECT_EQ(Page.FileList(), (QStringList{Path("pics/b.png"), Path("pics/sub/a.jpg"), Path("Zeta.png")}));
+    EXPECT_FALSE(Page.ConvertButton()->isHidden());  // "&Convert Images" for the queue the ticks made
+    EXPECT_TRUE(Page.QuickConvertButton()->isHidden());
 
     // Back in the folder view the queue shows as ticks.
     Page.ShowFolderView();
