@@ -439,7 +439,8 @@ TSystemTreeForm::TSystemTreeForm(QWidget* Parent, const QStringList& Roots) : QW
     VDT1->header()->setSectionsClickable(true);
     VDT1->header()->setSortIndicatorShown(false);
     VDT1->setProperty(HeaderProperty, FModel->headerData(0, Qt::Horizontal));
-    VDT1->setProperty("lngProperties", QStringList{QString::fromLatin1(HeaderProperty)});
+    VDT1->setProperty("lngProperties",
+                      QStringList{QString::fromLatin1(HeaderProperty), QStringLiteral("accessibleName")});
     VDT1->installEventFilter(this);
     Layout->addWidget(VDT1);
 
