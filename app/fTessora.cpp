@@ -91,9 +91,8 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     CreateAboutMenu();
     // Registered before any text below is changed, so the built-in texts are the
     // designed ones; the pages follow the window.
-    for (QWidget* Form :
-         std::initializer_list<QWidget*>{this, FOptionsPage, FSettingsPage, FQueuePage, FFolderTree, FProcessingPage,
-                                         FAnalyzerPage})
+    for (QWidget* Form : std::initializer_list<QWidget*>{this, FOptionsPage, FSettingsPage, FQueuePage, FFolderTree,
+                                                         FProcessingPage, FAnalyzerPage})
         FLanguages.AddForm(Form);
     FSettingsPage->LoadLanguages();
 
