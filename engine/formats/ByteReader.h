@@ -22,7 +22,11 @@ public:
         if (Position > FSize) Fail("offset " + std::to_string(Position) + " lies beyond the end of the file");
         FPos = std::size_t(Position);
     }
-    void Skip(std::uint64_t Count) { Seek(std::uint64_t(FPos) + Count); }
+    // A length read from the file may be anything: it must not wrap the position backwards.
+    void Skip(std::uint64_t Count) {
+        if (Count > Remaining()) Fail("a length of " + std::to_string(Count) + " runs past the end of the file");
+        FPos += std::size_t(Count);
+    }
 
     // True when Count more bytes are available at the position.
     bool Has(std::uint64_t Count) const { return Count <= Remaining(); }

@@ -21,6 +21,9 @@ const char* const FormatName = "JPEG";
 // Progressive files can hold any number of scans; far more than real encoders write means
 // a hostile file that would keep the decoder busy for a very long time.
 constexpr int MaxScans = 1000;
+// libjpeg's own working memory (the coefficient buffer of a progressive or multi-scan file
+// is the big one). Beyond it the library would need a backing store, which fails cleanly.
+constexpr long MaxLibraryMemory = 512L << 20;
 
 struct TJpegErrors {
     jpeg_error_mgr Base;
@@ -30,7 +33,10 @@ struct TJpegErrors {
 
 [[noreturn]] void OnJpegError(j_common_ptr Info) {
     auto* Errors = reinterpret_cast<TJpegErrors*>(Info->err);
-    Info->err->format_message(Info, Errors->Message);
+    if (Info->err->msg_code == JERR_NO_BACKING_STORE)
+        std::snprintf(Errors->Message, sizeof Errors->Message, "the image needs more memory to decode than allowed");
+    else
+        Info->err->format_message(Info, Errors->Message);
     std::longjmp(Errors->Jump, 1);
 }
 
@@ -65,6 +71,7 @@ bool ReadHeader(TJpegContext& C, const std::uint8_t* Data, std::size_t Size) {
     jpeg_create_decompress(&C.Info);
     C.Created = true;
     C.Info.progress = &C.Progress;
+    C.Info.mem->max_memory_to_use = MaxLibraryMemory;
     jpeg_mem_src(&C.Info, Data, static_cast<unsigned long>(Size));
     jpeg_read_header(&C.Info, TRUE);
     return true;
@@ -110,8 +117,9 @@ void ReadJpeg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     const std::int64_t Width = C.Info.image_width, Height = C.Info.image_height;
     CheckBitmapLimits(Width, Height, FormatName);
     // Huffman coding spends at least one bit on every 8 x 8 block of a full-size component.
-    if (!C.Info.arith_code)
-        CheckDataCanHold(std::uint64_t((Width + 7) / 8) * std::uint64_t((Height + 7) / 8), Size, 8, FormatName);
+    // Arithmetic coding can spend less, but a file that small is a few bytes stretched over a
+    // huge frame (decoding it takes seconds and gigabytes), so it gets the same check.
+    CheckDataCanHold(std::uint64_t((Width + 7) / 8) * std::uint64_t((Height + 7) / 8), Size, 8, FormatName);
     TPixelFormat Format = pf24bit;
     switch (C.Info.jpeg_color_space) {
     case JCS_GRAYSCALE:

@@ -71,9 +71,12 @@ TPalette HeaderPalette(const TPcxHeader& H) {
     return P;
 }
 
-TPalette TrailerPalette(const std::uint8_t* Data, std::size_t Size) {
-    if (Size < PcxHeaderSize + PaletteTrailerSize || Data[Size - PaletteTrailerSize] != 0x0C) return GreyPalette(256);
-    const std::uint8_t* T = Data + Size - PaletteTrailerSize + 1;
+// An 8-bit image keeps its palette in the last 769 bytes; a file without it was cut short.
+TPalette TrailerPalette(TByteReader& R) {
+    const std::size_t Size = R.Size();
+    if (Size < PcxHeaderSize + PaletteTrailerSize || R.Data()[Size - PaletteTrailerSize] != 0x0C)
+        R.Fail("the file is truncated before its palette");
+    const std::uint8_t* T = R.Data() + Size - PaletteTrailerSize + 1;
     TPalette P(256);
     for (int i = 0; i < 256; ++i) P[std::size_t(i)] = TPaletteEntry{T[3 * i], T[3 * i + 1], T[3 * i + 2], 0};
     return P;
@@ -158,6 +161,8 @@ void ReadPcx(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     if (!R.Has(H.Encoding == 1 ? (Total + 62) / 63 * 2 : Total)) R.Fail("image data is truncated");
 
     const TPixelFormat Format = FormatOf(H);
+    TPalette Palette;
+    if (Format == pf8bit) Palette = TrailerPalette(R);
     TBitmap Image = MakeBitmap(H.Width, H.Height, Format, "PCX");
     TPcxDecoder Decoder(R, H.Encoding == 1);
     std::vector<std::uint8_t> Line(static_cast<std::size_t>(LineBytes));
@@ -165,11 +170,13 @@ void ReadPcx(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
         Decoder.NextLine(Line.data(), Line.size());
         StoreLine(Line.data(), Image.ScanLine(y), H, Format);
     }
+    // Pixel data that ran into the palette means both are incomplete.
+    if (Format == pf8bit && R.Position() > Size - PaletteTrailerSize) R.Fail("image data is truncated");
 
     if (Format == pf1bit)
         AssignPalette(Image, MonochromePalette());
     else if (Format == pf8bit)
-        AssignPalette(Image, TrailerPalette(Data, Size));
+        AssignPalette(Image, std::move(Palette));
     else if (Format == pf4bit)
         AssignPalette(Image, HeaderPalette(H));
     else if (Format == pf32bit && AlphaAllZero(Image))

@@ -216,8 +216,11 @@ private:
 
 // A header that declares far more pixels than the file's bytes could code is refused before
 // anything is allocated for them. The bounds are what each codec can give at most per coded
-// byte; codecs without a useful bound are left to fail while decoding.
+// byte; codecs without a useful bound are left to fail while decoding. A codec this build
+// cannot decode is refused from its tag: reading would only fail after the allocations.
 void CheckDataPlausible(const TLayout& L, std::size_t Size) {
+    if (!TIFFIsCODECConfigured(L.Compression))
+        Fail("compression scheme " + std::to_string(L.Compression) + " is not supported");
     const std::uint64_t RowBytes = (std::uint64_t(L.Width) * L.SamplesPerPixel * L.BitsPerSample + 7) / 8;
     const std::uint64_t Decoded = RowBytes * L.Height;
     switch (L.Compression) {
@@ -228,6 +231,10 @@ void CheckDataPlausible(const TLayout& L, std::size_t Size) {
         break;  // codes of 9+ bits, strings <= 4096
     case COMPRESSION_DEFLATE:
     case COMPRESSION_ADOBE_DEFLATE: CheckDataCanHold(Decoded, Size, 1032, FormatName); break;
+    // A run of a long LZMA match costs a fraction of a bit (under 8,000:1); a Zstandard block
+    // can repeat one byte 128 KiB times for four bytes.
+    case COMPRESSION_LZMA: CheckDataCanHold(Decoded, Size, 16384, FormatName); break;
+    case COMPRESSION_ZSTD: CheckDataCanHold(Decoded, Size, 65536, FormatName); break;
     case COMPRESSION_CCITTRLE:
     case COMPRESSION_CCITTRLEW:
     case COMPRESSION_CCITTFAX3:

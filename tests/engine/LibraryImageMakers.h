@@ -87,6 +87,7 @@ struct TJpegSpec {
     int Width = 0, Height = 0, Components = 3;
     J_COLOR_SPACE InSpace = JCS_RGB;
     bool Progressive = false;
+    bool Arithmetic = false;
     bool AdobeMarker = true;  // only matters for CMYK
     int Quality = 95;
 };
@@ -107,6 +108,7 @@ inline Bytes MakeJpeg(const TJpegSpec& S, const Bytes& Samples) {
     jpeg_set_defaults(&Info);
     jpeg_set_quality(&Info, S.Quality, TRUE);
     if (S.Progressive) jpeg_simple_progression(&Info);
+    Info.arith_code = S.Arithmetic ? TRUE : FALSE;
     if (!S.AdobeMarker) Info.write_Adobe_marker = FALSE;
     jpeg_start_compress(&Info, TRUE);
     while (Info.next_scanline < Info.image_height) {

@@ -327,23 +327,95 @@ TBytes PngFailingAfterItsBitmap(unsigned Salt) {
     return Png;
 }
 
+constexpr unsigned Side16k = 16384;
+
+// A bitmap file of header and palette only (ClrUsed colours), declaring Side16k x Side16k.
+TBytes HeaderOnlyBmp(unsigned Bits, unsigned Compression, unsigned ClrUsed) {
+    TWriter Info;
+    Info.U32LE(40).U32LE(Side16k).U32LE(Side16k).U16LE(1).U16LE(Bits).U32LE(Compression).Zeros(12);
+    Info.U32LE(ClrUsed).U32LE(0).Zeros(4 * ClrUsed);
+    const std::uint32_t Bits0 = 14 + std::uint32_t(Info.B.size());
+    return TWriter().Str("BM").U32LE(Bits0 + 16).U32LE(0).U32LE(Bits0).Raw(Info.B).Zeros(16).B;
+}
+
+// Twenty entries at one truncated 16384 x 16384 RLE8 bitmap: 1,406 bytes that once took
+// seconds per entry, each allocating and clearing the whole bitmap before finding no data.
+TBytes IconOfOneTruncatedRleImage() {
+    TWriter Dib;
+    Dib.U32LE(40).U32LE(Side16k).U32LE(2 * Side16k).U16LE(1).U16LE(8).U32LE(1 /* RLE8 */).Zeros(20).Zeros(1024);
+    for (unsigned Value = 1; Value <= 7; ++Value) Dib.U8(255).U8(Value);
+    return IconOfEntries(20, {Dib.Zeros(2).B});
+}
+
+TBytes ArithmeticJpeg16k() {
+    fixtures::TJpegSpec S;
+    S.Width = 8, S.Height = 8, S.Components = 3, S.Progressive = true, S.Arithmetic = true;
+    TBytes J = fixtures::MakeJpeg(S, TBytes(8 * 8 * 3, 90));
+    for (std::size_t i = 0; i + 8 < J.size(); ++i)
+        if (J[i] == 0xFF && J[i + 1] == 0xCA) {  // progressive arithmetic frame header
+            J[i + 5] = J[i + 7] = std::uint8_t(Side16k >> 8);
+            J[i + 6] = J[i + 8] = std::uint8_t(Side16k & 0xFF);
+            return J;
+        }
+    ADD_FAILURE() << "the JPEG fixture has no progressive arithmetic frame header";
+    return J;
+}
+
+// A large-document file whose layer section length, added to the position, wraps it back
+// into the header.
+TBytes PsbWithWrappingLayerLength() {
+    TWriter O;
+    O.Str("8BPS").U16BE(2).Zeros(6).U16BE(3).U32BE(2).U32BE(2).U16BE(8).U16BE(3);
+    return O.U32BE(0).U32BE(0).U32BE(0xFFFFFFFF).U32BE(0xFFFFFFF0).U16BE(0).Zeros(12).B;
+}
+
+// A 4 x 2 8-bit image whose 769-byte palette trailer is missing.
+TBytes PcxCutBeforeItsPalette() {
+    TWriter O;
+    O.U8(0x0A).U8(5).U8(1).U8(8).U16LE(0).U16LE(0).U16LE(3).U16LE(1).U16LE(72).U16LE(72).Zeros(48);
+    O.U8(0).U8(1).U16LE(4).U16LE(1).Zeros(58);
+    for (unsigned i = 0; i < 8; ++i) O.U8(i);
+    return O.B;
+}
+
 }  // namespace
 
-// Twenty entries at one truncated 16384 x 16384 RLE8 bitmap (1,406 bytes) once took seconds per
-// entry: each allocated and cleared its whole bitmap before finding the data missing.
-TEST(ReaderLimits, IconOfManyEntriesAtOneTruncatedRleImageFailsAtOnce) {
-    TWriter Dib;
-    Dib.U32LE(40).U32LE(16384).U32LE(2 * 16384).U16LE(1).U16LE(8).U32LE(1 /* RLE8 */).Zeros(20).Zeros(1024);
-    Dib.U8(255).U8(1).U8(255).U8(2).U8(255).U8(3).U8(255).U8(4).U8(255).U8(5).U8(255).U8(6).U8(255).U8(7).U8(0).U8(0);
-    const TBytes File = IconOfEntries(20, {Dib.B});
-    ASSERT_EQ(File.size(), 1406u);
-    TMemoryStream Stream(File);
-    std::unique_ptr<TGraphic> Graphic;
-    std::string Error;
-    const TLargestAllocation Allocations;
-    EXPECT_FALSE(LoadGraphicFromStream(Stream, "ico", Graphic, Error));
-    EXPECT_EQ(Error, "Icon: image data is truncated.");
-    EXPECT_LT(Allocations.Bytes(), SmallAllocation);
+// Files of a few hundred bytes whose headers stay within the size limits: each is refused with
+// its own reason before anything in proportion to the declared picture is allocated.
+TEST(ReaderLimits, HostileHeadersFailBeforeAllocating) {
+    struct THostileCase {
+        const char* Name;
+        const char* Extension;
+        TBytes Bytes;
+        std::string Error;
+    };
+    const std::string TooSmall = ": the file is too small for the image size it declares.";
+    const std::vector<THostileCase> Cases = {
+        {"bmp 24-bit, header only", "bmp", HeaderOnlyBmp(24, 0, 0), "Bitmap: image data is truncated."},
+        {"bmp rle8, header only", "bmp", HeaderOnlyBmp(8, 1, 2), "Bitmap: image data is truncated."},
+        {"bmp rle4, header only", "bmp", HeaderOnlyBmp(4, 2, 2), "Bitmap: image data is truncated."},
+        {"ico, 20 entries at one truncated rle8 image", "ico", IconOfOneTruncatedRleImage(),
+         "Icon: image data is truncated."},
+        {"tif, unknown codec", "tif", HugeTiff(Side16k, Side16k, 12345),
+         "TIFF: compression scheme 12345 is not supported."},
+        {"tif, lzma", "tif", HugeTiff(Side16k, Side16k, 34925), "TIFF" + TooSmall},
+        {"tif, zstd", "tif", HugeTiff(Side16k, Side16k, 50000), "TIFF" + TooSmall},
+        {"jpg, progressive arithmetic", "jpg", ArithmeticJpeg16k(), "JPEG" + TooSmall},
+        {"psb, layer length wraps", "psd", PsbWithWrappingLayerLength(),
+         "Photoshop: a length of 18446744073709551600 runs past the end of the file."},
+        {"pcx, cut before its palette", "pcx", PcxCutBeforeItsPalette(),
+         "PCX: the file is truncated before its palette."},
+    };
+    for (const THostileCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TMemoryStream Stream(C.Bytes);
+        std::unique_ptr<TGraphic> Graphic;
+        std::string Error;
+        const TLargestAllocation Allocations;
+        EXPECT_FALSE(LoadGraphicFromStream(Stream, C.Extension, Graphic, Error));
+        EXPECT_EQ(Error, C.Error);
+        EXPECT_LT(Allocations.Bytes(), SmallAllocation);
+    }
 }
 
 // Images that fail only after their bitmap is made: an image listed many times is tried once,
