@@ -2,9 +2,13 @@
 
 #include "engine/Resampler.h"
 #include "engine/TessoraError.h"
+#include "engine/formats/Signatures.h"
 #include "util/FileUtils.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -118,6 +122,56 @@ TBitmap DrawnOnMonochrome(const TBitmap& Image) {
     return Mono;
 }
 
+std::string ByteCountText(std::uintmax_t Bytes) {
+    return Bytes >= (std::uintmax_t(1) << 20) ? std::to_string(Bytes >> 20) + " MB" : std::to_string(Bytes) + " bytes";
+}
+
+// Reads a source file whole, refusing it first from its size and its first bytes, so that a
+// huge file that cannot be an image of the format is never read into memory.
+bool ReadSourceFile(const std::filesystem::path& Path, const TFileFormat& Format, TMemoryStream& Stream,
+                    std::string& Error) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> File(std::fopen(Path.string().c_str(), "rb"), &std::fclose);
+    if (!File) {
+        Error = std::string("The file cannot be opened: ") + std::strerror(errno) + ".";
+        return false;
+    }
+    std::error_code Ec;
+    const std::uintmax_t Size = std::filesystem::file_size(Path, Ec);
+    if (Ec) {
+        Error = "The file cannot be read: " + Ec.message() + ".";
+        return false;
+    }
+    if (Size > MaxSourceFileSize) {
+        Error = "The file is too large to be an image (" + ByteCountText(Size) + "; at most " +
+                ByteCountText(MaxSourceFileSize) + ").";
+        return false;
+    }
+    std::vector<std::uint8_t> Bytes(std::size_t(std::min<std::uintmax_t>(Size, SignatureHeadSize)));
+    std::size_t Got = std::fread(Bytes.data(), 1, Bytes.size(), File.get());
+    if (!StartsLikeFormat(Format.Reader, Bytes.data(), Got)) {
+        // The reader refuses the head just as it would the whole file, with its own words.
+        Error = "The file does not start like a ." + Format.Extension + " file.";
+        try {
+            TGraphic Unused;
+            Format.Reader(Bytes.data(), Got, Unused);
+        } catch (const std::exception& E) {
+            Error = E.what();
+        }
+        return false;
+    }
+    // One read of the rest: byte-wise reading showed up in batch profiles. A file that shrank
+    // meanwhile is read as far as it goes.
+    Bytes.resize(std::size_t(Size));
+    Got += std::fread(Bytes.data() + Got, 1, Bytes.size() - Got, File.get());
+    if (std::ferror(File.get())) {
+        Error = std::string("The file cannot be read: ") + std::strerror(errno) + ".";
+        return false;
+    }
+    Bytes.resize(Got);
+    Stream = TMemoryStream(std::move(Bytes));
+    return true;
+}
+
 }  // namespace
 
 const TFileFormat* FindFileFormat(const std::string& Extension) {
@@ -162,18 +216,34 @@ std::string GetCompactFilter() {
 bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Graphic, std::string& Error) {
     Graphic.reset();
     std::error_code Ec;
-    if (FileName.empty() || !std::filesystem::is_regular_file(Utf8ToPath(FileName), Ec)) {
+    const std::filesystem::path Path = Utf8ToPath(FileName);
+    const std::filesystem::file_status Status = std::filesystem::status(Path, Ec);
+    if (FileName.empty() || Status.type() == std::filesystem::file_type::not_found) {
         Error = "File do not exist";
+        return false;
+    }
+    if (Ec) {  // a symbolic link loop, a folder on the way that cannot be searched, ...
+        Error = Ec.message() + ".";
+        return false;
+    }
+    if (Status.type() == std::filesystem::file_type::directory) {
+        Error = "This is a folder, not an image file.";
+        return false;
+    }
+    if (Status.type() != std::filesystem::file_type::regular) {
+        Error = "This is not a regular file.";
+        return false;
+    }
+    const TFileFormat* Format = FindFileFormat(ExtractFileExt(FileName));
+    if (!Format || !Format->Reader) {
+        Error = "Unsupported file format";
         return false;
     }
     TMemoryStream Stream;
     try {
-        Stream.LoadFromFile(FileName);
+        if (!ReadSourceFile(Path, *Format, Stream, Error)) return false;
     } catch (const std::bad_alloc&) {
         Error = "Not enough memory to read the file.";
-        return false;
-    } catch (const std::exception& E) {
-        Error = E.what();
         return false;
     }
     return LoadGraphicFromStream(Stream, ExtractFileExt(FileName), Graphic, Error);

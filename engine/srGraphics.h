@@ -41,6 +41,10 @@ std::string GetOpenDialogFilter();
 // Compact filter: one entry per reader class, its extensions sorted, no "All" entry.
 std::string GetCompactFilter();
 
+// Largest source file read: a picture at the bitmap limits with 16-bit RGBA samples stored
+// raw, plus room for headers and metadata. Anything larger cannot be an image we could load.
+constexpr std::uint64_t MaxSourceFileSize = MaxBitmapPixels * 8 + (std::uint64_t(64) << 20);
+
 bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Graphic, std::string& Error);
 bool LoadGraphicFromStream(TMemoryStream& Stream, const std::string& Extension, std::unique_ptr<TGraphic>& Graphic,
                            std::string& Error);

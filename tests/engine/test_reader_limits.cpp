@@ -6,6 +6,7 @@
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/srGraphics.h"
+#include "util/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -442,5 +444,42 @@ TEST(ReaderLimits, IconReaderTriesFewFailingImagesAndEachOnlyOnce) {
         EXPECT_THAT(Error, HasSubstr("PNG"));
         EXPECT_GE(Allocations.BitmapSized(), 1);
         EXPECT_LE(Allocations.BitmapSized(), C.MaxAttempts);
+    }
+}
+
+// Source files are refused from their size and first bytes, before the rest is read (a 1.5 GB
+// file named .png was once read whole to find it is not one), and each refusal names its cause.
+TEST(ReaderLimits, SourceFilesAreRefusedFromTheirSizeAndHeadWithTheirCause) {
+    namespace fs = std::filesystem;
+    const TTempFolder Folder;
+    const auto Sparse = [&](const std::string& Name, std::uintmax_t Size) {
+        const fs::path File = Folder.Write(Name, "");
+        fs::resize_file(File, Size);
+        return File.string();
+    };
+    fs::create_directory(Folder.Path() / "folder.png");
+    fs::create_symlink(Folder.Path() / "loop.png", Folder.Path() / "loop.png");
+    struct TSourceCase {
+        const char* Name;
+        std::string Path;
+        std::string Error;
+    };
+    const std::vector<TSourceCase> Cases = {
+        {"1.5 GB of zeros named png", Sparse("zeros.png", 1536ull << 20), "PNG: the file is not a PNG image."},
+        {"larger than any image", Sparse("huge.tga", MaxSourceFileSize + 1),
+         "The file is too large to be an image (" + std::to_string((MaxSourceFileSize + 1) >> 20) + " MB; at most " +
+             std::to_string(MaxSourceFileSize >> 20) + " MB)."},
+        {"folder", (Folder.Path() / "folder.png").string(), "This is a folder, not an image file."},
+        {"symlink loop", (Folder.Path() / "loop.png").string(), "Too many levels of symbolic links."},
+        {"missing", (Folder.Path() / "missing.png").string(), "File do not exist"},
+    };
+    for (const TSourceCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::unique_ptr<TGraphic> Graphic;
+        std::string Error;
+        const TLargestAllocation Allocations;
+        EXPECT_FALSE(LoadGraphicFile(C.Path, Graphic, Error));
+        EXPECT_EQ(Error, C.Error);
+        EXPECT_LT(Allocations.Bytes(), SmallAllocation);
     }
 }

@@ -106,7 +106,7 @@ TEST_F(ImageFolder, LoadFailuresGiveTheirTextAndNoObject) {
     const TCase Cases[] = {
         {Write("notes.txt", Bytes{'h', 'i'}), "Unsupported file format"},
         {(Folder / "missing.png").string(), "File do not exist"},
-        {Folder.string(), "File do not exist"},
+        {Folder.string(), "This is a folder, not an image file."},
         {Write("noextension", SmallJpeg()), "Unsupported file format"},
         {Write("broken.png", Bytes(100, 0x42)), "PNG: the file is not a PNG image."},
         {Write("empty.gif", Bytes()), "GIF: the file is not a GIF image."},
