@@ -1,13 +1,14 @@
 #include "engine/Stream.h"
 
 #include "engine/TessoraError.h"
+#include "util/FileUtils.h"
+#include "util/SafeSave.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 void TMemoryStream::SetSize(std::size_t NewSize) {
     FBytes.resize(NewSize, 0);
@@ -64,26 +65,9 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& FileName) const {
-    namespace fs = std::filesystem;
-    const fs::path target = fs::u8path(FileName);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::random_device rd;
-    const fs::path temp = folder / (target.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
-    auto fail = [&](const char* What) {
-        const std::string reason = std::strerror(errno);
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw ETessoraError(std::string(What) + " \"" + FileName + "\": " + reason);
-    };
-    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-    if (!f) fail("Cannot create file");
-    const bool written = FBytes.empty() || std::fwrite(FBytes.data(), 1, FBytes.size(), f) == FBytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) fail("Cannot write file");
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        errno = ec.value();
-        fail("Cannot replace file");
+    try {
+        SaveFileReplacing(Utf8ToPath(FileName), FBytes.data(), FBytes.size());
+    } catch (const ESaveFailed& E) {
+        throw ETessoraError(std::string(E.Step()) + " \"" + FileName + "\": " + E.code().message());
     }
 }

@@ -32,9 +32,9 @@ public:
 
     // Reads a whole file; throws ETessoraError when it cannot be read.
     void LoadFromFile(const std::string& FileName);
-    // Writes the whole stream to a file through a temporary file in the same folder that is
-    // renamed over the target when complete, so a failure never leaves a half-written file.
-    // Throws ETessoraError when the file cannot be written.
+    // Writes the whole stream to a file with SaveFileReplacing: a failure or an interruption
+    // never leaves a half-written or temporary file, a replaced file keeps its permission
+    // bits and a symbolic link stays one. Throws ETessoraError when the file cannot be written.
     void SaveToFile(const std::string& FileName) const;
 
 private:

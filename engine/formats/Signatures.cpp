@@ -6,14 +6,12 @@
 
 namespace {
 
-bool StartsWith(const std::uint8_t* Head, std::size_t Size, const char* Text, std::size_t Length,
-                std::size_t At = 0) {
+bool StartsWith(const std::uint8_t* Head, std::size_t Size, const char* Text, std::size_t Length, std::size_t At = 0) {
     return Size >= At + Length && std::memcmp(Head + At, Text, Length) == 0;
 }
 
 std::uint32_t U32LE(const std::uint8_t* P) {
-    return std::uint32_t(P[0]) | (std::uint32_t(P[1]) << 8) | (std::uint32_t(P[2]) << 16) |
-           (std::uint32_t(P[3]) << 24);
+    return std::uint32_t(P[0]) | (std::uint32_t(P[1]) << 8) | (std::uint32_t(P[2]) << 16) | (std::uint32_t(P[3]) << 24);
 }
 
 // A bitmap file, or a packed DIB that starts with a known header size.
@@ -49,8 +47,8 @@ struct TSignature {
 };
 
 const TSignature Signatures[] = {
-    {ReadBmp, Bmp}, {ReadIco, Ico}, {ReadJpeg, Jpeg}, {ReadTiff, Tiff}, {ReadPng, Png},   {ReadGif, Gif},
-    {ReadPsd, Psd}, {ReadPcx, Pcx}, {ReadPnm, Pnm},   {ReadSgi, Sgi},   {ReadEps, Eps},   {ReadWebp, Webp},
+    {ReadBmp, Bmp}, {ReadIco, Ico}, {ReadJpeg, Jpeg}, {ReadTiff, Tiff}, {ReadPng, Png}, {ReadGif, Gif},
+    {ReadPsd, Psd}, {ReadPcx, Pcx}, {ReadPnm, Pnm},   {ReadSgi, Sgi},   {ReadEps, Eps}, {ReadWebp, Webp},
 };
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// Replacing a file's content safely: readers see the old file or the whole new one, never a
+// part; nothing is left behind when the write fails or the process is interrupted; a replaced
+// file keeps its permission bits; a symbolic link is written through to its target. The one
+// place with the platform's file calls for this.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+// A save that failed: Step says which ("Cannot create file", "Cannot write file", "Cannot
+// replace file"), code() the system's reason.
+class ESaveFailed : public std::system_error {
+public:
+    ESaveFailed(const char* Step, int Errno)
+        : std::system_error(Errno, std::generic_category(), Step), FStep(Step) {}
+    const char* Step() const { return FStep; }
+
+private:
+    const char* FStep;
+};
+
+// Writes Size bytes as the new content of Target. Where the platform offers unnamed
+// temporary files (Linux O_TMPFILE) the data is written into one and only linked into the
+// folder once complete, so even a killed process leaves nothing; otherwise a temporary name
+// is used, removed on failure and on SIGINT/SIGTERM. Temporary names have a fixed length
+// whatever Target's name. The data is flushed to the disk before it replaces Target.
+// Throws ESaveFailed.
+void SaveFileReplacing(const std::filesystem::path& Target, const std::uint8_t* Data, std::size_t Size);
+
+// Length of the temporary names SaveFileReplacing gives its files.
+constexpr std::size_t SafeSaveTempNameLength = 20;
