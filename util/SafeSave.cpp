@@ -171,8 +171,8 @@ void RenameOver(const fs::path& From, const fs::path& To) {
 
 #ifdef O_TMPFILE
 // False when the folder's file system has no unnamed temporary files.
-bool SaveThroughUnnamedFile(const fs::path& Folder, const fs::path& Target, const std::uint8_t* Data,
-                            std::size_t Size, const struct stat* Old) {
+bool SaveThroughUnnamedFile(const fs::path& Folder, const fs::path& Target, const std::uint8_t* Data, std::size_t Size,
+                            const struct stat* Old) {
     TFd File(open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (File.Get() < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;

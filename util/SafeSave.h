@@ -14,8 +14,7 @@
 // replace file"), code() the system's reason.
 class ESaveFailed : public std::system_error {
 public:
-    ESaveFailed(const char* Step, int Errno)
-        : std::system_error(Errno, std::generic_category(), Step), FStep(Step) {}
+    ESaveFailed(const char* Step, int Errno) : std::system_error(Errno, std::generic_category(), Step), FStep(Step) {}
     const char* Step() const { return FStep; }
 
 private:

@@ -87,9 +87,9 @@ struct TJpegSpec {
     int Width = 0, Height = 0, Components = 3;
     J_COLOR_SPACE InSpace = JCS_RGB;
     bool Progressive = false;
-    bool Arithmetic = false;
     bool AdobeMarker = true;  // only matters for CMYK
     int Quality = 95;
+    bool Arithmetic = false;  // last, so positional specs elsewhere keep their meaning
 };
 
 // Samples are interleaved rows of Components bytes per pixel.

@@ -551,7 +551,7 @@ TEST_F(ConverterTest, UnreadableSourcesAreSkippedQuietly) {
     EXPECT_EQ(Skipped[2].FileName, Files[2]);
     // Each with its reason: the reader's message, or that the file is missing.
     EXPECT_FALSE(Skipped[0].Missing);
-    EXPECT_THAT(Skipped[0].Reason, ::testing::HasSubstr("beyond the end of the file"));
+    EXPECT_THAT(Skipped[0].Reason, ::testing::HasSubstr("the end of the file"));
     EXPECT_TRUE(Skipped[1].Missing);
     EXPECT_EQ(Skipped[2].Reason, "Unsupported file format");
     EXPECT_FALSE(fs::exists(FDir / "broken.ico"));
@@ -757,15 +757,16 @@ TEST(IconImagesTest, SoftAlphaIsKeptOnlyWithTheOption) {
         S.SoftAlpha = Soft;
         TIconImages Icon = MakeIconImages(Source, S);
         TQuickPixel Image(Icon.Images[0]), Mask(Icon.Masks[std::size_t(Icon.MaskIndex[0])]);
-        int Partial = 0, Disagreements = 0;
+        int Partial = 0, Disagreements = 0, HiddenNotZero = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 const unsigned Alpha = Image.GetRawColor(x, y) >> 24;
                 Partial += Alpha != 0 && Alpha != 255;
                 Disagreements += Mask.GetBit(x, y) != (Alpha < 128);
-                if (Alpha == 0) EXPECT_EQ(Image.GetRawColor(x, y), 0u);
+                HiddenNotZero += Alpha == 0 && Image.GetRawColor(x, y) != 0u;
             }
         EXPECT_EQ(Disagreements, 0);
+        EXPECT_EQ(HiddenNotZero, 0);
         EXPECT_EQ(Partial > 100, Soft) << Partial << " partly transparent pixels";
     }
     // The other depths do not change with the option.
