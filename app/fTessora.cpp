@@ -15,6 +15,8 @@
 #include "kbsAbout.h"
 #include "kbsFormDrag.h"
 #include "kbsSystemTreeView.h"
+#include "online/UpdatePanel.h"
+#include "online/fWebUpdateForm.h"
 #include "ui_fTessora.h"
 #include "util/FileUtils.h"
 #include "util/VersionInfo.h"
@@ -188,7 +190,10 @@ void TTessoraMainForm::ShowVersion() {
     ui->lblVersion->setText(QStringLiteral("Version: ") + QString::fromStdString(GetAppVersion()));
 }
 
-void TTessoraMainForm::RefreshLanguageTexts() { FQueuePage->UpdateConvertMenuCaption(); }
+void TTessoraMainForm::RefreshLanguageTexts() {
+    FQueuePage->UpdateConvertMenuCaption();
+    if (FWebUpdate) FWebUpdate->RefreshTexts();
+}
 
 void TTessoraMainForm::SetRunning(bool Running) {
     // The window stays usable during a run, but nothing may start a second one inside it.
@@ -471,11 +476,20 @@ void TTessoraMainForm::FormActivate() {
     FQueuePage->QuickConvertButton()->setGeometry(FQueuePage->ConvertButton()->geometry());
     // The corner pictures, the aspect lock and the custom-size enabling.
     FOptionsPage->ApplyFirstActivation();
+    CreateWebUpdatePage();
     RefreshLanguageTexts();
     // The stored pressed state of "Preview", read when the window was shown.
     SetPreviewVisible(FQueuePage->PreviewButton()->isChecked());
     FFolderTree->SetPopupMenu(FQueuePage->PopupMenu());
     // The embedded update page and the advertisement panel join here once they exist.
+}
+
+void TTessoraMainForm::CreateWebUpdatePage() {
+    FWebUpdate = ShowWebUpdate(
+        this, ui->tsLifeUpdate, UpdateInfoURL(), [this] { ShowUpdatePage(); }, FSettingsPage->AutoCheckForUpdates(),
+        QStringLiteral("Tessora"));
+    FLanguages.AddForm(FWebUpdate);
+    for (QWidget* Panel : FWebUpdate->Panels()) FLanguages.AddForm(Panel);
 }
 
 void TTessoraMainForm::changeEvent(QEvent* Event) {

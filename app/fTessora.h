@@ -27,6 +27,7 @@ class TProcessingPage;
 class TSettingsPage;
 class TSystemTreeForm;
 class TImagesFromFolderForm;
+class TWebUpdateForm;
 class TkbsAboutForm;
 class TkbsFormDrag;
 
@@ -110,6 +111,7 @@ public:
     TSystemTreeForm* FolderTree() const { return FFolderTree; }
     TIconOptionsPage* OptionsPage() const { return FOptionsPage; }
     TSettingsPage* SettingsPage() const { return FSettingsPage; }
+    TWebUpdateForm* WebUpdatePage() const { return FWebUpdate; }
     TProcessingPage* ProcessingPage() const { return FProcessingPage; }
     TBatchRun* BatchRun() const { return FBatchRun; }
     TLanguageManager& Languages() { return FLanguages; }
@@ -132,6 +134,7 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
+    void CreateWebUpdatePage();
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -157,6 +160,7 @@ private:
     TFileQueuePage* FQueuePage = nullptr;
     TSystemTreeForm* FFolderTree = nullptr;
     TProcessingPage* FProcessingPage = nullptr;
+    TWebUpdateForm* FWebUpdate = nullptr;  // the "Life Update" page, from the first activation on
     TBatchRun* FBatchRun = nullptr;
     TPreviewPane* FPreviewPane = nullptr;
     TIconAnalyzerPage* FAnalyzerPage = nullptr;

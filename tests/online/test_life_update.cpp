@@ -1,6 +1,7 @@
 // TkbsLifeUpdate against a server of the test's own on 127.0.0.1, with update programs
 // signed by a key pair made in the test.
 #include "LoopbackHttpServer.h"
+#include "TestSigner.h"
 #include "online/UpdateSignature.h"
 #include "online/kbsLifeUpdate.h"
 #include "util/FileUtils.h"
@@ -13,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <openssl/evp.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,30 +22,6 @@
 inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
 namespace {
-
-// An Ed25519 key pair that lives as long as the test.
-class TTestSigner {
-public:
-    TTestSigner() : FKey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free) {}
-    QByteArray PublicBase64() const {
-        unsigned char Raw[32];
-        size_t Length = sizeof Raw;
-        EVP_PKEY_get_raw_public_key(FKey.get(), Raw, &Length);
-        return QByteArray(reinterpret_cast<const char*>(Raw), int(Length)).toBase64();
-    }
-    QByteArray SignBase64(const QByteArray& Data) const {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> Context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-        unsigned char Signature[64];
-        size_t Length = sizeof Signature;
-        EVP_DigestSignInit(Context.get(), nullptr, nullptr, nullptr, FKey.get());
-        EVP_DigestSign(Context.get(), Signature, &Length, reinterpret_cast<const unsigned char*>(Data.constData()),
-                       size_t(Data.size()));
-        return QByteArray(reinterpret_cast<const char*>(Signature), int(Length)).toBase64();
-    }
-
-private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> FKey;
-};
 
 // An update program that leaves a mark in the folder it was started in.
 const QByteArray UpdateProgram = "#!/bin/sh\necho ran > ran.txt\n";

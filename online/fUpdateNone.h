@@ -1,0 +1,11 @@
+#pragma once
+// "None" panel of the "Life Update" page: no update found, or a failed update.
+#include "online/UpdatePanel.h"
+
+class TUpdateNoneForm : public TUpdatePanel {
+    Q_OBJECT
+public:
+    explicit TUpdateNoneForm(QWidget* Parent);
+    QPushButton* DetailsLink;  // shown only when errors were logged
+    QPushButton* BackButton;
+};

@@ -1,0 +1,12 @@
+#include "online/fUpdateStart.h"
+
+TUpdateStartForm::TUpdateStartForm(QWidget* Parent) : TUpdatePanel(Parent) {
+    setObjectName(QStringLiteral("UpdateStartForm"));
+    AddLabel("Label1", QStringLiteral("Check for Updates"), true);
+    Label2 = AddLabel("Label2", QStringLiteral("Download the latest $AppName updates."));
+    AddLabel("Label3", QStringLiteral("Press \"Check for Updates\" below to look for a newer version."));
+    QHBoxLayout* Row = AddButtonRow();
+    CheckButton = AddButton(Row, "CheckButton", QStringLiteral("Check for Updates"));
+    Row->addStretch();
+    FLayout->addStretch();
+}

@@ -1,0 +1,122 @@
+#pragma once
+// TWebUpdateForm: the "Life Update" page. Runs the update check (automatically after the
+// first show, or on request), downloads a found update, offers the restart that applies
+// it, and keeps a time-stamped log of the run. Handlers only set state; a 250 ms timer
+// turns it into panels, questions and the progress bar.
+#include "online/kbsLifeUpdate.h"
+
+#include <QLabel>
+#include <QList>
+#include <QRecursiveMutex>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class TUpdatePanel;
+class TUpdateStartForm;
+class TUpdateNoneForm;
+class TUpdateInProgressForm;
+class TUpdateRestartForm;
+class TUpdateDebugForm;
+
+class TWebUpdateForm : public QWidget {
+    Q_OBJECT
+public:
+    TWebUpdateForm(QWidget* Owner, const QString& InfoURL);
+    ~TWebUpdateForm() override;
+
+    void StartUpdate();
+    // Re-reads the panel texts after a language change and applies the application name.
+    void RefreshTexts();
+    void SetCurrentPanel(TUpdatePanel* Panel);
+    // Replaces the "$AppName" placeholder of the captions with Name.
+    void ApplyAppName(const QString& Name);
+
+    std::function<void()> OnShowPage;
+    // Asks Yes/No; a message box unless replaced (tests answer by themselves).
+    std::function<bool(const QString& Text)> AskUser;
+    bool AutoMode = false;
+
+    TUpdateStartForm* StartPanel() const { return FStartPanel; }
+    TUpdateNoneForm* NonePanel() const { return FNonePanel; }
+    TUpdateInProgressForm* InProgressPanel() const { return FInProgressPanel; }
+    TUpdateRestartForm* RestartPanel() const { return FRestartPanel; }
+    TUpdateDebugForm* DebugPanel() const { return FDebugPanel; }
+    TUpdatePanel* CurrentPanel() const { return FCurrentPanel; }
+    const QList<TUpdatePanel*>& Panels() const { return FPanels; }
+    const QStringList& UpdateLog() const { return FUpdateLog; }
+    bool Busy() const { return FBusy; }
+    TkbsLifeUpdate* Checker() const { return FChecker.get(); }
+
+private:
+    QLabel* AddTextLabel(const char* Name, const QString& Text);
+    void CreatePanels();
+    void SetPanelTexts(QLabel* HeaderLabel, QLabel* Message1Label, QLabel* Message2Label);
+    void ShowTextPanel(TUpdatePanel* Panel, QLabel* HeaderLabel, QLabel* Message1Label, QLabel* Message2Label);
+    void ShowInProgressPanel();
+    void AddLog(const QString& Text);
+    void SetBusy(bool Value);
+    void StartDownload();
+    void ReplaceAppName();
+
+    void Progress(std::uint32_t Position, std::uint32_t Max);
+    void FetchError(const QString& Text);
+    void CheckDone(bool UpdateAvailable, const QString& URL);
+    void DownloadDone(bool Success);
+    void Timer1Timer();
+
+    QLabel* Label4;  // "$AppName Updates"
+    QLabel* Label5;
+    QLabel* NO_UPDATES_AVAIL_HEADER;
+    QLabel* NO_UPDATES_AVAIL_MSG1;
+    QLabel* NO_UPDATES_AVAIL_MSG2;
+    QLabel* ERROR_UPDATE_HEADER;
+    QLabel* ERROR_UPDATE_MSG1;
+    QLabel* ERROR_UPDATE_MSG2;
+    QLabel* RESTART_UPDATE_HEADER;
+    QLabel* RESTART_UPDATE_MSG1;
+    QLabel* RESTART_UPDATE_MSG2;
+    QLabel* INPROGRESS_UPDATE_HEADER;
+    QLabel* INPROGRESS_UPDATE_MSG1;
+    QLabel* INPROGRESS_UPDATE_MSG2;
+    QLabel* SUCCESS_UPDATE_HEADER;
+    QLabel* NewVersionFound;
+    QLabel* NewVersionFoundQuery;
+
+    TUpdatePanel* FCurrentPanel = nullptr;
+    QString FAppNameOld = QStringLiteral("$AppName");
+    QString FAppNameNew = QStringLiteral("APPNAME");
+    int FErrorCount = 0;
+    QString FPanelHeader, FPanelMessage1, FPanelMessage2;
+    bool FNewVersionPending = false;
+    bool FDownloadDonePending = false;
+    bool FAborted = false;
+    bool FBusy = false;
+    bool FIdleChanged = false;
+    QString FUpdateURL;
+    std::unique_ptr<TkbsLifeUpdate> FChecker;
+    QString FInfoURL;
+    QList<TUpdatePanel*> FPanels;
+    int FProgressMax = 100;
+    int FProgressPercent = 0;
+    QRecursiveMutex FPageLock;
+    QStringList FUpdateLog;
+    QLabel* FHeaderSource = nullptr;
+    QLabel* FMessage1Source = nullptr;
+    QLabel* FMessage2Source = nullptr;
+    QTimer Timer1;
+
+    TUpdateStartForm* FStartPanel = nullptr;
+    TUpdateNoneForm* FNonePanel = nullptr;
+    TUpdateInProgressForm* FInProgressPanel = nullptr;
+    TUpdateRestartForm* FRestartPanel = nullptr;
+    TUpdateDebugForm* FDebugPanel = nullptr;
+};
+
+// Creates the page in Host (once: a second call gives the existing page), and starts the
+// automatic check when AutoCheck is set.
+TWebUpdateForm* ShowWebUpdate(QWidget* Owner, QWidget* Host, const QString& InfoURL, std::function<void()> OnShowPage,
+                              bool AutoCheck, const QString& AppName);
