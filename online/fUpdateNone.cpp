@@ -9,7 +9,8 @@ TUpdateNoneForm::TUpdateNoneForm(QWidget* Parent) : TUpdatePanel(Parent) {
     DetailsLink = AddButton(Row, "DetailsLink", QStringLiteral("Show Details"));
     DetailsLink->setFlat(true);
     DetailsLink->setCursor(Qt::PointingHandCursor);
-    DetailsLink->setStyleSheet(QStringLiteral("QPushButton { color: #1a5fb4; text-decoration: underline; border: none; }"));
+    DetailsLink->setStyleSheet(
+        QStringLiteral("QPushButton { color: #1a5fb4; text-decoration: underline; border: none; }"));
     Row->addStretch();
     BackButton = AddButton(Row, "BackButton", QStringLiteral("Back"));
     FLayout->addStretch();

@@ -38,7 +38,8 @@ TWebUpdateForm::TWebUpdateForm(QWidget* Owner, const QString& InfoURL) : QWidget
 
     // Hidden labels: the translatable texts of the panels.
     NO_UPDATES_AVAIL_HEADER = AddTextLabel("NO_UPDATES_AVAIL_HEADER", QStringLiteral("No Updates available"));
-    NO_UPDATES_AVAIL_MSG1 = AddTextLabel("NO_UPDATES_AVAIL_MSG1", QStringLiteral("There are no new updates available."));
+    NO_UPDATES_AVAIL_MSG1 =
+        AddTextLabel("NO_UPDATES_AVAIL_MSG1", QStringLiteral("There are no new updates available."));
     NO_UPDATES_AVAIL_MSG2 = AddTextLabel("NO_UPDATES_AVAIL_MSG2", QStringLiteral("You have the latest version."));
     ERROR_UPDATE_HEADER = AddTextLabel("ERROR_UPDATE_HEADER", QStringLiteral("Update Failed"));
     ERROR_UPDATE_MSG1 = AddTextLabel("ERROR_UPDATE_MSG1", QStringLiteral("There were some errors while updating."));
@@ -117,8 +118,8 @@ void TWebUpdateForm::SetCurrentPanel(TUpdatePanel* Panel) {
 
 void TWebUpdateForm::ReplaceAppName() {
     for (QLabel* Label : {Label4, FStartPanel->Label2})
-        Label->setText(QString::fromStdString(ReplaceAllText(Label->text().toStdString(), FAppNameOld.toStdString(),
-                                                             FAppNameNew.toStdString(), false)));
+        Label->setText(QString::fromStdString(
+            ReplaceAllText(Label->text().toStdString(), FAppNameOld.toStdString(), FAppNameNew.toStdString(), false)));
 }
 
 void TWebUpdateForm::ApplyAppName(const QString& Name) {
@@ -177,10 +178,11 @@ void TWebUpdateForm::StartUpdate() {
     const TProxyData Proxy = FChecker ? FChecker->Proxy() : TProxyData();
     FChecker = std::make_unique<TkbsLifeUpdate>();
     FChecker->SetProxy(Proxy);
-    FChecker->SetOnProgress([this](TAsyncUrl*, std::uint32_t Position, std::uint32_t Max, bool&) { Progress(Position, Max); });
+    FChecker->SetOnProgress(
+        [this](TAsyncUrl*, std::uint32_t Position, std::uint32_t Max, bool&) { Progress(Position, Max); });
     FChecker->SetOnError([this](TAsyncUrl*, const QString& Text) { FetchError(Text); });
-    FChecker->CheckForUpdate(FInfoURL,
-                             [this](TkbsLifeUpdate*, bool Available, const QString& URL) { CheckDone(Available, URL); });
+    FChecker->CheckForUpdate(
+        FInfoURL, [this](TkbsLifeUpdate*, bool Available, const QString& URL) { CheckDone(Available, URL); });
 }
 
 void TWebUpdateForm::Progress(std::uint32_t Position, std::uint32_t Max) {

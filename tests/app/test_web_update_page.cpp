@@ -17,8 +17,8 @@ TEST(WebUpdatePage, ShippedGermanCoversEveryTextOfThePageAndItsPanels) {
     ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
     QWidget Host;
     // Created but never checking: no automatic check, and no address that could be reached.
-    TWebUpdateForm* Page = ShowWebUpdate(&Host, &Host, QStringLiteral("http://127.0.0.1:9/none"), {}, false,
-                                         QStringLiteral("Tessora"));
+    TWebUpdateForm* Page =
+        ShowWebUpdate(&Host, &Host, QStringLiteral("http://127.0.0.1:9/none"), {}, false, QStringLiteral("Tessora"));
     TLanguageManager Manager;
     QList<QWidget*> Forms = {Page};
     for (TUpdatePanel* Panel : Page->Panels()) Forms << Panel;
@@ -44,8 +44,8 @@ TEST(WebUpdatePage, ShippedGermanCoversEveryTextOfThePageAndItsPanels) {
 
 TEST(WebUpdatePage, AFreshTranslationGetsTheApplicationNameAgain) {
     QWidget Host;
-    TWebUpdateForm* Page = ShowWebUpdate(&Host, &Host, QStringLiteral("http://127.0.0.1:9/none"), {}, false,
-                                         QStringLiteral("Tessora"));
+    TWebUpdateForm* Page =
+        ShowWebUpdate(&Host, &Host, QStringLiteral("http://127.0.0.1:9/none"), {}, false, QStringLiteral("Tessora"));
     auto* Title = Page->findChild<QLabel*>(QStringLiteral("Label4"));
     Title->setText(QStringLiteral("$AppName-Aktualisierungen"));  // as a language switch leaves it
     Page->StartPanel()->Label2->setText(QStringLiteral("Laden Sie die neuesten $AppName-Aktualisierungen herunter."));

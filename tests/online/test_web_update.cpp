@@ -39,20 +39,20 @@ protected:
         SetUpdatePublicKey({});
     }
     void OfferVersion(const QByteArray& Version) {
-        Server.Serve("/update.inf", "[update]\nnewversion=" + Version + "\nupdateurl=" +
-                                        Server.Url("/program").toLatin1() + "\nsha256=" + Sha256Hex(Program) +
-                                        "\nsignature=" + Signer.SignBase64(Program) + "\n");
+        Server.Serve("/update.inf",
+                     "[update]\nnewversion=" + Version + "\nupdateurl=" + Server.Url("/program").toLatin1() +
+                         "\nsha256=" + Sha256Hex(Program) + "\nsignature=" + Signer.SignBase64(Program) + "\n");
     }
     TWebUpdateForm* Show(bool AutoCheck) {
-        return ShowWebUpdate(&Host, &Host, Server.Url("/update.inf"), [this] { ++PageShown; }, AutoCheck,
-                             QStringLiteral("Tessora"));
+        return ShowWebUpdate(
+            &Host, &Host, Server.Url("/update.inf"), [this] { ++PageShown; }, AutoCheck, QStringLiteral("Tessora"));
     }
     // Waits until Panel is the one the page shows.
     static bool Showing(TWebUpdateForm* Page, TUpdatePanel* Panel) {
-        const bool Shown =
-            QTest::qWaitFor([&] { return Page->CurrentPanel() == Panel && Panel->isVisible(); }, 10000);
-        if (!Shown) ADD_FAILURE() << "showing " << Page->CurrentPanel()->objectName().toStdString() << ", log "
-                                  << Page->UpdateLog().join(" | ").toStdString();
+        const bool Shown = QTest::qWaitFor([&] { return Page->CurrentPanel() == Panel && Panel->isVisible(); }, 10000);
+        if (!Shown)
+            ADD_FAILURE() << "showing " << Page->CurrentPanel()->objectName().toStdString() << ", log "
+                          << Page->UpdateLog().join(" | ").toStdString();
         return Shown;
     }
     static QStringList LogTexts(TWebUpdateForm* Page) {
