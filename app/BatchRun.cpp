@@ -2,6 +2,7 @@
 
 #include "IconOptionsPage.h"
 #include "ProcessingPage.h"
+#include "WaitCursor.h"
 #include "WarningBox.h"
 #include "engine/ConvertProgress.h"
 #include "util/FileUtils.h"
@@ -18,18 +19,7 @@
 #include <map>
 #include <vector>
 
-namespace {
-
-// The hourglass for the length of a run, also when it ends by an error.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     TConvertSettings Settings;

@@ -319,6 +319,21 @@ QPixmap AboutBackground(qreal Dpr) {
 
 QImage AboutDragMask() { return DragMaskImage(AboutSize, QRect(0, 0, AboutSize.width(), 90), QRect()); }
 
+QPixmap DialogBackground(QSize Size, int TitleHeight, qreal DevicePixelRatio) {
+    QPixmap Pixmap(Size * DevicePixelRatio);
+    Pixmap.setDevicePixelRatio(DevicePixelRatio);
+    Pixmap.fill(Page);
+    QPainter Painter(&Pixmap);
+    Painter.fillRect(QRect(0, 0, Size.width(), TitleHeight), Sidebar);
+    Painter.setPen(QColor(0xdf, 0xe5, 0xee));
+    Painter.drawLine(0, TitleHeight, Size.width(), TitleHeight);
+    return Pixmap;
+}
+
+QImage DialogDragMask(QSize Size, int TitleHeight) {
+    return DragMaskImage(Size, QRect(0, 0, Size.width(), TitleHeight), QRect());
+}
+
 QIcon Glyph(TGlyph Which, const QColor& Color, int LogicalSize) {
     QIcon Icon;
     for (const qreal Dpr : {1.0, 2.0}) {

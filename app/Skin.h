@@ -46,6 +46,11 @@ QPixmap SplashPicture(qreal DevicePixelRatio);
 QPixmap AboutBackground(qreal DevicePixelRatio);
 QImage AboutDragMask();
 
+// A plain dialog of Size: the page colour under a dark title band TitleHeight high, and its
+// drag mask (black where a press drags the window: the title band).
+QPixmap DialogBackground(QSize Size, int TitleHeight, qreal DevicePixelRatio);
+QImage DialogDragMask(QSize Size, int TitleHeight);
+
 enum class TGlyph {
     gMinimize,
     gClose,

@@ -31,22 +31,6 @@ namespace {
 constexpr QSize DialogSize{680, 460};
 constexpr int TitleHeight = 40;
 
-QPixmap Background(qreal Dpr) {
-    QPixmap Pixmap(DialogSize * Dpr);
-    Pixmap.setDevicePixelRatio(Dpr);
-    Pixmap.fill(Skin::Page);
-    QPainter Painter(&Pixmap);
-    Painter.fillRect(QRect(0, 0, DialogSize.width(), TitleHeight), Skin::Sidebar);
-    return Pixmap;
-}
-
-QImage DragMask() {
-    QImage Mask(DialogSize, QImage::Format_RGB32);
-    Mask.fill(Qt::white);
-    QPainter(&Mask).fillRect(QRect(0, 0, DialogSize.width(), TitleHeight), Qt::black);
-    return Mask;
-}
-
 qsizetype LastSeparator(const QString& FileName) {
     return std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QDir::separator()));
 }
@@ -187,7 +171,7 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
     connect(Escape, &QShortcut::activated, this, &QWidget::close);
 
     auto* Drag = new TkbsFormDrag(this);
-    Drag->SetMask(DragMask());
+    Drag->SetMask(Skin::DialogDragMask(DialogSize, TitleHeight));
     Drag->SetActive(true);
 
     SelectFolder(QDir::homePath());
@@ -299,7 +283,8 @@ void TImagesFromFolderForm::closeEvent(QCloseEvent* Event) {
 
 void TImagesFromFolderForm::paintEvent(QPaintEvent* /*Event*/) {
     const qreal Dpr = devicePixelRatioF();
-    if (FBackground.isNull() || !qFuzzyCompare(FBackground.devicePixelRatio(), Dpr)) FBackground = Background(Dpr);
+    if (FBackground.isNull() || !qFuzzyCompare(FBackground.devicePixelRatio(), Dpr))
+        FBackground = Skin::DialogBackground(DialogSize, TitleHeight, Dpr);
     QPainter(this).drawPixmap(0, 0, FBackground);
 }
 

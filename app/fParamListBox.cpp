@@ -19,25 +19,6 @@ namespace {
 constexpr QSize DialogSize{380, 330};
 constexpr int TitleHeight = 40;
 
-QPixmap Background(qreal Dpr) {
-    QPixmap Pixmap(DialogSize * Dpr);
-    Pixmap.setDevicePixelRatio(Dpr);
-    Pixmap.fill(Skin::Page);
-    QPainter Painter(&Pixmap);
-    Painter.fillRect(QRect(0, 0, DialogSize.width(), TitleHeight), Skin::Sidebar);
-    Painter.setPen(QColor(0xdf, 0xe5, 0xee));
-    Painter.drawLine(0, TitleHeight, DialogSize.width(), TitleHeight);
-    return Pixmap;
-}
-
-// Black where a press drags the window: the title band.
-QImage DragMask() {
-    QImage Mask(DialogSize, QImage::Format_RGB32);
-    Mask.fill(Qt::white);
-    QPainter(&Mask).fillRect(QRect(0, 0, DialogSize.width(), TitleHeight), Qt::black);
-    return Mask;
-}
-
 QString Normalised(QString Text) {
     Text.remove(QLatin1Char(' '));
     return Text.toLower();
@@ -51,7 +32,7 @@ TParamListBox::TParamListBox(QWidget* Owner, TFadeClock Clock)
     setWindowTitle(tr("Edit List"));
     setFixedSize(DialogSize);
     setMask(Skin::Outline(DialogSize));
-    Image6 = Background(devicePixelRatioF());
+    Image6 = Skin::DialogBackground(DialogSize, TitleHeight, devicePixelRatioF());
 
     auto* Title = new QLabel(tr("Edit List"), this);
     Title->setObjectName(QStringLiteral("Label1"));
@@ -111,7 +92,7 @@ TParamListBox::TParamListBox(QWidget* Owner, TFadeClock Clock)
     ListBox1->installEventFilter(this);
 
     FDrag = new TkbsFormDrag(this);
-    FDrag->SetMask(DragMask());
+    FDrag->SetMask(Skin::DialogDragMask(DialogSize, TitleHeight));
     // Frameless: the title band is the only way to move the dialog.
     FDrag->SetActive(true);
     if (Owner) move(Owner->geometry().center() - rect().center());
@@ -173,7 +154,7 @@ void TParamListBox::done(int Result) {
 
 void TParamListBox::paintEvent(QPaintEvent* /*Event*/) {
     const qreal Dpr = devicePixelRatioF();
-    if (!qFuzzyCompare(Image6.devicePixelRatio(), Dpr)) Image6 = Background(Dpr);
+    if (!qFuzzyCompare(Image6.devicePixelRatio(), Dpr)) Image6 = Skin::DialogBackground(DialogSize, TitleHeight, Dpr);
     QPainter(this).drawPixmap(0, 0, Image6);
 }
 

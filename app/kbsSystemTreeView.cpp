@@ -1,5 +1,6 @@
 #include "kbsSystemTreeView.h"
 
+#include "WaitCursor.h"
 #include "fParamListBox.h"
 #include "util/FileUtils.h"
 #include "util/FolderScan.h"
@@ -33,15 +34,6 @@
 namespace {
 
 const char* const HeaderProperty = "columnFileFolderName";
-
-// Shows the wait cursor for the life of the object.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // Whether the file system stores Path compressed (where it can tell).
 bool IsCompressedPath(const QString& Path) {
