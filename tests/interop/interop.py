@@ -121,9 +121,9 @@ def compare(entry, image):
         return None
     transparency = colour = 0
     for ours, theirs, m in zip(entry.rgba, image.convert("RGBA").getdata(), entry.mask):
-        if m:
+        if m and ours[3] == 0:
             transparency += theirs[3] != 0
-        elif theirs[3] == 0:
+        elif theirs[3] == 0 and ours[3] != 0:
             transparency += 1
         elif ours[3] == 255 and theirs[3] == 255:
             colour += max(abs(a - b) for a, b in zip(ours[:3], theirs[:3])) > 1
@@ -253,7 +253,7 @@ def compare_windows(entry, drawn):
         return None
     transparency = colour = 0
     for ours, m, (over_black, over_white) in zip(entry.rgba, entry.mask, drawn[2]):
-        if m:
+        if m and ours[3] == 0:  # a soft-alpha pixel under the mask is drawn by its alpha
             transparency += over_black != 0 or over_white != 0xFFFFFF
             continue
         a = ours[3] / 255.0
