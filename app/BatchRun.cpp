@@ -10,16 +10,21 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QProgressBar>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
+#include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
-namespace {}  // namespace
 
 TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     TConvertSettings Settings;
@@ -39,10 +44,12 @@ TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
 
 TBatchRun::TBatchRun(TIconOptionsPage& Options, TProcessingPage& Display, QWidget* DialogParent, QObject* Parent)
     : QObject(Parent), FOptions(Options), FDisplay(Display), FDialogParent(DialogParent),
-      FLogFileName(QString::fromStdString(GetWritableAppFolder() + "progressLog.txt")), FWarningBox(ShowWarningBox) {}
+      FLogFileName(QString::fromStdString(GetWritableAppFolder() + "progressLog.txt")), FWarningBox(ShowWarningBox) {
+    connect(&FDisplay, &TProcessingPage::StopClicked, this, &TBatchRun::StopRun);
+}
 
 bool TBatchRun::RunConversion(const QStringList& Files) {
-    // Reports let events through, so a click could try to start a run inside this one.
+    // The run waits in an event loop, so a click could try to start a run inside this one.
     if (FRunning) return false;
     FRunning = true;
     emit RunningChanged(true);
@@ -53,9 +60,11 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
     FDisplay.BeginRunDisplay();
     FDisplay.SetSourceCount(int(Files.size()));
     FSkippedFiles.clear();
+    FLastRunStopped = false;
     bool OriginalFolder = true;
     {
-        TWaitCursor Hourglass;
+        // The window stays usable during a run ("Stop"), so the busy cursor, not the hourglass.
+        TWaitCursor Busy(Qt::BusyCursor);
         const TConvertSettings Settings = ReadConvertSettings(FOptions);
         OriginalFolder = FOptions.OriginalFolderChosen();
         FDisplay.SetOutputFolder(QDir::toNativeSeparators(QString::fromStdString(Settings.OutputFolder)));
@@ -63,26 +72,28 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
         std::vector<std::string> FileNames;
         FileNames.reserve(std::size_t(Files.size()));
         for (const QString& File : Files) FileNames.push_back(File.toStdString());
-        TTessoraConverter Converter(
-            FileNames, [this](const TConvertReport& Report) { ConversionProgress(Report); }, Settings);
+        TTessoraConverter Converter(FileNames, {}, Settings);
         // An icon file that could not be written leaves its source unconverted.
         std::map<std::string, std::string> WriteFailures;
-        Converter.SetOnWarning([this, &Converter, &WriteFailures](const std::string& Message) {
-            WriteFailures.try_emplace(Converter.CurrentFile(), Message);
-            ShowWarning(Message);
-        });
-        try {
-            Converter.Run();
-        } catch (const std::exception& Error) {
-            ShowWarning(Error.what());
+        FConverter = &Converter;
+        const std::string Error = RunOnWorker(Converter, WriteFailures);
+        FConverter = nullptr;
+        if (!Error.empty()) {
+            ShowWarning(Error);
             // The file the error ended the run in was not converted.
             if (std::size_t(Converter.FilesDone()) < FileNames.size())
-                WriteFailures.try_emplace(FileNames[std::size_t(Converter.FilesDone())], Error.what());
+                WriteFailures.try_emplace(FileNames[std::size_t(Converter.FilesDone())], Error);
         }
         FSkippedFiles = Converter.SkippedFiles();
+        FLastRunStopped = Converter.Stopped();
+        if (FLastRunStopped)
+            AppendLineToFile("Stopped by the user after " + std::to_string(Converter.FilesDone()) + " of " +
+                                 std::to_string(FileNames.size()) + " files.",
+                             FLogFileName.toStdString());
         ShowRunResult(FileNames, Converter.FilesDone(), WriteFailures);
     }
     FDisplay.EndRunDisplay(OriginalFolder);
+    if (FLastRunStopped) FDisplay.ShowRunStopped();
 
     FRunning = false;
     emit RunningChanged(false);
@@ -101,7 +112,53 @@ void TBatchRun::ConversionProgress(const TConvertReport& Report) {
     // The bar never moves backwards within a run.
     const int Position = int(std::trunc(Percent));
     if (FDisplay.ProgressBar()->value() < Position) FDisplay.ProgressBar()->setValue(Position);
-    QCoreApplication::processEvents();
+}
+
+std::string TBatchRun::RunOnWorker(TTessoraConverter& Converter, std::map<std::string, std::string>& WriteFailures) {
+    // The worker waits for each report and warning to be handled here, so the log, the
+    // counters and the warning boxes keep the converter's order and pace.
+    Converter.SetOnProgress([this](const TConvertReport& Report) {
+        QMetaObject::invokeMethod(
+            this, [&] { ConversionProgress(Report); }, Qt::BlockingQueuedConnection);
+    });
+    Converter.SetOnWarning([&, this](const std::string& Message) {
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                WriteFailures.try_emplace(Converter.CurrentFile(), Message);
+                ShowWarning(Message);
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    std::string Error;
+    std::unique_ptr<QThread> Worker(QThread::create([&] {
+        try {
+            Converter.Run();
+        } catch (const std::bad_alloc&) {
+            Error = "Not enough memory to convert the image.";
+        } catch (const std::exception& E) {
+            Error = E.what();
+        } catch (...) {
+            Error = "Unknown error.";
+        }
+    }));
+    QEventLoop Loop;
+    connect(Worker.get(), &QThread::finished, &Loop, &QEventLoop::quit);
+    Worker->start();
+    Loop.exec();
+    // The loop also ends when the application quits: the worker then stops after its file,
+    // and its reports still need this thread until it has.
+    while (!Worker->wait(QDeadlineTimer(20))) {
+        Converter.RequestStop();
+        QCoreApplication::processEvents();
+    }
+    return Error;
+}
+
+void TBatchRun::StopRun() {
+    if (!FConverter) return;
+    FConverter->RequestStop();
+    FDisplay.SetStopPending();
 }
 
 void TBatchRun::ShowRunResult(const std::vector<std::string>& FileNames, std::int32_t FilesDone,

@@ -1,11 +1,12 @@
 #pragma once
 // One conversion run of the main window: reads the options when it starts, runs one
-// TTessoraConverter over the files on the UI thread, and turns its progress reports into
-// the Processing page's counters, the progress bar and lines of the progress log.
+// TTessoraConverter over the files on a worker thread while the call waits in a local event
+// loop, and turns its progress reports into the Processing page's counters, the progress bar
+// and lines of the progress log, on the UI thread and in the converter's order.
 //
-// The window stays usable during a run (each report lets pending events through); a run
-// started while another is going is refused, and Running() tells the window to disable
-// what would start one.
+// The window stays usable during a run (it repaints and moves while a large picture loads);
+// a run started while another is going is refused, and Running() tells the window to disable
+// what would start one. StopRun (the page's "Stop") ends a run after its current file.
 #include "engine/clTessora.h"
 #include "engine/gTessoraTypes.h"
 
@@ -45,6 +46,12 @@ public:
     // Files the last run skipped (missing or unreadable), each with the reason.
     const std::vector<TSkippedFile>& SkippedFiles() const { return FSkippedFiles; }
 
+    // Asks the run going on to end after the file being converted; the icons already written
+    // stay. Nothing happens outside a run.
+    void StopRun();
+    // True when the last run was ended by StopRun.
+    bool LastRunStopped() const { return FLastRunStopped; }
+
     // progressLog.txt in the writable program folder unless changed.
     const QString& LogFileName() const { return FLogFileName; }
     void SetLogFileName(const QString& FileName) { FLogFileName = FileName; }
@@ -59,6 +66,10 @@ private:
     // Hands the Processing page the count of converted files and the list of the others.
     void ShowRunResult(const std::vector<std::string>& FileNames, std::int32_t FilesDone,
                        const std::map<std::string, std::string>& WriteFailures);
+    // Runs Converter on a worker thread; its reports and warnings are handled here, in order.
+    // Returns the message of an error that ended the run, or empty. A source whose icon file
+    // could not be written gets the writer's message in WriteFailures.
+    std::string RunOnWorker(TTessoraConverter& Converter, std::map<std::string, std::string>& WriteFailures);
 
     TIconOptionsPage& FOptions;
     TProcessingPage& FDisplay;
@@ -67,5 +78,7 @@ private:
     TWarningBox FWarningBox;
     QElapsedTimer FRunClock;
     std::vector<TSkippedFile> FSkippedFiles;
+    TTessoraConverter* FConverter = nullptr;  // the run going on
     bool FRunning = false;
+    bool FLastRunStopped = false;
 };

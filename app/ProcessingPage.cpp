@@ -89,6 +89,7 @@ TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::mak
     ui->Label19->installEventFilter(new TClickFilter(ui->Label19, OpenOutputFolder));
     connect(ui->JvXPButton1, &QPushButton::clicked, this, OpenOutputFolder);
     connect(ui->cxButton4, &QPushButton::clicked, this, &TProcessingPage::ProcessImagesClicked);
+    connect(ui->btnStopRun, &QPushButton::clicked, this, &TProcessingPage::StopClicked);
 
     // Beside the result count: how many files were not converted, and a link to the list.
     SkippedCount = new QLabel(ui->Label15->parentWidget());
@@ -134,11 +135,19 @@ void TProcessingPage::BeginRunDisplay() {
     for (QWidget* Result : std::initializer_list<QWidget*>{ui->Label18, ui->Label19, ui->JvXPButton1}) Result->hide();
     ui->Label21->show();
     ui->Label22->show();
+    ui->lblRunStopped->hide();
+    ui->btnStopRun->setEnabled(true);
+    ui->btnStopRun->show();
 }
+
+void TProcessingPage::SetStopPending() { ui->btnStopRun->setEnabled(false); }
+
+void TProcessingPage::ShowRunStopped() { ui->lblRunStopped->show(); }
 
 void TProcessingPage::EndRunDisplay(bool OriginalFolder) {
     ui->Label21->hide();
     ui->Label22->hide();
+    ui->btnStopRun->hide();
     ui->Gauge1->hide();
     ui->JvGIFAnimator1->Stop();
     ui->JvGIFAnimator1->hide();

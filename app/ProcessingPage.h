@@ -4,7 +4,8 @@
 //
 // Integration (main window): create the page as the only child of tsProcessing, register
 // it with TLanguageManager::AddForm. TBatchRun drives it through BeginRunDisplay, the
-// setters and EndRunDisplay. ProcessImagesClicked is the hidden "Process Image(s)" button.
+// setters and EndRunDisplay. ProcessImagesClicked is the hidden "Process Image(s)" button;
+// StopClicked is "Stop", shown while a run goes on.
 #include <QString>
 #include <QWidget>
 
@@ -45,6 +46,10 @@ public:
     void BeginRunDisplay();
     // Shows the result; OriginalFolder: the icons went next to their sources.
     void EndRunDisplay(bool OriginalFolder);
+    // After EndRunDisplay: says that the user ended the run early.
+    void ShowRunStopped();
+    // The stop was asked for: the button waits for the file being converted.
+    void SetStopPending();
 
     void SetSourceCount(int Count);
     void SetProcessedCount(int Count);
@@ -69,6 +74,8 @@ public:
 signals:
     void StatusHint(const QString& Text);
     void ProcessImagesClicked();
+    // "Stop" during a run.
+    void StopClicked();
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

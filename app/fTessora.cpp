@@ -234,6 +234,8 @@ void TTessoraMainForm::ConvertQueue() {
 
 void TTessoraMainForm::RunConversion(const QStringList& Files) { FBatchRun->RunConversion(Files); }
 
+void TTessoraMainForm::StopConversion() { FBatchRun->StopRun(); }
+
 void TTessoraMainForm::BeginRunDisplay() { FProcessingPage->BeginRunDisplay(); }
 
 void TTessoraMainForm::EndRunDisplay() { FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen()); }

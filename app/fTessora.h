@@ -70,6 +70,9 @@ public:
     void QuickConvert();
     void ConvertQueue();
     void RunConversion(const QStringList& Files);
+    // Ends the run going on after its current file (the Processing page's "Stop"; the Icon
+    // Wizard's processing page uses it too).
+    void StopConversion();
     void BeginRunDisplay();
     void EndRunDisplay();
     // Ticks "Put all Incons into one File" when no output kind is ticked.

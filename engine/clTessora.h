@@ -82,6 +82,8 @@ public:
 
     const TConvertSettings& Settings() const { return FSettings; }
 
+    // Replaces the progress callback (before Run).
+    void SetOnProgress(TConvertProgressEvent OnProgress) { FOnProgress = std::move(OnProgress); }
     // Without a handler, icon-writer errors are printed on stderr.
     void SetOnWarning(TWarningEvent OnWarning) { FOnWarning = std::move(OnWarning); }
 

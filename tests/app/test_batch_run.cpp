@@ -30,12 +30,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -134,6 +137,53 @@ TEST_F(BatchRunTest, OneFileOneSizeOneDepthLogsSixLinesAndShowsTheResult) {
     // The log grows over runs.
     ASSERT_TRUE(Run.RunConversion({Source}));
     EXPECT_EQ(ReadLines(Run.LogFileName()).size(), 12);
+}
+
+TEST_F(BatchRunTest, StopEndsTheRunAfterTheCurrentFileAndSaysSo) {
+    SetOptions(&Root, {"CheckBox4"}, {"cxCheckBox6"}, true, false, QString());
+    const QStringList Files = {MakePng(Dir.path(), "a.png", QSize(8, 8)), MakePng(Dir.path(), "b.png", QSize(8, 8)),
+                               MakePng(Dir.path(), "c.png", QSize(8, 8))};
+    auto* Stop = Child<QPushButton>(&Root, "btnStopRun");
+    // The user clicks "Stop" while the first file is being converted.
+    QObject::connect(Display->ProgressBar(), &QProgressBar::valueChanged, Stop, [Stop] {
+        if (Stop->isVisible() && Stop->isEnabled()) QTest::mouseClick(Stop, Qt::LeftButton);
+    });
+    Root.show();
+    ASSERT_TRUE(Run.RunConversion(Files));
+
+    EXPECT_TRUE(Run.LastRunStopped());
+    EXPECT_TRUE(QFile::exists(Dir.filePath("a.ico")));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("b.ico")));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("c.ico")));
+    EXPECT_EQ(ReadLines(Run.LogFileName()).last(), "Stopped by the user after 1 of 3 files.");
+    EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "1");
+    EXPECT_EQ(Child<QLabel>(&Root, "Label5")->text(), "3");
+    EXPECT_TRUE(Shown(&Root, "lblRunStopped"));
+    EXPECT_FALSE(Shown(&Root, "btnStopRun"));
+
+    // The next run goes to its end and no longer says it was stopped.
+    QObject::disconnect(Display->ProgressBar(), nullptr, Stop, nullptr);
+    ASSERT_TRUE(Run.RunConversion(Files));
+    EXPECT_FALSE(Run.LastRunStopped());
+    EXPECT_TRUE(QFile::exists(Dir.filePath("c.ico")));
+    EXPECT_FALSE(Shown(&Root, "lblRunStopped"));
+    Run.StopRun();  // outside a run: nothing happens
+}
+
+TEST_F(BatchRunTest, TheWindowKeepsHandlingEventsWhileAPictureConverts) {
+    SetOptions(&Root, {"CheckBox2", "CheckBox3", "CheckBox4"}, {"cxCheckBox5", "cxCheckBox6"}, true, false, QString());
+    const QString Source = MakePng(Dir.path(), "large.png", QSize(2400, 2400));
+    int Ticks = 0;
+    QTimer Clock;
+    Clock.setInterval(1);
+    QObject::connect(&Clock, &QTimer::timeout, &Clock, [&] { ++Ticks; });
+    QObject::connect(&Run, &TBatchRun::RunningChanged, &Clock, [&](bool Running) {
+        if (Running) Clock.start();
+    });
+    ASSERT_TRUE(Run.RunConversion({Source}));
+    Clock.stop();
+    // A run on the UI thread would let timers fire only at its reports.
+    EXPECT_GT(Ticks, ReadLines(Run.LogFileName()).size() + 5);
 }
 
 TEST_F(BatchRunTest, EmptyDestinationWritesBesideTheSourceButShowsTheDestinationHints) {
