@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-
 TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     TConvertSettings Settings;
     Settings.Depths = Options.GetColorDepths();
