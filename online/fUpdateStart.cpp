@@ -7,6 +7,7 @@ TUpdateStartForm::TUpdateStartForm(QWidget* Parent) : TUpdatePanel(Parent) {
     AddLabel("Label3", QStringLiteral("Press \"Check for Updates\" below to look for a newer version."));
     QHBoxLayout* Row = AddButtonRow();
     CheckButton = AddButton(Row, "CheckButton", QStringLiteral("Check for Updates"));
+    ConfigureButton = AddButton(Row, "ConfigureButton", QStringLiteral("Configure"));
     Row->addStretch();
     FLayout->addStretch();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Start panel of the "Life Update" page: the check button.
+// Start panel of the "Life Update" page: the check button and the proxy settings button.
 #include "online/UpdatePanel.h"
 
 class TUpdateStartForm : public TUpdatePanel {
@@ -8,4 +8,5 @@ public:
     explicit TUpdateStartForm(QWidget* Parent);
     QLabel* Label2;  // "Download the latest $AppName updates."
     QPushButton* CheckButton;
+    QPushButton* ConfigureButton;  // shows the proxy panel
 };

@@ -3,6 +3,7 @@
 #include "online/fUpdateDebug.h"
 #include "online/fUpdateInProgress.h"
 #include "online/fUpdateNone.h"
+#include "online/fUpdateProxy.h"
 #include "online/fUpdateRestart.h"
 #include "online/fUpdateStart.h"
 #include "util/TextUtils.h"
@@ -11,12 +12,15 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QSettings>
 #include <QTime>
 #include <QVBoxLayout>
 
 #include <cmath>
 
-TWebUpdateForm::TWebUpdateForm(QWidget* Owner, const QString& InfoURL) : QWidget(Owner), FInfoURL(InfoURL) {
+TWebUpdateForm::TWebUpdateForm(QWidget* Owner, const QString& InfoURL, std::shared_ptr<TPasswordStore> PasswordStore)
+    : QWidget(Owner), FInfoURL(InfoURL), FPasswordStore(std::move(PasswordStore)) {
+    if (!FPasswordStore) FPasswordStore = NewKeychainPasswordStore();
     setObjectName(QStringLiteral("WebUpdateForm"));
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(12, 12, 12, 0);
@@ -57,13 +61,14 @@ TWebUpdateForm::TWebUpdateForm(QWidget* Owner, const QString& InfoURL) : QWidget
     NewVersionFoundQuery =
         AddTextLabel("NewVersionFoundQuery", QStringLiteral("Do you wish to Proceed with automatic Update?"));
 
-    CreatePanels();
-    for (TUpdatePanel* Panel : FPanels) Layout->addWidget(Panel, 1);
-
     AskUser = [this](const QString& Text) {
         return QMessageBox::question(this, QStringLiteral("Tessora"), Text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
+    InformUser = [this](const QString& Text) { QMessageBox::information(this, QStringLiteral("Tessora"), Text); };
+    CreatePanels();
+    for (TUpdatePanel* Panel : FPanels) Layout->addWidget(Panel, 1);
+
     Timer1.setInterval(250);
     connect(&Timer1, &QTimer::timeout, this, &TWebUpdateForm::Timer1Timer);
     Timer1.start();
@@ -80,18 +85,30 @@ QLabel* TWebUpdateForm::AddTextLabel(const char* Name, const QString& Text) {
 
 void TWebUpdateForm::CreatePanels() {
     FPanels.clear();
+    FChecker = std::make_unique<TkbsLifeUpdate>();
     FStartPanel = new TUpdateStartForm(this);
     FRestartPanel = new TUpdateRestartForm(this);
     FNonePanel = new TUpdateNoneForm(this);
     FInProgressPanel = new TUpdateInProgressForm(this);
+    FProxyPanel = new TUpdateProxyForm(this);
+    LoadProxy();
     FDebugPanel = new TUpdateDebugForm(this);
-    FPanels = {FStartPanel, FRestartPanel, FNonePanel, FInProgressPanel, FDebugPanel};
-    FChecker = std::make_unique<TkbsLifeUpdate>();
+    FPanels = {FStartPanel, FRestartPanel, FNonePanel, FInProgressPanel, FProxyPanel, FDebugPanel};
 
     connect(FStartPanel->CheckButton, &QPushButton::clicked, this, [this] {
         FStartPanel->CheckButton->setEnabled(false);
+        FStartPanel->ConfigureButton->setEnabled(false);
         AutoMode = false;
         StartUpdate();
+    });
+    connect(FStartPanel->ConfigureButton, &QPushButton::clicked, this, [this] { SetCurrentPanel(FProxyPanel); });
+    connect(FProxyPanel->SaveButton, &QPushButton::clicked, this, [this] {
+        SaveProxy();
+        SetCurrentPanel(FStartPanel);
+    });
+    connect(FProxyPanel->CancelButton, &QPushButton::clicked, this, [this] {
+        FProxyPanel->SetFields(FChecker->Proxy());
+        SetCurrentPanel(FStartPanel);
     });
     connect(FNonePanel->BackButton, &QPushButton::clicked, this, [this] { SetCurrentPanel(FStartPanel); });
     connect(FNonePanel->DetailsLink, &QPushButton::clicked, this, [this] { SetCurrentPanel(FDebugPanel); });
@@ -116,6 +133,26 @@ void TWebUpdateForm::SetCurrentPanel(TUpdatePanel* Panel) {
     if (Panel == FStartPanel) FIdleChanged = true;
 }
 
+void TWebUpdateForm::LoadProxy() {
+    QSettings Settings(QStringLiteral("Kestrelbay"), QStringLiteral("Freshvane"));
+    const TProxyStorage Stored = LoadProxySettings(Settings, *FPasswordStore);
+    FProxyPanel->SetFields(Stored.Proxy);
+    FProxyPanel->ShowPasswordNote(TUpdateProxyForm::TPasswordNote::pnNotRead, Stored.PasswordProblem);
+    FChecker->SetProxy(FProxyPanel->Fields());
+}
+
+void TWebUpdateForm::SaveProxy() {
+    FChecker->SetProxy(FProxyPanel->Fields());
+    QSettings Settings(QStringLiteral("Kestrelbay"), QStringLiteral("Freshvane"));
+    const TProxyStorage Saved = SaveProxySettings(Settings, *FPasswordStore, FChecker->Proxy());
+    // Whatever could not be stored still holds for the checks of this run.
+    FProxyPanel->ShowPasswordNote(TUpdateProxyForm::TPasswordNote::pnNotSaved, Saved.PasswordProblem);
+    QStringList Problems;
+    if (!Saved.SettingsWritten) Problems << FProxyPanel->LABEL_SETTINGS_NOT_SAVED->text();
+    if (!Saved.PasswordProblem.isEmpty()) Problems << FProxyPanel->PasswordNote->text();
+    if (!Problems.isEmpty()) InformUser(Problems.join(QStringLiteral("\n\n")));
+}
+
 void TWebUpdateForm::ReplaceAppName() {
     for (QLabel* Label : {Label4, FStartPanel->Label2})
         Label->setText(QString::fromStdString(
@@ -135,6 +172,7 @@ void TWebUpdateForm::RefreshTexts() {
     FAppNameOld = QStringLiteral("$AppName");
     ReplaceAppName();
     if (FCurrentPanel) FCurrentPanel->ShowTexts(FPanelHeader, FPanelMessage1, FPanelMessage2);
+    FProxyPanel->RefreshTexts();
 }
 
 void TWebUpdateForm::SetPanelTexts(QLabel* HeaderLabel, QLabel* Message1Label, QLabel* Message2Label) {
@@ -284,14 +322,15 @@ void TWebUpdateForm::Timer1Timer() {
         if (FIdleChanged) {
             FIdleChanged = false;
             FStartPanel->CheckButton->setEnabled(!FBusy);
+            FStartPanel->ConfigureButton->setEnabled(!FBusy);
         }
     }
 }
 
 TWebUpdateForm* ShowWebUpdate(QWidget* Owner, QWidget* Host, const QString& InfoURL, std::function<void()> OnShowPage,
-                              bool AutoCheck, const QString& AppName) {
+                              bool AutoCheck, const QString& AppName, std::shared_ptr<TPasswordStore> PasswordStore) {
     if (auto* Existing = Host->findChild<TWebUpdateForm*>(QString(), Qt::FindDirectChildrenOnly)) return Existing;
-    auto* Page = new TWebUpdateForm(Owner, InfoURL);
+    auto* Page = new TWebUpdateForm(Owner, InfoURL, std::move(PasswordStore));
     Page->setParent(Host);
     auto* Layout = Host->layout() ? Host->layout() : new QVBoxLayout(Host);
     Layout->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 // first show, or on request), downloads a found update, offers the restart that applies
 // it, and keeps a time-stamped log of the run. Handlers only set state; a 250 ms timer
 // turns it into panels, questions and the progress bar.
+#include "online/ProxySettings.h"
 #include "online/kbsLifeUpdate.h"
 
 #include <QLabel>
@@ -21,11 +22,13 @@ class TUpdateNoneForm;
 class TUpdateInProgressForm;
 class TUpdateRestartForm;
 class TUpdateDebugForm;
+class TUpdateProxyForm;
 
 class TWebUpdateForm : public QWidget {
     Q_OBJECT
 public:
-    TWebUpdateForm(QWidget* Owner, const QString& InfoURL);
+    // PasswordStore keeps the proxy password; the desktop keyring when none is given.
+    TWebUpdateForm(QWidget* Owner, const QString& InfoURL, std::shared_ptr<TPasswordStore> PasswordStore = {});
     ~TWebUpdateForm() override;
 
     void StartUpdate();
@@ -38,6 +41,8 @@ public:
     std::function<void()> OnShowPage;
     // Asks Yes/No; a message box unless replaced (tests answer by themselves).
     std::function<bool(const QString& Text)> AskUser;
+    // Tells something that needs no answer; an information box unless replaced.
+    std::function<void(const QString& Text)> InformUser;
     bool AutoMode = false;
 
     TUpdateStartForm* StartPanel() const { return FStartPanel; }
@@ -45,6 +50,7 @@ public:
     TUpdateInProgressForm* InProgressPanel() const { return FInProgressPanel; }
     TUpdateRestartForm* RestartPanel() const { return FRestartPanel; }
     TUpdateDebugForm* DebugPanel() const { return FDebugPanel; }
+    TUpdateProxyForm* ProxyPanel() const { return FProxyPanel; }
     TUpdatePanel* CurrentPanel() const { return FCurrentPanel; }
     const QList<TUpdatePanel*>& Panels() const { return FPanels; }
     const QStringList& UpdateLog() const { return FUpdateLog; }
@@ -61,6 +67,8 @@ private:
     void SetBusy(bool Value);
     void StartDownload();
     void ReplaceAppName();
+    void LoadProxy();
+    void SaveProxy();
 
     void Progress(std::uint32_t Position, std::uint32_t Max);
     void FetchError(const QString& Text);
@@ -114,9 +122,12 @@ private:
     TUpdateInProgressForm* FInProgressPanel = nullptr;
     TUpdateRestartForm* FRestartPanel = nullptr;
     TUpdateDebugForm* FDebugPanel = nullptr;
+    TUpdateProxyForm* FProxyPanel = nullptr;
+    std::shared_ptr<TPasswordStore> FPasswordStore;
 };
 
 // Creates the page in Host (once: a second call gives the existing page), and starts the
 // automatic check when AutoCheck is set.
 TWebUpdateForm* ShowWebUpdate(QWidget* Owner, QWidget* Host, const QString& InfoURL, std::function<void()> OnShowPage,
-                              bool AutoCheck, const QString& AppName);
+                              bool AutoCheck, const QString& AppName,
+                              std::shared_ptr<TPasswordStore> PasswordStore = {});
