@@ -375,6 +375,14 @@ void TTessoraMainForm::CreateAboutMenu() {
         ->setObjectName(QStringLiteral("Support1"));
     JvPopupMenu1->addAction(tr("Kestrelbay Web Site"), this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); })
         ->setObjectName(QStringLiteral("KestrelbayWebSite1"));
+    // No other control leads to the "Contact Us" page.
+    JvPopupMenu1
+        ->addAction(tr("Contact Us"), this,
+                    [this] {
+                        ShowPage(ui->tsContactUs);
+                        SelectNavButton(nullptr);
+                    })
+        ->setObjectName(QStringLiteral("ContactUs1"));
     JvPopupMenu1->addAction(tr("About"), this, [this] { ShowAboutWindow(); })->setObjectName(QStringLiteral("About1"));
 }
 
@@ -490,8 +498,7 @@ void TTessoraMainForm::CreateWebUpdatePage() {
     FWebUpdate = ShowWebUpdate(
         this, ui->tsLifeUpdate, UpdateInfoURL(), [this] { ShowUpdatePage(); }, FSettingsPage->AutoCheckForUpdates(),
         QStringLiteral("Tessora"));
-    FLanguages.AddForm(FWebUpdate);
-    for (QWidget* Panel : FWebUpdate->Panels()) FLanguages.AddForm(Panel);
+    for (QWidget* Form : FWebUpdate->Forms()) FLanguages.AddForm(Form);
 }
 
 void TTessoraMainForm::changeEvent(QEvent* Event) {

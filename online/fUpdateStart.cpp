@@ -1,5 +1,9 @@
 #include "online/fUpdateStart.h"
 
+#include "online/fUpdateEmail.h"
+
+#include <QFrame>
+
 TUpdateStartForm::TUpdateStartForm(QWidget* Parent) : TUpdatePanel(Parent) {
     setObjectName(QStringLiteral("UpdateStartForm"));
     AddLabel("Label1", QStringLiteral("Check for Updates"), true);
@@ -9,5 +13,12 @@ TUpdateStartForm::TUpdateStartForm(QWidget* Parent) : TUpdatePanel(Parent) {
     CheckButton = AddButton(Row, "CheckButton", QStringLiteral("Check for Updates"));
     ConfigureButton = AddButton(Row, "ConfigureButton", QStringLiteral("Configure"));
     Row->addStretch();
+    auto* Line = new QFrame(this);
+    Line->setFrameShape(QFrame::HLine);
+    Line->setFrameShadow(QFrame::Sunken);
+    FLayout->addSpacing(12);
+    FLayout->addWidget(Line);
+    EmailForm = new TUpdateEmailForm(this);
+    FLayout->addWidget(EmailForm);
     FLayout->addStretch();
 }

@@ -1,6 +1,9 @@
 #pragma once
-// Start panel of the "Life Update" page: the check button and the proxy settings button.
+// Start panel of the "Life Update" page: the check button, the proxy settings button and,
+// below them, the newsletter subscription.
 #include "online/UpdatePanel.h"
+
+class TUpdateEmailForm;
 
 class TUpdateStartForm : public TUpdatePanel {
     Q_OBJECT
@@ -9,4 +12,5 @@ public:
     QLabel* Label2;  // "Download the latest $AppName updates."
     QPushButton* CheckButton;
     QPushButton* ConfigureButton;  // shows the proxy panel
+    TUpdateEmailForm* EmailForm;
 };

@@ -1,6 +1,7 @@
 #include "online/fWebUpdateForm.h"
 
 #include "online/fUpdateDebug.h"
+#include "online/fUpdateEmail.h"
 #include "online/fUpdateInProgress.h"
 #include "online/fUpdateNone.h"
 #include "online/fUpdateProxy.h"
@@ -153,10 +154,18 @@ void TWebUpdateForm::SaveProxy() {
     if (!Problems.isEmpty()) InformUser(Problems.join(QStringLiteral("\n\n")));
 }
 
+QList<QWidget*> TWebUpdateForm::Forms() {
+    QList<QWidget*> Result = {this};
+    for (TUpdatePanel* Panel : FPanels) Result << Panel;
+    Result << FStartPanel->EmailForm;
+    return Result;
+}
+
 void TWebUpdateForm::ReplaceAppName() {
     for (QLabel* Label : {Label4, FStartPanel->Label2})
         Label->setText(QString::fromStdString(
             ReplaceAllText(Label->text().toStdString(), FAppNameOld.toStdString(), FAppNameNew.toStdString(), false)));
+    FStartPanel->EmailForm->ApplyAppName(FAppNameNew);
 }
 
 void TWebUpdateForm::ApplyAppName(const QString& Name) {

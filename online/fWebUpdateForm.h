@@ -53,6 +53,9 @@ public:
     TUpdateProxyForm* ProxyPanel() const { return FProxyPanel; }
     TUpdatePanel* CurrentPanel() const { return FCurrentPanel; }
     const QList<TUpdatePanel*>& Panels() const { return FPanels; }
+    // The forms whose texts a language file translates: this page, its panels and the
+    // newsletter form.
+    QList<QWidget*> Forms();
     const QStringList& UpdateLog() const { return FUpdateLog; }
     bool Busy() const { return FBusy; }
     TkbsLifeUpdate* Checker() const { return FChecker.get(); }

@@ -161,14 +161,14 @@ TEST_F(MainWindowTest, SameHintOnTheNextControlDoesNotRewriteThePanel) {
     EXPECT_EQ(Panel->text(), Centred("other"));
 }
 
-TEST_F(MainWindowTest, AboutMenuHasItsFourItemsAndAboutKeepsOneWindow) {
+TEST_F(MainWindowTest, AboutMenuHasItsItemsAndAboutKeepsOneWindow) {
     QStringList Items;
     QAction* About = nullptr;
     for (QAction* Action : Form->AboutMenu()->actions()) {
         Items << Action->text();
         if (Action->text() == "About") About = Action;
     }
-    EXPECT_EQ(Items, (QStringList{"Quick Start Guide", "Support", "Kestrelbay Web Site", "About"}));
+    EXPECT_EQ(Items, (QStringList{"Quick Start Guide", "Support", "Kestrelbay Web Site", "Contact Us", "About"}));
     ASSERT_NE(About, nullptr);
 
     About->trigger();
@@ -187,6 +187,15 @@ TEST_F(MainWindowTest, AboutMenuHasItsFourItemsAndAboutKeepsOneWindow) {
     About->trigger();
     EXPECT_EQ(Form->AboutForm(), First);
     EXPECT_TRUE(First->isVisible());
+}
+
+TEST_F(MainWindowTest, ContactUsInTheAboutMenuShowsTheContactPage) {
+    Find<QAbstractButton>("AdvGlowButton5")->click();
+    for (QAction* Action : Form->AboutMenu()->actions())
+        if (Action->objectName() == "ContactUs1") Action->trigger();
+    EXPECT_EQ(Find<QStackedWidget>("cxPageControl4")->currentWidget(), Find<QWidget>("tsContactUs"));
+    EXPECT_EQ(Find<QLabel>("PageCaption")->text(), "Contact Us");
+    EXPECT_FALSE(Find<QAbstractButton>("AdvGlowButton5")->isChecked());
 }
 
 TEST_F(MainWindowTest, WebAndMailLinksOpenTheVendorsAddresses) {

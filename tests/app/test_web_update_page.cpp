@@ -20,8 +20,7 @@ TEST(WebUpdatePage, ShippedGermanCoversEveryTextOfThePageAndItsPanels) {
     TWebUpdateForm* Page =
         ShowWebUpdate(&Host, &Host, QStringLiteral("http://127.0.0.1:9/none"), {}, false, QStringLiteral("Tessora"));
     TLanguageManager Manager;
-    QList<QWidget*> Forms = {Page};
-    for (TUpdatePanel* Panel : Page->Panels()) Forms << Panel;
+    const QList<QWidget*> Forms = Page->Forms();
     for (QWidget* Form : Forms) Manager.AddForm(Form);
 
     QSet<QString> Wanted, Sections;

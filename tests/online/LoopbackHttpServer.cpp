@@ -103,6 +103,7 @@ void TLoopbackHttpServer::Handle(QTcpSocket& Socket) {
     }
     QByteArray Path = Request.Target;
     if (!Path.startsWith('/')) Path = QUrl(QString::fromLatin1(Path)).path(QUrl::FullyEncoded).toLatin1();
+    if (const qsizetype Query = Path.indexOf('?'); Query >= 0) Path.truncate(Query);
 
     TRouteHandler Handler;
     {

@@ -49,8 +49,8 @@ public:
     TLoopbackHttpServer(const TLoopbackHttpServer&) = delete;
     TLoopbackHttpServer& operator=(const TLoopbackHttpServer&) = delete;
 
-    // Handler for a path (the request target without host); unknown paths get 404. A
-    // proxy request (absolute target) is routed by its path too.
+    // Handler for a path (the request target without host and query); unknown paths get
+    // 404. A proxy request (absolute target) is routed by its path too.
     void Route(const QByteArray& Path, TRouteHandler Handler);
     // Answer with fixed bytes, status 200 and the given headers.
     void Serve(const QByteArray& Path, const QByteArray& Body,

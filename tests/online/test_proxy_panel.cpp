@@ -39,7 +39,8 @@ protected:
         Host = std::make_unique<QWidget>();
         Host->resize(640, 480);
         Host->show();
-        TWebUpdateForm* Page = ShowWebUpdate(Host.get(), Host.get(), InfoURL, {}, false, QStringLiteral("Tessora"), Store);
+        TWebUpdateForm* Page =
+            ShowWebUpdate(Host.get(), Host.get(), InfoURL, {}, false, QStringLiteral("Tessora"), Store);
         Page->InformUser = [this](const QString& Text) { Told << Text; };
         return Page;
     }
@@ -105,7 +106,8 @@ TEST_F(ProxyPanel, FieldsFollowTheChoiceAndThePortKeepsItsDigits) {
         SCOPED_TRACE(Port.Typed);
         Page->StartPanel()->ConfigureButton->click();
         ASSERT_TRUE(Showing(Page, Panel));
-        Fill(Panel, QStringLiteral("proxy.lan"), QLatin1String(Port.Typed), QStringLiteral("ann"), QStringLiteral("pw"));
+        Fill(Panel, QStringLiteral("proxy.lan"), QLatin1String(Port.Typed), QStringLiteral("ann"),
+             QStringLiteral("pw"));
         Panel->SaveButton->click();
         ASSERT_TRUE(Showing(Page, Page->StartPanel()));
         EXPECT_EQ(Stored("Port").toInt(), Port.Stored);

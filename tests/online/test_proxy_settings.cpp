@@ -34,9 +34,9 @@ TEST(ProxyEnabledText, ReadsWordsAndNumbers) {
     const struct {
         const char* Text;
         bool Enabled;
-    } Cases[] = {{"TRUE", true},   {"true", true}, {"YES", true}, {"y", true},  {"1", true},   {"-3", true},
-                 {" Yes ", true},  {"FALSE", false}, {"no", false}, {"N", false}, {"0", false}, {"", false},
-                 {"maybe", false}, {"1a", false}};
+    } Cases[] = {{"TRUE", true}, {"true", true},  {"YES", true},    {"y", true},   {"1", true},
+                 {"-3", true},   {" Yes ", true}, {"FALSE", false}, {"no", false}, {"N", false},
+                 {"0", false},   {"", false},     {"maybe", false}, {"1a", false}};
     for (const auto& Case : Cases)
         EXPECT_EQ(ReadEnabledText(QString::fromLatin1(Case.Text)), Case.Enabled) << '"' << Case.Text << '"';
 }
