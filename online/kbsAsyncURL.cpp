@@ -89,6 +89,7 @@ public:
         Request.setRawHeader("User-Agent", "Mozilla/4.0 (compatible)");
         // Naming the encoding ourselves also keeps Qt from decoding the body behind our back.
         Request.setRawHeader("Accept-Encoding", "gzip");
+        for (const auto& [Name, Value] : FOwner.FRequestHeaders) Request.setRawHeader(Name, Value);
         Request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         Request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
@@ -237,6 +238,15 @@ TAsyncUrl::~TAsyncUrl() {
         }
     }
     wait();
+}
+
+void TAsyncUrl::SetRequestHeader(const QByteArray& Name, const QByteArray& Value) {
+    for (auto& Header : FRequestHeaders)
+        if (Header.first.compare(Name, Qt::CaseInsensitive) == 0) {
+            Header.second = Value;
+            return;
+        }
+    FRequestHeaders.emplace_back(Name, Value);
 }
 
 void TAsyncUrl::SetOnProgress(TUrlProgressEvent Handler) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class TAsyncUrl;
 
@@ -49,6 +51,9 @@ public:
     void SetContentDestination(TContentDestination Value) { FContentDestination = Value; }
     void SetContentFile(const QString& Value) { FContentFile = Value; }
     void SetProxy(const TProxyData& Value) { FProxy = Value; }
+    // An extra header sent with the request (say a Referer); a later value of the same
+    // name replaces the earlier one.
+    void SetRequestHeader(const QByteArray& Name, const QByteArray& Value);
     // The handlers may also be changed or cleared while the request runs (on this
     // object's thread); a cleared handler is no longer called.
     void SetOnProgress(TUrlProgressEvent Handler);
@@ -105,6 +110,7 @@ private:
     QString FURL;
     bool FSuccess = false;
     TProxyData FProxy;
+    std::vector<std::pair<QByteArray, QByteArray>> FRequestHeaders;
 
     int FStallTimeoutMs = DefaultStallTimeoutMs;
     std::uint64_t FStringLimit = DefaultStringLimit;

@@ -18,8 +18,8 @@ TEST(NewsletterAddress, FollowsTheCheckAsGiven) {
         {"a@.b", false},    // "@" second, "." third, but only four characters
         {"ab.cd", false},   // no "@"
         {"abc@de", false},  // no "."
-        {"@abc.de", false}, {"abc.de@", false}, {"abc@de.", false},
-        {"a.b@cd", true},  // the only dot before the "@"
+        {"@abc.de", false}, {"abc.de@", false},
+        {"abc@de.", false}, {"a.b@cd", true},  // the only dot before the "@"
         {"a@.bc", true},    {"ann@example.com", true},
     };
     for (const auto& Case : Cases)
@@ -38,11 +38,8 @@ TEST(NewsletterRequest, SelectionAndAddressCannotReshapeTheQuery) {
     const QUrl URL(NewsletterRequestURL("http://news.example/", Hostile, "KBS,tessora"));
     EXPECT_TRUE(URL.fragment().isEmpty());
     const QUrlQuery Query(URL);
-    const QList<QPair<QString, QString>> Expected = {{"mode", "add"},
-                                                     {"email", Hostile},
-                                                     {"transparent", "true"},
-                                                     {"selection", "KBS,tessora"},
-                                                     {"ref", "tessora"}};
+    const QList<QPair<QString, QString>> Expected = {
+        {"mode", "add"}, {"email", Hostile}, {"transparent", "true"}, {"selection", "KBS,tessora"}, {"ref", "tessora"}};
     EXPECT_EQ(Query.queryItems(QUrl::FullyDecoded), Expected);
 }
 

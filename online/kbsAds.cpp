@@ -1,0 +1,448 @@
+#include "online/kbsAds.h"
+
+#include "util/FileUtils.h"
+#include "util/TextUtils.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStringDecoder>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#ifndef TESSORA_AD_HOST
+#define TESSORA_AD_HOST "ads.tessora.example"
+#endif
+
+namespace {
+
+QString AdHost;  // empty: the build's ad host
+
+// A description is a few dozen bytes; anything near this is not one.
+constexpr std::uint64_t DescriptionLimit = 16u << 10;
+// No ad is larger than this, whatever its anchor allows.
+constexpr int MaxAdSide = 4096;
+const QByteArray Referer = QByteArrayLiteral("tessora");
+
+bool IsWebAddress(const QUrl& Url) {
+    const QString Scheme = Url.scheme().toLower();
+    return Url.isValid() && !Url.host().isEmpty() &&
+           (Scheme == QLatin1String("http") || Scheme == QLatin1String("https"));
+}
+
+// A fetcher whose answer is no longer wanted: none of its events arrive any more and a
+// running transfer is cut short. Safe from inside the fetcher's own handler.
+void Stop(std::unique_ptr<TAsyncUrl>& Fetcher) {
+    if (!Fetcher) return;
+    Fetcher->SetOnProgress({});
+    Fetcher->SetOnError({});
+    Fetcher->SetOnComplete({});
+    Fetcher->Cancel();
+    Fetcher.reset();
+}
+
+// A 32-bit integer as the server writes it: an optional sign and decimal digits.
+bool ReadInteger(const std::string& Text, std::int32_t& Value) {
+    const char* First = Text.data();
+    const char* Last = First + Text.size();
+    if (First != Last && *First == '+') ++First;
+    const auto [End, Error] = std::from_chars(First, Last, Value);
+    return First != Last && Error == std::errc() && End == Last;
+}
+
+std::int32_t ClampToInt32(std::int64_t Value) {
+    return std::int32_t(std::clamp<std::int64_t>(Value, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+// Halving with truncation toward zero.
+std::int64_t Half(std::int64_t Value) { return Value / 2; }
+
+}  // namespace
+
+QString AdDescriptionURL() {
+    const QString Host = AdHost.isEmpty() ? QStringLiteral(TESSORA_AD_HOST) : AdHost;
+    return QStringLiteral("http://") + Host + QStringLiteral("/ad_ini.php?MODE=ini&&KIND=s");
+}
+
+void SetAdHost(const QString& HostAndPort) { AdHost = HostAndPort; }
+
+QString AdPageURL(const QString& DescriptionURL, const QString& Identifier) {
+    QUrl Page(DescriptionURL);
+    Page.setPath(QStringLiteral("/ad_ini.php"));
+    // The identifier comes from the server's answer: encoded, it stays one query value.
+    Page.setQuery(QStringLiteral("MODE=ad&ID=") + QString::fromLatin1(QUrl::toPercentEncoding(Identifier)) +
+                      QStringLiteral("&CODE=tessora"),
+                  QUrl::StrictMode);
+    Page.setFragment({});
+    return Page.toString(QUrl::FullyEncoded);
+}
+
+QString LocalAdPage() {
+    const std::string Sep(1, PathSeparator());
+    return QString::fromStdString(GetAppFolder() + "data" + Sep + "ads" + Sep + "ad.html");
+}
+
+// The document of the view: every resource goes through the view, and nothing it refuses
+// is loaded by another route (Qt's own fallback would read local files).
+class TAdView::TAdDocument : public QTextDocument {
+public:
+    explicit TAdDocument(TAdView& View) : QTextDocument(&View), FView(View) {}
+
+protected:
+    QVariant loadResource(int Type, const QUrl& Name) override { return FView.Resource(Type, Name); }
+
+private:
+    TAdView& FView;
+};
+
+TAdView::TAdView(QWidget* Parent) : QTextBrowser(Parent) {
+    FDocument = new TAdDocument(*this);
+    FDocument->setDocumentMargin(0);
+    setDocument(FDocument);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setSearchPaths({});
+    connect(this, &QTextBrowser::anchorClicked, this, &TAdView::LinkClicked);
+}
+
+TAdView::~TAdView() { StopLoading(); }
+
+void TAdView::StopLoading() {
+    Stop(FPageFetcher);
+    for (auto& Fetcher : FImageFetchers) Stop(Fetcher);
+    FImageFetchers.clear();
+}
+
+void TAdView::LoadPage(const QUrl& Url, const QByteArray& RefererValue) {
+    StopLoading();
+    FBaseUrl = Url;
+    FRequestedImages.clear();
+    FImages.clear();
+    emit NavigateStarted();
+    if (!IsWebAddress(Url)) {
+        emit NavigateError(QStringLiteral("Not a web address: %1").arg(Url.toString()));
+        return;
+    }
+    FPageFetcher = std::make_unique<TAsyncUrl>(true);
+    FPageFetcher->SetURL(Url.toString(QUrl::FullyEncoded));
+    FPageFetcher->SetContentDestination(cdString);
+    FPageFetcher->SetBodyLimits(PageLimit, PageLimit);
+    FPageFetcher->SetRequestHeader(QByteArrayLiteral("Referer"), RefererValue);
+    FPageFetcher->SetOnProgress(
+        [this](TAsyncUrl*, std::uint32_t Position, std::uint32_t Max, bool&) { emit Progress(Position, Max); });
+    FPageFetcher->SetOnComplete([this](TAsyncUrl* Sender, bool Success) {
+        if (!Success) {
+            emit NavigateError(Sender->ErrorText());
+            return;
+        }
+        ShowPage(Sender->Content());
+    });
+    FPageFetcher->Resume();
+}
+
+void TAdView::LoadLocalPage(const QString& FileName) {
+    StopLoading();
+    FBaseUrl = QUrl();
+    FRequestedImages.clear();
+    FImages.clear();
+    emit NavigateStarted();
+    QFile File(FileName);
+    if (!File.open(QIODevice::ReadOnly)) {
+        emit NavigateError(QStringLiteral("Cannot open %1: %2").arg(FileName, File.errorString()));
+        return;
+    }
+    if (File.size() > qint64(PageLimit)) {
+        emit NavigateError(QStringLiteral("%1 is larger than %2 bytes").arg(FileName).arg(PageLimit));
+        return;
+    }
+    ShowPage(File.readAll());
+}
+
+void TAdView::ShowPage(const QByteArray& Html) {
+    QStringDecoder Decoder = QStringDecoder::decoderForHtml(Html);
+    FHtml = Decoder.isValid() ? Decoder.decode(Html) : QString::fromUtf8(Html);
+    setHtml(FHtml);
+    emit DocumentComplete();
+}
+
+QVariant TAdView::Resource(int Type, const QUrl& Name) {
+    // Style sheets and every other kind stay out; so do images from anywhere but the web.
+    if (Type != QTextDocument::ImageResource) return {};
+    const QUrl Url = FBaseUrl.resolved(Name);
+    if (!IsWebAddress(Url)) return {};
+    if (const auto Found = FImages.constFind(Url); Found != FImages.constEnd()) return *Found;
+    FetchImage(Url);
+    return {};
+}
+
+void TAdView::FetchImage(const QUrl& Url) {
+    if (FRequestedImages.contains(Url) || FRequestedImages.size() >= MaxImages) return;
+    FRequestedImages.insert(Url);
+    auto Fetcher = std::make_unique<TAsyncUrl>(true);
+    Fetcher->SetURL(Url.toString(QUrl::FullyEncoded));
+    Fetcher->SetContentDestination(cdString);
+    Fetcher->SetBodyLimits(ImageLimit, ImageLimit);
+    Fetcher->SetRequestHeader(QByteArrayLiteral("Referer"), Referer);
+    Fetcher->SetOnComplete([this, Url](TAsyncUrl* Sender, bool Success) { ImageDone(Sender, Url, Success); });
+    Fetcher->Resume();
+    FImageFetchers.push_back(std::move(Fetcher));
+}
+
+void TAdView::ImageDone(TAsyncUrl* Sender, const QUrl& Url, bool Success) {
+    if (!Success) return;
+    QByteArray Bytes = Sender->Content();
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::ReadOnly);
+    QImageReader Reader(&Buffer);
+    const QSize Size = Reader.size();
+    // The size is read from the header before anything is decoded.
+    if (!Size.isValid() || Size.width() > MaxImageSide || Size.height() > MaxImageSide) return;
+    QImage Image;
+    if (!Reader.read(&Image) || Image.isNull()) return;
+    FImages.insert(Url, Image);
+    // Laid out anew, the page takes the image from the cache.
+    setHtml(FHtml);
+}
+
+void TAdView::LinkClicked(const QUrl& Link) {
+    const QUrl Url = FBaseUrl.resolved(Link);
+    if (IsWebAddress(Url)) emit WebLinkClicked(Url);
+}
+
+TAdForm::TAdForm(QWidget* Owner)
+    : QWidget(Owner, Owner ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("AdForm"));
+    setAutoFillBackground(true);
+    QPalette White = palette();
+    White.setColor(QPalette::Window, Qt::white);
+    White.setColor(QPalette::Base, Qt::white);
+    setPalette(White);
+    resize(430, 271);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(55);
+    auto* Loading = new QLabel(tr("Loading advertisement..."), Panel1);
+    Loading->setObjectName(QStringLiteral("Label1"));
+    ProgressBar1 = new QProgressBar(Panel1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setAccessibleName(tr("Loading progress"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(8);
+    ProgressBar1->setRange(0, 0);  // moves by itself until the size of the page is known
+    auto* PanelLayout = new QVBoxLayout(Panel1);
+    PanelLayout->setContentsMargins(12, 6, 12, 6);
+    PanelLayout->addWidget(Loading);
+    PanelLayout->addWidget(ProgressBar1);
+    Panel1->hide();
+
+    WebBrowser1 = new TAdView(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setAccessibleName(tr("Advertisement"));
+    WebBrowser1->installEventFilter(this);
+
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    Layout->addWidget(Panel1);
+    Layout->addWidget(WebBrowser1, 1);
+
+    connect(WebBrowser1, &TAdView::NavigateStarted, this, [this] {
+        ProgressBar1->setRange(0, 0);
+        Panel1->show();
+    });
+    connect(WebBrowser1, &TAdView::DocumentComplete, Panel1, &QWidget::hide);
+    connect(WebBrowser1, &TAdView::NavigateError, this, [this] {
+        FPageFailed = true;
+        Panel1->hide();
+        DoFadeOut();
+    });
+    connect(WebBrowser1, &TAdView::Progress, this, [this](std::uint32_t Position, std::uint32_t Max) {
+        if (Max == 0) return;
+        ProgressBar1->setRange(0, 1000);
+        ProgressBar1->setValue(int(std::min<std::uint64_t>(1000, std::uint64_t(Position) * 1000 / Max)));
+    });
+    connect(WebBrowser1, &TAdView::WebLinkClicked, this, [this](const QUrl& Url) {
+        if (OnOpenLink) OnOpenLink(Url);
+    });
+
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    Timer2.setInterval(100);
+    connect(&Timer2, &QTimer::timeout, this, &TAdForm::Timer2Timer);
+}
+
+TAdForm::~TAdForm() {
+    Timer2.stop();
+    Stop(FDescriptionFetcher);
+}
+
+void TAdForm::LoadAd(int Left, int Top, int Width, int Height, QWidget* Anchor, const QString& URL) {
+    FAdLoaded = false;
+    if (isVisible()) hide();
+    Timer2.start();
+    FAnchorLeft = Left;
+    FAnchorTop = Top;
+    FAnchorWidth = Width;
+    FAnchorHeight = Height;
+    if (Anchor) FAnchor = Anchor;
+    const QPointer<TAdForm> Self(this);
+    QCoreApplication::processEvents();
+    if (!Self) return;
+
+    Stop(FDescriptionFetcher);
+    FDescriptionFetcher = std::make_unique<TAsyncUrl>(true);
+    FDescriptionFetcher->SetURL(URL);
+    FDescriptionFetcher->SetContentDestination(cdString);
+    FDescriptionFetcher->SetBodyLimits(DescriptionLimit, DescriptionLimit);
+    FIniURL = FDescriptionFetcher->URL();
+    FDescriptionFetcher->SetOnComplete([this](TAsyncUrl* Sender, bool Success) {
+        // Read before anything else runs: a retry replaces the fetcher.
+        const QByteArray Answer = Sender->Content();
+        if (FAdLoaded) return;
+        const QPointer<TAdForm> Self(this);
+        QCoreApplication::processEvents();
+        if (!Self || FAdLoaded) return;
+        const TDescription Description = Success ? ParseDescription(Answer) : TDescription::dsUnusable;
+        // A size that is not a number ends this answer: no retry, the window stays hidden.
+        if (Description == TDescription::dsBadNumber) return;
+        DescriptionDone(Description == TDescription::dsUsable);
+    });
+    FDescriptionFetcher->Resume();
+}
+
+TAdForm::TDescription TAdForm::ParseDescription(const QByteArray& Answer) {
+    const std::string Text = QString::fromUtf8(Answer).toUpper().trimmed().toStdString();
+    if (Text.empty()) return TDescription::dsUnusable;
+    FAnswerRest = Text;
+    for (int Round = 0; Round < 4; ++Round) {
+        std::string Entry;
+        GetDelimitedField(FAnswerRest, ';', 0, Entry);
+        FAnswerRest = ReplaceAllText(FAnswerRest, Entry + ";", std::string(), false);
+        const std::string Value = Entry.size() > 3 ? Entry.substr(3) : std::string();
+        const auto Has = [&Entry](const char* Key) { return Entry.find(Key) != std::string::npos; };
+        if (Has("WH") || Has("WW")) {
+            if (Value.empty()) return TDescription::dsUnusable;
+            std::int32_t Number = 0;
+            if (!ReadInteger(Value, Number)) return TDescription::dsBadNumber;
+            (Has("WH") ? FAdHeight : FAdWidth) = Number;
+        } else if (Has("WP")) {
+            if (Value.empty()) return TDescription::dsUnusable;
+            FPlacement = QString::fromStdString(Value);
+        } else if (Has("ID")) {
+            FAdURL = AdPageURL(FIniURL, QString::fromStdString(Value));
+        }
+    }
+    return TDescription::dsUsable;
+}
+
+void TAdForm::DescriptionDone(bool Usable) {
+    if (Usable) {
+        Navigate(FAdURL);
+        ComputePosition();
+        FAdLoaded = true;
+        return;
+    }
+    ++FFailedAttempts;
+    if (FFailedAttempts < MaxFailedAttempts)
+        LoadAd(FAnchorLeft, FAnchorTop, FAnchorWidth, FAnchorHeight, FAnchor, FIniURL);
+}
+
+void TAdForm::Navigate(const QString& URL) {
+    FPageFailed = false;
+    if (URL.isEmpty())
+        WebBrowser1->LoadLocalPage(LocalAdPage());
+    else
+        WebBrowser1->LoadPage(QUrl(URL), Referer);
+}
+
+void TAdForm::ComputePosition() {
+    const std::int64_t L = FAnchorLeft, T = FAnchorTop, W = FAnchorWidth, H = FAnchorHeight;
+    const std::int64_t AW = FAdWidth, AH = FAdHeight;
+    const std::int64_t CentreX = Half(W) + L - Half(AW);
+    const std::int64_t CentreY = Half(H) + T - Half(AH);
+    if (FPlacement == QLatin1String("BOTTOM")) {
+        FAdX = ClampToInt32(CentreX);
+        FAdY = ClampToInt32(T + H);
+    } else if (FPlacement == QLatin1String("TOP")) {
+        FAdX = ClampToInt32(CentreX);
+        FAdY = ClampToInt32(T - AH);
+    } else if (FPlacement == QLatin1String("LEFT")) {
+        FAdX = ClampToInt32(L - AW);
+        FAdY = ClampToInt32(CentreY);
+    } else if (FPlacement == QLatin1String("RIGHT")) {
+        FAdX = ClampToInt32(L + W);
+        FAdY = ClampToInt32(CentreY);
+    } else if (FPlacement == QLatin1String("CENTER")) {
+        FAdX = ClampToInt32(CentreX);
+        FAdY = ClampToInt32(CentreY);
+    }
+}
+
+QSize TAdForm::BoundedAdSize() const {
+    QSize Room(MaxAdSide, MaxAdSide);
+    if (FAnchor) Room = Room.boundedTo(FAnchor->maximumSize());
+    return QSize(std::clamp(FAdWidth, 0, Room.width()), std::clamp(FAdHeight, 0, Room.height()));
+}
+
+void TAdForm::Timer2Timer() {
+    const bool AnchorShown = FAnchor && FAnchor->isVisible();
+    if (FAdLoaded) {
+        Timer2.stop();
+        // A page that already failed is not shown empty.
+        if (AnchorShown && !FPageFailed) {
+            const QSize Size = BoundedAdSize();
+            move(FAdX, FAdY);
+            resize(Size);
+            FAnchor->resize(Size);
+            // Embedded in its anchor, the window fills it wherever the ad asked to be.
+            if (parentWidget() == FAnchor) setGeometry(FAnchor->rect());
+            show();
+        }
+    }
+    if (!AnchorShown) DoFadeOut();
+}
+
+void TAdForm::DoFadeOut() {
+    if (FadeOut)
+        FadeOut(this, 500);
+    else
+        hide();
+}
+
+void TAdForm::keyReleaseEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyReleaseEvent(Event);
+}
+
+bool TAdForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == WebBrowser1 && Event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TAdForm::closeEvent(QCloseEvent* Event) {
+    DoFadeOut();
+    Event->accept();
+}
