@@ -1,6 +1,7 @@
 // tessora-cli analyze: prints the icon analyzer's report and can write one image of the
 // icon file and its mask as PNG files.
 #include "cli/Commands.h"
+#include "cli/PrintableText.h"
 
 #include "engine/ImageWriters.h"
 #include "engine/TessoraError.h"
@@ -40,10 +41,13 @@ TAnalyzeArgs ParseAnalyzeArgs(const std::vector<std::string>& Args) {
     TAnalyzeArgs Parsed;
     for (std::size_t i = 0; i < Args.size(); ++i) {
         const std::string& Arg = Args[i];
-        if (Arg == "--image" || Arg == "--out") {
-            if (i + 1 >= Args.size()) throw EAnalyzeUsage(Arg + " needs a value");
-            const std::string& Value = Args[++i];
-            if (Arg == "--image")
+        // "--image N" and "--image=N" alike, as convert takes its options.
+        const std::size_t Eq = Arg.rfind("--", 0) == 0 ? Arg.find('=') : std::string::npos;
+        const std::string Name = Arg.substr(0, Eq);
+        if (Name == "--image" || Name == "--out") {
+            if (Eq == std::string::npos && i + 1 >= Args.size()) throw EAnalyzeUsage(Name + " needs a value");
+            const std::string Value = Eq == std::string::npos ? Args[++i] : Arg.substr(Eq + 1);
+            if (Name == "--image")
                 Parsed.Image = ParseImageNumber(Value);
             else
                 Parsed.OutFolder = Value;
@@ -57,7 +61,8 @@ TAnalyzeArgs ParseAnalyzeArgs(const std::vector<std::string>& Args) {
     }
     if (Parsed.FileName.empty()) throw EAnalyzeUsage("no icon file given");
     if (!IsIconFileName(Parsed.FileName)) throw EAnalyzeUsage("\"" + Parsed.FileName + "\" is not an icon file (.ico)");
-    if (Parsed.Image.has_value() != !Parsed.OutFolder.empty()) throw EAnalyzeUsage("--image and --out go together");
+    if (Parsed.Image.has_value() != !Parsed.OutFolder.empty())
+        throw EAnalyzeUsage("--image and --out go together, each with a value");
     return Parsed;
 }
 
@@ -79,8 +84,8 @@ void WriteImageFiles(TDirectIcon& Icon, int n, const std::string& Folder) {
     const std::string MaskFile = (Dir / fs::u8path(Stem + "-mask.png")).string();
     SavePng(Colour, ColourFile);
     SavePng(Mask, MaskFile);
-    std::cout << "Image #" << n << " written to " << ColourFile << '\n'
-              << "Mask #" << n << " written to " << MaskFile << '\n';
+    PrintLine(std::cout, "Image #" + std::to_string(n) + " written to " + ColourFile);
+    PrintLine(std::cout, "Mask #" + std::to_string(n) + " written to " + MaskFile);
 }
 
 }  // namespace
@@ -90,7 +95,8 @@ int RunAnalyzeCommand(const std::vector<std::string>& Args) {
     try {
         Parsed = ParseAnalyzeArgs(Args);
     } catch (const EAnalyzeUsage& E) {
-        std::cerr << "tessora-cli analyze: " << E.what() << '\n' << AnalyzeUsage;
+        PrintLine(std::cerr, std::string("tessora-cli analyze: ") + E.what());
+        std::cerr << AnalyzeUsage;
         return ecUsage;
     }
 
@@ -102,24 +108,25 @@ int RunAnalyzeCommand(const std::vector<std::string>& Args) {
         Failure = E.what();
     }
     // Whatever was read before a failure is still reported.
-    for (const std::string& Line : BuildIconReport(Icon)) std::cout << Line << '\n';
+    for (const std::string& Line : BuildIconReport(Icon)) PrintLine(std::cout, Line);
     std::cout.flush();
-    if (!Failure.empty()) {
-        std::cerr << "tessora-cli analyze: " << Failure << '\n';
-        return ecRunError;
-    }
+    const auto Fail = [](const std::string& Message, int ExitCode) {
+        PrintLine(std::cerr, "tessora-cli analyze: " + Message);
+        return ExitCode;
+    };
+    if (!Failure.empty()) return Fail(Failure, ecRunError);
+    // Nothing to show is a fault of the file, not of the command line.
+    if (Icon.ImageCount() == 0) return Fail("\"" + Parsed.FileName + "\" holds no images", ecRunError);
     if (!Parsed.Image) return ecSuccess;
-    if (*Parsed.Image >= Icon.ImageCount()) {
-        std::cerr << "tessora-cli analyze: there is no image #" << *Parsed.Image << "; the file holds "
-                  << Icon.ImageCount() << " image(s), numbered from 0\n";
-        return ecUsage;
-    }
+    if (*Parsed.Image >= Icon.ImageCount())
+        return Fail("there is no image #" + std::to_string(*Parsed.Image) + "; the file holds " +
+                        std::to_string(Icon.ImageCount()) + " image(s), numbered from 0",
+                    ecUsage);
     try {
         WriteImageFiles(Icon, *Parsed.Image, Parsed.OutFolder);
     } catch (const ETessoraError& E) {
         std::cout.flush();
-        std::cerr << "tessora-cli analyze: " << E.what() << '\n';
-        return ecRunError;
+        return Fail(E.what(), ecRunError);
     }
     return ecSuccess;
 }

@@ -1,33 +1,64 @@
 #include "cli/Commands.h"
 #include "cli/ConvertOptions.h"
+#include "cli/PrintableText.h"
 #include "cli/ProgressDisplay.h"
 
 #include "engine/ConvertProgress.h"
+#include "engine/DecodeMemory.h"
 #include "engine/TessoraError.h"
 #include "engine/clTessora.h"
 #include "util/FileUtils.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Outcome of one source file.
 struct TFileResult {
-    bool Finished = false;                // the converter is done with it (also after an error)
-    std::optional<TSkippedFile> Skipped;  // missing or not readable as an image
+    bool Finished = false;              // the converter is done with it (also after an error)
+    std::vector<TSkippedFile> Skipped;  // the source itself, or outputs that are sources
+    std::vector<TOutputFile> Written;
+    std::vector<TOutputFile> Kept;  // existing outputs left alone (--no-overwrite)
     std::vector<std::string> Warnings;
     std::vector<std::string> LogLines;  // progress-log lines, written once the file is finished
+};
+
+// The --progress-log file, opened for appending before the run so that a path that cannot be
+// written stops the run before anything is converted. Lines are those of the window's log.
+class TProgressLogFile {
+public:
+    // Empty FileName: no log.
+    explicit TProgressLogFile(const std::string& FileName) : FFileName(FileName) {
+        if (FFileName.empty()) return;
+        FFile.open(Utf8ToPath(FFileName), std::ios::binary | std::ios::app);
+        if (!FFile) FFailure = std::strerror(errno);
+    }
+    bool Wanted() const { return !FFileName.empty(); }
+    // The reason the log cannot be written (or could not be, part-way), else empty.
+    const std::string& Failure() const { return FFailure; }
+    const std::string& FileName() const { return FFileName; }
+
+    void Append(const std::vector<std::string>& Lines) {
+        if (!FFailure.empty() || Lines.empty()) return;
+        for (const std::string& Line : Lines) FFile << Line << "\r\n";
+        if (!FFile.flush()) FFailure = std::strerror(errno);
+    }
+
+private:
+    std::string FFileName;
+    std::ofstream FFile;
+    std::string FFailure;
 };
 
 // The first error that ended the run, by file position, so that the message does not
@@ -42,13 +73,7 @@ struct TRunError {
 // sharing any of these paths could write the same icon file (a.png and a.jpg, or a.png with
 // --separate and a_16x16x32b.bmp), so they are converted one after the other, in list order.
 std::vector<std::string> CollisionKeys(const std::string& Base) {
-    std::error_code ec;
-    fs::path Path = fs::weakly_canonical(fs::u8path(Base), ec);
-    if (ec) Path = fs::absolute(fs::u8path(Base), ec).lexically_normal();
-    std::string Key = Path.string();
-#ifdef _WIN32
-    std::transform(Key.begin(), Key.end(), Key.begin(), [](unsigned char C) { return char(std::tolower(C)); });
-#endif
+    const std::string Key = PathKey(Base);
     std::vector<std::string> Keys{Key};
     if (std::optional<std::string> SuffixedFrom = BaseOfSeparateName(Key)) Keys.push_back(*SuffixedFrom);
     return Keys;
@@ -85,9 +110,15 @@ std::vector<std::vector<std::size_t>> GroupByOutputs(const std::vector<std::vect
 class TConvertRun {
 public:
     explicit TConvertRun(const TConvertOptions& Options)
-        : FOptions(Options), FResults(Options.Files.size()), FDisplay(!Options.Quiet, Options.Files.size()) {}
+        : FOptions(Options), FResults(Options.Files.size()), FDisplay(!Options.Quiet, Options.Files.size()),
+          FSources(std::make_shared<const TRunSources>(Options.Files)), FLog(Options.ProgressLog) {}
 
     int Execute() {
+        if (!FLog.Failure().empty()) {
+            PrintLine(std::cerr, "tessora-cli convert: cannot write the progress log \"" + FLog.FileName() +
+                                     "\": " + FLog.Failure());
+            return ecRunError;
+        }
         const std::vector<std::vector<std::size_t>> Groups = GroupFiles();
         std::atomic<std::size_t> NextGroup{0};
         auto Worker = [&] {
@@ -135,9 +166,13 @@ private:
             },
             FOptions.Settings);
         Converter.SetOnWarning([&](const std::string& Message) { Result.Warnings.push_back(Message); });
+        Converter.SetRunSources(FSources);
+        Converter.SetMemoryGate(&FMemoryGate);
         try {
             Converter.Run();
-            if (!Converter.SkippedFiles().empty()) Result.Skipped = Converter.SkippedFiles().front();
+            Result.Skipped = Converter.SkippedFiles();
+            Result.Written = Converter.WrittenFiles();
+            Result.Kept = Converter.KeptFiles();
         } catch (const std::exception& E) {
             std::lock_guard Lock(FMutex);
             if (!FError || File < FError->FileIndex) FError = TRunError{File, E.what()};
@@ -151,7 +186,7 @@ private:
 
     // Result belongs to the calling worker until it is marked finished.
     void OnProgress(const TConvertReport& Report, TFileResult& Result) {
-        if (!FOptions.ProgressLog.empty()) Result.LogLines.push_back(ProgressLogLine(Report));
+        if (FLog.Wanted()) Result.LogLines.push_back(ProgressLogLine(Report));
         if (Report.Stage == sSTART) {
             std::lock_guard Lock(FMutex);
             FDisplay.FileStarted(Report.FileName);
@@ -167,7 +202,7 @@ private:
                 if (!IncludeAfterGaps) return;
                 continue;
             }
-            for (const std::string& Line : R.LogLines) AppendLineToFile(Line, FOptions.ProgressLog);
+            FLog.Append(R.LogLines);
             R.LogLines.clear();
             if (i == FNextLogFile) ++FNextLogFile;
         }
@@ -175,30 +210,49 @@ private:
 
     int ReportOutcome() const {
         bool Incomplete = false;
+        // Which source last wrote each icon file, so that a later source of the run writing
+        // the same file is told (list order is the order they were written in).
+        std::map<std::string, std::size_t> WriterOf;
         for (std::size_t i = 0; i < FResults.size(); ++i) {
             const TFileResult& R = FResults[i];
             const std::string& Name = FOptions.Files[i];
-            if (R.Skipped) {
-                std::cerr << "tessora-cli: skipped \"" << Name << "\": ";
-                if (R.Skipped->Missing)
-                    std::cerr << "no such file\n";
+            for (const TSkippedFile& S : R.Skipped) {
+                if (S.Kind == skOutputIsSource)
+                    Say("skipped \"" + S.OutputName + "\" for \"" + Name + "\": it is a source of this run");
                 else
-                    std::cerr << "not a readable image (" << R.Skipped->Reason << ")\n";
+                    Say("skipped \"" + Name + "\": " + S.Reason);
             }
-            for (const std::string& W : R.Warnings)
-                std::cerr << "tessora-cli: \"" << Name << "\": icon not written: " << W << '\n';
-            Incomplete = Incomplete || R.Skipped || !R.Warnings.empty();
+            for (const TOutputFile& K : R.Kept)
+                Say("skipped \"" + K.Name + "\" for \"" + Name + "\": the file exists (--no-overwrite)");
+            for (const TOutputFile& W : R.Written) {
+                const auto [It, First] = WriterOf.try_emplace(PathKey(W.Name), i);
+                if (!First && It->second != i)
+                    Say("\"" + W.Name + "\" made from \"" + Name + "\" replaced the one made from \"" +
+                        FOptions.Files[It->second] + "\"");
+                It->second = i;
+            }
+            for (const std::string& W : R.Warnings) Say("\"" + Name + "\": icon not written: " + W);
+            Incomplete = Incomplete || !R.Skipped.empty() || !R.Warnings.empty();
         }
         if (FError) {
-            std::cerr << "tessora-cli: " << FError->Message << '\n';
+            Say(FError->Message);
+            return ecRunError;
+        }
+        if (!FLog.Failure().empty()) {
+            Say("the progress log \"" + FLog.FileName() + "\" could not be written completely: " + FLog.Failure());
             return ecRunError;
         }
         return Incomplete ? ecSkipped : ecSuccess;
     }
 
+    static void Say(const std::string& Message) { PrintLine(std::cerr, "tessora-cli: " + Message); }
+
     const TConvertOptions& FOptions;
     std::vector<TFileResult> FResults;
     TProgressDisplay FDisplay;
+    std::shared_ptr<const TRunSources> FSources;
+    TDecodeMemoryGate FMemoryGate;
+    TProgressLogFile FLog;
     std::mutex FMutex;
     std::size_t FNextLogFile = 0;
     std::atomic<bool> FStop{false};
@@ -212,9 +266,10 @@ int RunConvertCommand(const std::vector<std::string>& Args) {
     try {
         Options = ParseConvertOptions(Args);
     } catch (const EUsageError& E) {
-        std::cerr << "tessora-cli convert: " << E.what() << "\nRun \"tessora-cli --help\" for the options.\n";
+        PrintLine(std::cerr, std::string("tessora-cli convert: ") + E.what());
+        std::cerr << "Run \"tessora-cli --help\" for the options.\n";
         return ecUsage;
     }
-    for (const std::string& Note : Options.Notes) std::cerr << "tessora-cli convert: " << Note << "\n";
+    for (const std::string& Note : Options.Notes) PrintLine(std::cerr, "tessora-cli convert: " + Note);
     return TConvertRun(Options).Execute();
 }

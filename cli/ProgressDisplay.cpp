@@ -1,5 +1,7 @@
 #include "cli/ProgressDisplay.h"
 
+#include "cli/PrintableText.h"
+
 #include <cstdio>
 #ifdef _WIN32
 #include <io.h>
@@ -15,10 +17,12 @@ namespace {
 
 constexpr std::size_t MaxNameWidth = 60;
 
-// Keeps the end of a long path, which names the file.
+// Keeps the end of a long path, which names the file, cut where a character starts.
 std::string ShortenedName(const std::string& Name) {
     if (Name.size() <= MaxNameWidth) return Name;
-    return "..." + Name.substr(Name.size() - (MaxNameWidth - 3));
+    std::size_t Start = Name.size() - (MaxNameWidth - 3);
+    while (Start < Name.size() && (static_cast<unsigned char>(Name[Start]) & 0xC0) == 0x80) ++Start;
+    return "..." + Name.substr(Start);
 }
 
 }  // namespace
@@ -27,7 +31,7 @@ TProgressDisplay::TProgressDisplay(bool Wanted, std::size_t Total)
     : FEnabled(Wanted && TESSORA_ISATTY(TESSORA_FILENO(stderr))), FTotal(Total) {}
 
 void TProgressDisplay::FileStarted(const std::string& FileName) {
-    FCurrent = FileName;
+    FCurrent = PrintableText(FileName);
     Draw();
 }
 

@@ -1,5 +1,6 @@
 // tessora-cli: the command-line front end over the conversion engine.
 #include "cli/Commands.h"
+#include "cli/PrintableText.h"
 
 #include <iostream>
 #include <string>
@@ -28,7 +29,7 @@ convert options:
                           (default: next to each source)
       --separate          also write one suffixed icon file per image
       --no-one-file       do not write the multi-image icon file
-      --no-overwrite      skip output files that exist
+      --no-overwrite      skip output files that exist (named on stderr)
       --soft-alpha        32-bit images keep the source's soft alpha (mask where alpha < 128)
       --progress-log FILE append the progress-log lines of the run to FILE
   -j, --jobs N            convert N files at once (default: 1)
@@ -38,8 +39,12 @@ analyze prints the header, directory entries and bitmap headers of an icon file;
 --image N --out DIR it also writes image N and its mask as PNG files into DIR.
 formats lists the registered file extensions and their descriptions.
 
-Exit status: 0 every file converted; 1 one or more files were skipped (named on stderr);
-2 usage error; 3 the run was ended by an error.
+An icon file that would replace one of the run's own sources is never written.
+
+Exit status: 0 every file converted; 1 one or more files were skipped, or an icon file was
+not written because it is a source (each named on stderr with the reason); 2 usage error;
+3 the run was ended by an error, the progress log cannot be written, or the icon file to
+analyze is damaged or holds no images.
 )";
 }
 
@@ -62,6 +67,7 @@ int main(int argc, char** argv) {
     if (Command == "convert") return RunConvertCommand(Rest);
     if (Command == "analyze") return RunAnalyzeCommand(Rest);
     if (Command == "formats") return RunFormatsCommand(Rest);
-    std::cerr << "tessora-cli: unknown command \"" << Command << "\"\n\n" << UsageText();
+    PrintLine(std::cerr, "tessora-cli: unknown command \"" + Command + "\"");
+    std::cerr << '\n' << UsageText();
     return ecUsage;
 }

@@ -1,5 +1,6 @@
 #include "engine/Bitmap.h"
 
+#include "engine/DecodeMemory.h"
 #include "engine/TessoraError.h"
 
 #include <algorithm>
@@ -322,6 +323,7 @@ void CheckBitmapLimits(std::int64_t Width, std::int64_t Height, const char* What
     if (Width > MaxBitmapSide || Height > MaxBitmapSide ||
         std::uint64_t(Width) * std::uint64_t(Height) > MaxBitmapPixels)
         throw ETessoraError(std::string(What) + ": " + Size + " exceeds the supported size");
+    TDecodeScope::Charge(std::uint64_t(Width) * std::uint64_t(Height) * 4);
 }
 
 const TPalette& StandardPalette16() {

@@ -8,6 +8,7 @@
 #include "util/FileUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -40,12 +41,6 @@ std::string WithoutExtension(const std::string& Path, std::size_t NameStart) {
     const std::size_t Dot = Path.rfind('.');
     if (Dot == std::string::npos || Dot < NameStart) return Path;
     return Path.substr(0, Dot);
-}
-
-bool SourceFileExists(const std::string& FileName) {
-    std::error_code ec;
-    const fs::file_status Status = fs::status(fs::u8path(FileName), ec);
-    return !ec && fs::exists(Status) && !fs::is_directory(Status);
 }
 
 // Grey intensity of a colour value, weighted for the eye.
@@ -228,6 +223,24 @@ std::optional<std::string> BaseOfSeparateName(const std::string& Stem) {
     return std::nullopt;
 }
 
+std::string PathKey(const std::string& FileName) {
+    std::error_code ec;
+    fs::path Path = fs::weakly_canonical(Utf8ToPath(FileName), ec);
+    if (ec) Path = fs::absolute(Utf8ToPath(FileName), ec).lexically_normal();
+    std::string Key = PathToUtf8(Path);
+#ifdef _WIN32
+    std::transform(Key.begin(), Key.end(), Key.begin(), [](unsigned char C) { return char(std::tolower(C)); });
+#endif
+    return Key;
+}
+
+TRunSources::TRunSources(const std::vector<std::string>& Files) {
+    FKeys.reserve(Files.size());
+    for (const std::string& File : Files) FKeys.insert(PathKey(File));
+}
+
+bool TRunSources::Contains(const std::string& FileName) const { return FKeys.count(PathKey(FileName)) != 0; }
+
 TSize GetTargetSize(const TSize& Size, const TBitmap& Source) {
     TSize Target = Size.Width == SourceSizeWidth ? TSize{Source.Width(), Source.Height()} : Size;
     Target.Width = std::min(Target.Width, MaxIconSide);
@@ -325,10 +338,14 @@ TTessoraConverter::TTessoraConverter(const std::vector<std::string>& Files, TCon
     : FFiles(Files), FOnProgress(std::move(OnProgress)), FSettings(std::move(Settings)) {}
 
 void TTessoraConverter::Run() {
-    CheckSizes();
     FSkippedFiles.clear();
+    FWrittenFiles.clear();
+    FWrittenNames.clear();
+    FKeptFiles.clear();
     FStopped = false;
     FFilesDone = 0;
+    DropUnmakeableSizes();
+    if (!FRunSources) FRunSources = std::make_shared<const TRunSources>(FFiles);
     const std::int32_t FileCount = std::int32_t(FFiles.size());
     for (std::int32_t i = 0; i < FileCount; ++i) {
         if (FStopRequested) {
@@ -339,11 +356,18 @@ void TTessoraConverter::Run() {
         const std::string FileName = FCurrentFile;
         Report(FileName, i, 0, 0, FileCount, 0, sSTART);
         std::string Reason;
-        if (!SourceFileExists(FileName)) {
-            FSkippedFiles.push_back({FileName, true, "No such file."});
-        } else {
-            if (!ConvertFile(FileName, i, FileCount, Reason)) FSkippedFiles.push_back({FileName, false, Reason});
+        switch (CheckSourcePath(FileName, Reason)) {
+        case TSourcePathState::NotFound: FSkippedFiles.push_back({FileName, skMissing, "No such file.", {}}); break;
+        case TSourcePathState::Unusable: FSkippedFiles.push_back({FileName, skUnreadable, Reason, {}}); break;
+        case TSourcePathState::RegularFile: {
+            {
+                TDecodeScope Memory(FMemoryGate);
+                if (!ConvertFile(FileName, i, FileCount, Reason))
+                    FSkippedFiles.push_back({FileName, skUnreadable, Reason, {}});
+            }
             Report(FileName, i, 0, 0, FileCount, 0, sEND);
+            break;
+        }
         }
         FFilesDone = i + 1;
     }
@@ -376,17 +400,19 @@ void TTessoraConverter::SaveSeparateFiles(const TIconImages& Work, const std::st
         Report(FileName, FileIndex, std::int32_t(k), MaskCount, FileCount, DepthCount, sSTART_SAVE);
         const TBitmap& Image = Work.Images[k];
         const std::string Name = SeparateFileName(Base, Image.Width(), Image.Height(), Work.ImageDepths[k]);
-        if (!CanWriteFile(Name)) continue;
+        if (!MayWriteOutput(Name, FileName)) continue;
         const TBitmap& Mask = Work.Masks[std::size_t(Work.MaskIndex[k])];
-        if (SaveIcon(Name, {&Image}, {&Mask}, {0}))
+        if (SaveIcon(Name, {&Image}, {&Mask}, {0})) {
+            NoteWritten(Name, FileName);
             Report(FileName, FileIndex, std::int32_t(k), MaskCount, FileCount, DepthCount, sEND_SAVE);
+        }
     }
 }
 
 void TTessoraConverter::SaveOneFile(const TIconImages& Work, const std::string& Base, const std::string& FileName,
                                     std::int32_t FileIndex, std::int32_t FileCount) {
     const std::string Name = OneFileName(Base);
-    if (!CanWriteFile(Name)) return;
+    if (!MayWriteOutput(Name, FileName)) return;
     if (Work.Images.size() > std::numeric_limits<std::uint16_t>::max())
         throw ETessoraError("Too many images for one icon file \"" + Name + "\".");
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
@@ -394,8 +420,28 @@ void TTessoraConverter::SaveOneFile(const TIconImages& Work, const std::string& 
     std::vector<const TBitmap*> Images, Masks;
     for (const TBitmap& Image : Work.Images) Images.push_back(&Image);
     for (const TBitmap& Mask : Work.Masks) Masks.push_back(&Mask);
-    if (SaveIcon(Name, Images, Masks, Work.MaskIndex))
+    if (SaveIcon(Name, Images, Masks, Work.MaskIndex)) {
+        NoteWritten(Name, FileName);
         Report(FileName, FileIndex, 0, 0, FileCount, DepthCount, sEND_SAVESINGLE);
+    }
+}
+
+bool TTessoraConverter::MayWriteOutput(const std::string& Name, const std::string& FileName) {
+    // Replacing a source would lose the user's picture (an icon converted next to itself, or
+    // x.png's icon over a queued x.ico), whatever overwriting allows.
+    if (FRunSources && FRunSources->Contains(Name)) {
+        FSkippedFiles.push_back({FileName, skOutputIsSource,
+                                 "The icon file \"" + Name + "\" was not written: it is a source of this run.", Name});
+        return false;
+    }
+    if (CanWriteFile(Name)) return true;
+    if (!FWrittenNames.count(Name)) FKeptFiles.push_back({FileName, Name});
+    return false;
+}
+
+void TTessoraConverter::NoteWritten(const std::string& Name, const std::string& FileName) {
+    FWrittenFiles.push_back({FileName, Name});
+    FWrittenNames.insert(Name);
 }
 
 bool TTessoraConverter::SaveIcon(const std::string& Name, const std::vector<const TBitmap*>& Images,
@@ -450,15 +496,29 @@ void TTessoraConverter::Report(const std::string& FileName, std::int32_t FileInd
     FOnProgress(R);
 }
 
-void TTessoraConverter::CheckSizes() const {
-    // A side of 0 would be read back as 256 from the icon directory, a negative one cannot
-    // be made at all: refuse such a size list before anything is written.
+bool TTessoraConverter::IsMakeableSize(const TSize& Size) {
+    return Size.Width == SourceSizeWidth || (Size.Width >= 1 && Size.Height >= 1);
+}
+
+void TTessoraConverter::DropUnmakeableSizes() {
+    // A side of 0 would be read back as 256 from the icon directory, a negative one cannot be
+    // made at all. The window's custom size can be 0: the other sizes are still made.
+    TSizeArray Makeable;
     for (const TSize& Size : FSettings.Sizes) {
-        if (Size.Width == SourceSizeWidth) continue;
-        if (Size.Width < 1 || Size.Height < 1)
-            throw ETessoraError("Invalid icon size " + std::to_string(Size.Width) + "x" + std::to_string(Size.Height) +
-                                ".");
+        if (IsMakeableSize(Size)) {
+            Makeable.push_back(Size);
+            continue;
+        }
+        const std::string Note = "The icon size " + std::to_string(Size.Width) + "x" + std::to_string(Size.Height) +
+                                 " was left out: each side must be at least 1 pixel.";
+        if (FOnNote)
+            FOnNote(Note);
+        else
+            std::cerr << Note << '\n';
     }
+    if (Makeable.empty() && !FSettings.Sizes.empty())
+        throw ETessoraError("No icon can be made: each side of an icon size must be at least 1 pixel.");
+    FSettings.Sizes = std::move(Makeable);
 }
 
 bool TTessoraConverter::CanWriteFile(const std::string& FileName) const {

@@ -2,13 +2,16 @@
 // The conversion run: turns every source image of a list into icon images of the chosen
 // sizes and depths, each with its AND mask, and writes them as icon files.
 #include "engine/Bitmap.h"
+#include "engine/DecodeMemory.h"
 #include "engine/gTessoraTypes.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Working pixel format of a depth: the fitted image of a size is made in it, and the
@@ -59,12 +62,42 @@ using TImageStepEvent =
 // and a mask of its own), each depth reduced from the fit. Writes nothing.
 TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep = {});
 
-// A source file the run could not convert, and why.
+// Why a source file, or one of its icon files, was left out of a run.
+enum TSkipKind : std::uint8_t {
+    skMissing,         // no file of that name; the reason is "No such file."
+    skUnreadable,      // not readable as an image: a folder, an unopenable file, a reader's error
+    skOutputIsSource,  // OutputName is a source of the same run and was not written over
+};
+
+// A source file the run could not convert, or an icon file of it that was not written, and why.
 struct TSkippedFile {
     std::string FileName;
-    bool Missing = false;  // no file of that name (or a folder): the reason is then "No such file."
-    std::string Reason;    // else the reader's message, e.g. "PNG: file is truncated."
+    TSkipKind Kind = skUnreadable;
+    std::string Reason;      // e.g. "PNG: file is truncated."
+    std::string OutputName;  // skOutputIsSource only
     friend bool operator==(const TSkippedFile&, const TSkippedFile&) = default;
+};
+
+// An icon file of a run and the source it was made from.
+struct TOutputFile {
+    std::string SourceFile;
+    std::string Name;
+    friend bool operator==(const TOutputFile&, const TOutputFile&) = default;
+};
+
+// A key that is equal for two names of one file: the path made absolute, with symbolic links
+// resolved as far as they exist (letter case folded on Windows).
+std::string PathKey(const std::string& FileName);
+
+// The source files of a run, so that no output is written over one of them.
+class TRunSources {
+public:
+    explicit TRunSources(const std::vector<std::string>& Files);
+    // True when FileName names one of the sources (through any link or spelling of its path).
+    bool Contains(const std::string& FileName) const;
+
+private:
+    std::unordered_set<std::string> FKeys;
 };
 
 class TTessoraConverter {
@@ -86,9 +119,19 @@ public:
     void SetOnProgress(TConvertProgressEvent OnProgress) { FOnProgress = std::move(OnProgress); }
     // Without a handler, icon-writer errors are printed on stderr.
     void SetOnWarning(TWarningEvent OnWarning) { FOnWarning = std::move(OnWarning); }
+    // Receives remarks on the run that do not end it (a size that cannot be made is left
+    // out); without a handler they are printed on stderr.
+    void SetOnNote(TWarningEvent OnNote) { FOnNote = std::move(OnNote); }
+    // The sources no output may be written over: by default the files of this converter; a
+    // caller that splits one run over several converters gives every one the whole run's.
+    void SetRunSources(std::shared_ptr<const TRunSources> Sources) { FRunSources = std::move(Sources); }
+    // Converters that run at once share a gate so that at most one of them holds a large
+    // image (see TDecodeMemoryGate); none: no bound.
+    void SetMemoryGate(TDecodeMemoryGate* Gate) { FMemoryGate = Gate; }
 
     // Converts every file of the list in order. Missing and unreadable files are skipped
-    // (see SkippedFiles); any other error ends the run as an ETessoraError.
+    // (see SkippedFiles), and so is every output that would replace a source of the run;
+    // any other error ends the run as an ETessoraError.
     void Run();
     // Asks a Run (on another thread, or from a progress report) to end after the file it is
     // converting; the icons already written stay.
@@ -98,8 +141,13 @@ public:
     // Files the last Run finished with (converted or skipped), in list order from the first.
     std::int32_t FilesDone() const { return FFilesDone; }
 
-    // Files of the last Run that were missing or could not be read as images, in list order.
+    // Files of the last Run that were missing or could not be read as images, and icon files
+    // not written because they are sources of the run, in the order they happened.
     const std::vector<TSkippedFile>& SkippedFiles() const { return FSkippedFiles; }
+    // Icon files of the last Run that were written, and those kept because they existed while
+    // overwriting is off (not counting names this run wrote itself), in order.
+    const std::vector<TOutputFile>& WrittenFiles() const { return FWrittenFiles; }
+    const std::vector<TOutputFile>& KeptFiles() const { return FKeptFiles; }
     const std::string& CurrentFile() const { return FCurrentFile; }
 
     // Converts one file; returns false, with the reader's reason, when it could not be loaded
@@ -117,6 +165,8 @@ public:
     }
     // True when FileName does not exist or overwriting is allowed.
     bool CanWriteFile(const std::string& FileName) const;
+    // A size can be made when both sides are at least 1 (or it is "As Is").
+    static bool IsMakeableSize(const TSize& Size);
     // The key colour of a source (black when the mode has none).
     TColor GetTransparentKey(const TBitmap& Source) const;
     // False when the mode makes no colour transparent (only the alpha channel acts).
@@ -147,13 +197,18 @@ private:
                            std::int32_t FileIndex, std::int32_t FileCount);
     void SaveOneFile(const TIconImages& Work, const std::string& Base, const std::string& FileName,
                      std::int32_t FileIndex, std::int32_t FileCount);
+    // False, with the reason recorded, when Name must not be written: it is a source of the
+    // run, or it exists while overwriting is off.
+    bool MayWriteOutput(const std::string& Name, const std::string& FileName);
+    void NoteWritten(const std::string& Name, const std::string& FileName);
     // Writes the icon into Stream and saves it, unless the writer reported an error.
     bool SaveIcon(const std::string& Name, const std::vector<const TBitmap*>& Images,
                   const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex);
     void EnsureOutputFolder();
     void Report(const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex,
                 std::int32_t FileCount, std::int32_t DepthCount, TConvertStage Stage) const;
-    void CheckSizes() const;
+    // Leaves out the sizes that cannot be made, with a note each; an error when none is left.
+    void DropUnmakeableSizes();
 
     const std::vector<std::string>& FFiles;
     TConvertProgressEvent FOnProgress;
@@ -161,7 +216,13 @@ private:
     TConvertSettings FSettings;
 
     TWarningEvent FOnWarning;
+    TWarningEvent FOnNote;
+    std::shared_ptr<const TRunSources> FRunSources;
+    TDecodeMemoryGate* FMemoryGate = nullptr;
     std::vector<TSkippedFile> FSkippedFiles;
+    std::vector<TOutputFile> FWrittenFiles;
+    std::vector<TOutputFile> FKeptFiles;
+    std::unordered_set<std::string> FWrittenNames;
     bool FOutputFolderReady = false;
     std::atomic<bool> FStopRequested{false};
     bool FStopped = false;

@@ -213,27 +213,29 @@ std::string GetCompactFilter() {
     return Filter;
 }
 
+TSourcePathState CheckSourcePath(const std::string& FileName, std::string& Problem) {
+    std::error_code Ec;
+    const std::filesystem::file_status Status = std::filesystem::status(Utf8ToPath(FileName), Ec);
+    if (FileName.empty() || Status.type() == std::filesystem::file_type::not_found) return TSourcePathState::NotFound;
+    if (Ec)  // a symbolic link loop, a folder on the way that cannot be searched, ...
+        Problem = Ec.message() + ".";
+    else if (Status.type() == std::filesystem::file_type::directory)
+        Problem = "This is a folder, not an image file.";
+    else if (Status.type() != std::filesystem::file_type::regular)
+        Problem = "This is not a regular file.";
+    else
+        return TSourcePathState::RegularFile;
+    return TSourcePathState::Unusable;
+}
+
 bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Graphic, std::string& Error) {
     Graphic.reset();
-    std::error_code Ec;
+    switch (CheckSourcePath(FileName, Error)) {
+    case TSourcePathState::NotFound: Error = "File do not exist"; return false;
+    case TSourcePathState::Unusable: return false;
+    case TSourcePathState::RegularFile: break;
+    }
     const std::filesystem::path Path = Utf8ToPath(FileName);
-    const std::filesystem::file_status Status = std::filesystem::status(Path, Ec);
-    if (FileName.empty() || Status.type() == std::filesystem::file_type::not_found) {
-        Error = "File do not exist";
-        return false;
-    }
-    if (Ec) {  // a symbolic link loop, a folder on the way that cannot be searched, ...
-        Error = Ec.message() + ".";
-        return false;
-    }
-    if (Status.type() == std::filesystem::file_type::directory) {
-        Error = "This is a folder, not an image file.";
-        return false;
-    }
-    if (Status.type() != std::filesystem::file_type::regular) {
-        Error = "This is not a regular file.";
-        return false;
-    }
     const TFileFormat* Format = FindFileFormat(ExtractFileExt(FileName));
     if (!Format || !Format->Reader) {
         Error = "Unsupported file format";

@@ -45,6 +45,11 @@ std::string GetCompactFilter();
 // raw, plus room for headers and metadata. Anything larger cannot be an image we could load.
 constexpr std::uint64_t MaxSourceFileSize = MaxBitmapPixels * 8 + (std::uint64_t(64) << 20);
 
+// What a path given as a source is. Unusable paths (a folder, a symbolic link loop, a device)
+// get the reason in Problem.
+enum class TSourcePathState : std::uint8_t { RegularFile, NotFound, Unusable };
+TSourcePathState CheckSourcePath(const std::string& FileName, std::string& Problem);
+
 bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Graphic, std::string& Error);
 bool LoadGraphicFromStream(TMemoryStream& Stream, const std::string& Extension, std::unique_ptr<TGraphic>& Graphic,
                            std::string& Error);

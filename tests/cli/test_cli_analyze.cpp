@@ -111,7 +111,7 @@ TEST_F(CliAnalyze, WritesOneImageAndItsMaskAsPng) {
 
     Bytes[6 + 16] = 0;  // image 1's directory width 0: nothing to write
     TMemoryStream(Bytes).SaveToFile(Path);
-    const TCliResult Empty = Run({Path, "--image", "1", "--out", Out.string()});
+    const TCliResult Empty = Run({Path, "--image=1", "--out=" + Out.string()});  // the convert style of values
     EXPECT_EQ(3, Empty.ExitCode);
     EXPECT_THAT(Empty.Err, HasSubstr("Icon #1 is empty"));
 }
@@ -128,6 +128,7 @@ TEST_F(CliAnalyze, UsageErrors) {
         {{Path, Path}, "only one icon file"},
         {{Path, "--image", "0"}, "--image and --out go together"},
         {{Path, "--image", "x", "--out", FDir.string()}, "invalid image number"},
+        {{Path, "--image=", "--out", FDir.string()}, "invalid image number"},
         {{Path, "--bogus"}, "unknown option"},
         {{Path, "--image", "2", "--out", FDir.string()}, "there is no image #2"},
     };
@@ -136,6 +137,18 @@ TEST_F(CliAnalyze, UsageErrors) {
         const TCliResult R = Run(C.Args);
         EXPECT_EQ(2, R.ExitCode);
         EXPECT_THAT(R.Err, HasSubstr(C.Message));
+    }
+}
+
+TEST_F(CliAnalyze, AnIconWithNoImagesIsAFaultOfTheFile) {
+    const std::string Path = (FDir / "none.ico").string();
+    std::ofstream(Path, std::ios::binary).write("\0\0\1\0\0\0", 6);
+    for (const std::vector<std::string>& Args :
+         {std::vector<std::string>{Path}, std::vector<std::string>{Path, "--image=0", "--out", FDir.string()}}) {
+        const TCliResult R = Run(Args);
+        EXPECT_EQ(3, R.ExitCode) << Args.size();
+        EXPECT_THAT(R.Out, HasSubstr("idCount : 0"));
+        EXPECT_THAT(R.Err, HasSubstr("none.ico\" holds no images"));
     }
 }
 

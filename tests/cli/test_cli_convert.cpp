@@ -170,16 +170,76 @@ TEST_F(CliConvert, TransparencyModes) {
     }
 }
 
-TEST_F(CliConvert, SkippedInputsAreNamedAndGiveExitCode1) {
+TEST_F(CliConvert, SkippedInputsAreNamedWithTheirReasonAndGiveExitCode1) {
     const std::string Good = MakePicture("good.png", 8, 8, clBlack);
     std::ofstream(FDir / "broken.png") << "not a picture";
-    const TCliResult R = Run({"convert", (FDir / "missing.png").string(), (FDir / "broken.png").string(), Good});
+    fs::create_directory(FDir / "folder.png");
+    fs::create_symlink("loop.png", FDir / "loop.png");
+    // A name that would drive the terminal, with a byte that is not UTF-8 and a direction override.
+    const std::string Hostile = (FDir / "a\x1b[31mb\xff\xe2\x80\xae.png").string();
+    const TCliResult R = Run({"convert", (FDir / "missing.png").string(), (FDir / "broken.png").string(),
+                              (FDir / "folder.png").string(), (FDir / "loop.png").string(), Hostile, Good});
     EXPECT_EQ(R.ExitCode, 1);
-    EXPECT_THAT(R.Err, HasSubstr("missing.png\": no such file"));
-    EXPECT_THAT(R.Err, HasSubstr("broken.png\": not a readable image"));
-    EXPECT_THAT(R.Err, HasSubstr("broken.png\": not a readable image (PNG: the file is not a PNG image.)"));
+    EXPECT_THAT(R.Err, HasSubstr("missing.png\": No such file.\n"));
+    EXPECT_THAT(R.Err, HasSubstr("broken.png\": PNG: the file is not a PNG image.\n"));
+    EXPECT_THAT(R.Err, HasSubstr("folder.png\": This is a folder, not an image file.\n"));
+    EXPECT_THAT(R.Err, HasSubstr("loop.png\": Too many levels of symbolic links.\n"));
+    EXPECT_THAT(R.Err, HasSubstr("/a\\x1B[31mb\\xFF\\u{202E}.png\": No such file.\n"));
+    EXPECT_THAT(R.Err, Not(HasSubstr("\x1b")));
     EXPECT_THAT(R.Err, Not(HasSubstr("good.png")));
     EXPECT_TRUE(fs::exists(FDir / "good.ico"));
+}
+
+TEST_F(CliConvert, NoSourceOfTheRunIsWrittenOver) {
+    MakePicture("x.png", 8, 8, clBlack);
+    ASSERT_EQ(Run({"convert", "-q", (FDir / "x.png").string()}).ExitCode, 0);
+    const std::string Icon = (FDir / "x.ico").string(), Picture = (FDir / "x.png").string();
+    const std::string Before = ReadText(Icon);
+    fs::create_directory(FDir / "out");
+    fs::create_symlink("../x.ico", FDir / "out/x.ico");
+    const std::string Linked = (FDir / "out/x.ico").string();
+
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Err;
+    };
+    const std::vector<TCase> Cases = {
+        // An icon converted next to itself, overwriting on.
+        {{Icon}, "tessora-cli: skipped \"" + Icon + "\" for \"" + Icon + "\": it is a source of this run\n"},
+        // x.png's icon would replace the queued x.ico, whichever comes first or runs at once.
+        {{"-j", "2", Picture, Icon},
+         "tessora-cli: skipped \"" + Icon + "\" for \"" + Picture + "\": it is a source of this run\n" +
+             "tessora-cli: skipped \"" + Icon + "\" for \"" + Icon + "\": it is a source of this run\n"},
+        {{"-o", (FDir / "out").string(), Picture, Icon},
+         "tessora-cli: skipped \"" + Linked + "\" for \"" + Picture + "\": it is a source of this run\n" +
+             "tessora-cli: skipped \"" + Linked + "\" for \"" + Icon + "\": it is a source of this run\n"},
+    };
+    for (const TCase& C : Cases) {
+        std::vector<std::string> Args = {"convert", "-q"};
+        Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+        const TCliResult R = Run(Args);
+        EXPECT_EQ(R.ExitCode, 1) << C.Err;
+        EXPECT_EQ(R.Err, C.Err);
+        EXPECT_EQ(ReadText(Icon), Before) << C.Err;
+    }
+}
+
+TEST_F(CliConvert, OutputsOfSeveralSourcesAndExistingOnesAreNamed) {
+    const std::string First = MakePicture("src/a.png", 8, 8, clBlack),
+                      Later = MakePicture("src/x/a.png", 8, 8, clBlack);
+    const std::string Out = (FDir / "out").string(), Icon = (FDir / "out/a.ico").string();
+    for (const char* Jobs : {"1", "2"}) {
+        const TCliResult R = Run({"convert", "-q", "-j", Jobs, "-o", Out, First, Later});
+        EXPECT_EQ(R.ExitCode, 0) << Jobs;
+        EXPECT_EQ(R.Err, "tessora-cli: \"" + Icon + "\" made from \"" + Later + "\" replaced the one made from \"" +
+                             First + "\"\n");
+    }
+    // Overwriting off: both outputs exist now, so both are kept, named, and the run succeeds.
+    const TCliResult Kept = Run({"convert", "-q", "--no-overwrite", "-o", Out, First, Later});
+    EXPECT_EQ(Kept.ExitCode, 0);
+    EXPECT_EQ(Kept.Err, "tessora-cli: skipped \"" + Icon + "\" for \"" + First +
+                            "\": the file exists (--no-overwrite)\n" + "tessora-cli: skipped \"" + Icon + "\" for \"" +
+                            Later + "\": the file exists (--no-overwrite)\n");
 }
 
 TEST_F(CliConvert, RunErrorEndsTheRunWithExitCode3) {
@@ -227,6 +287,13 @@ TEST_F(CliConvert, ProgressLogLines) {
     const std::string Log = (FDir / "run.log").string();
     ASSERT_EQ(Run({"convert", "-s", "16", "--progress-log", Log, Pic}).ExitCode, 0);
     ASSERT_EQ(Run({"convert", "-s", "16", "--progress-log=" + Log, (FDir / "gone.png").string()}).ExitCode, 1);
+    // A log that cannot be written stops the run before anything is converted.
+    const std::string Other = MakePicture("other.png", 8, 8, clBlack);
+    const TCliResult Unwritable = Run({"convert", "--progress-log", (FDir / "no/such/folder.log").string(), Other});
+    EXPECT_EQ(Unwritable.ExitCode, 3);
+    EXPECT_THAT(Unwritable.Err, HasSubstr("cannot write the progress log \"" + (FDir / "no/such/folder.log").string() +
+                                          "\": No such file or directory"));
+    EXPECT_FALSE(fs::exists(FDir / "other.ico"));
     EXPECT_EQ(ReadText(Log), "00_00_00_00000____sSTART\r\n"
                              "00_00_00_00000____sSTART_CREATEMAPS\r\n"
                              "00_00_00_08000____sEND_CREATEMAPS\r\n"

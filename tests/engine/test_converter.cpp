@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -130,6 +131,15 @@ struct TReport {
                    << R.DepthIndex << "," << R.FileCount << "," << R.SizeCount << "," << R.DepthCount << ")";
     }
 };
+
+}  // namespace
+
+void PrintTo(const TSkippedFile& F, std::ostream* Out) {
+    *Out << "{" << F.FileName << ", kind " << int(F.Kind) << ", \"" << F.Reason << "\", " << F.OutputName << "}";
+}
+void PrintTo(const TOutputFile& F, std::ostream* Out) { *Out << "{" << F.SourceFile << " -> " << F.Name << "}"; }
+
+namespace {
 
 class ConverterTest : public ::testing::Test {
 protected:
@@ -537,23 +547,26 @@ TEST_F(ConverterTest, UnreadableSourcesAreSkippedQuietly) {
     WriteBytes(FDir / "broken.bmp", {'B', 'M', 1, 2, 3});
     WriteBytes(FDir / "notes.txt", {'h', 'i'});
     WriteBmp24(Path("ok.bmp"), 4, 4, Solid(clWhite));
-    const std::vector<std::string> Files = {Path("broken.bmp"), Path("nothere.png"), Path("notes.txt"), Path("ok.bmp")};
+    fs::create_directory(FDir / "folder.bmp");
+    fs::create_symlink("loop.bmp", FDir / "loop.bmp");
+    const std::vector<std::string> Files = {Path("broken.bmp"), Path("nothere.png"), Path("notes.txt"),
+                                            Path("folder.bmp"), Path("loop.bmp"),    Path("ok.bmp")};
     TTessoraConverter Converter = MakeConverter(Files, {});
     Converter.Run();
+    // Paths that are not files (missing, a folder, a link loop) get only sSTART.
     const std::vector<std::uint8_t> All = Stages();
-    ASSERT_EQ(All.size(), 2u + 1u + 2u + 6u);
-    EXPECT_EQ(std::vector<std::uint8_t>(All.begin(), All.begin() + 5),
-              (std::vector<std::uint8_t>{sSTART, sEND, sSTART, sSTART, sEND}));
-    const std::vector<TSkippedFile>& Skipped = Converter.SkippedFiles();
-    ASSERT_EQ(Skipped.size(), 3u);
-    EXPECT_EQ(Skipped[0].FileName, Files[0]);
-    EXPECT_EQ(Skipped[1].FileName, Files[1]);
-    EXPECT_EQ(Skipped[2].FileName, Files[2]);
-    // Each with its reason: the reader's message, or that the file is missing.
-    EXPECT_FALSE(Skipped[0].Missing);
-    EXPECT_THAT(Skipped[0].Reason, ::testing::HasSubstr("the end of the file"));
-    EXPECT_TRUE(Skipped[1].Missing);
-    EXPECT_EQ(Skipped[2].Reason, "Unsupported file format");
+    ASSERT_EQ(All.size(), 2u + 1u + 2u + 1u + 1u + 6u);
+    EXPECT_EQ(std::vector<std::uint8_t>(All.begin(), All.begin() + 7),
+              (std::vector<std::uint8_t>{sSTART, sEND, sSTART, sSTART, sEND, sSTART, sSTART}));
+    // Each with its reason: the reader's message, or why the path is no file.
+    const std::vector<TSkippedFile> Expected = {
+        {Files[0], skUnreadable, "Bitmap: a length of 10 runs past the end of the file.", ""},
+        {Files[1], skMissing, "No such file.", ""},
+        {Files[2], skUnreadable, "Unsupported file format", ""},
+        {Files[3], skUnreadable, "This is a folder, not an image file.", ""},
+        {Files[4], skUnreadable, "Too many levels of symbolic links.", ""},
+    };
+    EXPECT_EQ(Converter.SkippedFiles(), Expected);
     EXPECT_FALSE(fs::exists(FDir / "broken.ico"));
     EXPECT_FALSE(fs::exists(FDir / "notes.ico"));
     EXPECT_TRUE(fs::exists(FDir / "ok.ico"));
@@ -572,24 +585,95 @@ TEST_F(ConverterTest, OverwriteOffKeepsExistingFilesAndSkipsRepeatedNames) {
                                                    sEND_CREATEMAPS, sSTART_SAVE, sEND_SAVE, sSTART_SAVE, sEND}));
     EXPECT_EQ(fs::file_size(FDir / "pic.ico"), 3u);
     EXPECT_TRUE(fs::exists(FDir / "pic_64x64x32b.ico"));
+    // The existing file is named as kept; the run's own repeated name is not.
+    const std::vector<std::string> Files = {Path("pic.bmp")};
+    TTessoraConverter Again = MakeConverter(Files, S);
+    fs::remove(FDir / "pic_64x64x32b.ico");
+    Again.Run();
+    EXPECT_EQ(Again.KeptFiles(), (std::vector<TOutputFile>{{Path("pic.bmp"), Path("pic.ico")}}));
+    EXPECT_EQ(Again.WrittenFiles(), (std::vector<TOutputFile>{{Path("pic.bmp"), Path("pic_64x64x32b.ico")}}));
 }
 
-TEST_F(ConverterTest, IconConvertedNextToItself) {
+TEST_F(ConverterTest, NoSourceOfTheRunIsWrittenOver) {
     WriteBmp24(Path("logo.bmp"), 20, 20, Solid(RGBToColor(200, 10, 10)));
     TSettings S;
     S.Sizes = {{48, 48}};
     Run({Path("logo.bmp")}, S);
     const auto FirstSize = fs::file_size(FDir / "logo.ico");
+    fs::create_directory(FDir / "out");
+    fs::create_symlink("../logo.ico", FDir / "out/logo.ico");
 
-    S.Sizes = {{16, 16}};
-    S.Overwrite = false;
-    Run({Path("logo.ico")}, S);
-    EXPECT_EQ(fs::file_size(FDir / "logo.ico"), FirstSize);
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Files;
+        std::string OutputFolder;
+        std::vector<TSkippedFile> Skipped;
+    };
+    const std::string Icon = Path("logo.ico"), Picture = Path("logo.bmp"), Linked = Path("out/logo.ico");
+    const auto Refused = [](const std::string& Source, const std::string& Output) {
+        return TSkippedFile{Source, skOutputIsSource,
+                            "The icon file \"" + Output + "\" was not written: it is a source of this run.", Output};
+    };
+    const std::vector<TCase> Cases = {
+        {"an icon next to itself", {Icon}, "", {Refused(Icon, Icon)}},
+        {"a picture whose icon is queued", {Picture, Icon}, "", {Refused(Picture, Icon), Refused(Icon, Icon)}},
+        {"through a link to a queued icon", {Icon}, Path("out"), {Refused(Icon, Linked)}},
+        {"through a link to no source", {Picture}, Path("out"), {}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        S.Sizes = {{16, 16}};
+        S.Overwrite = true;
+        S.OutputFolder = C.OutputFolder;
+        TTessoraConverter Converter = MakeConverter(C.Files, S);
+        Converter.Run();
+        EXPECT_EQ(Converter.SkippedFiles(), C.Skipped);
+        if (!C.Skipped.empty()) {
+            EXPECT_EQ(fs::file_size(FDir / "logo.ico"), FirstSize);
+        }
+    }
+    // A link to a file that is no source is written through, as any replaced icon.
+    TDirectIcon Written;
+    Written.LoadFromFile(Icon);
+    ASSERT_EQ(Written.ImageCount(), 1);
+    EXPECT_EQ(Written.DirEntry(0).bWidth, 16);
+}
 
-    S.Overwrite = true;
-    Run({Path("logo.ico")}, S);
+TEST_F(ConverterTest, ConvertersSharingAMemoryGateTakeTurnsWithLargeImages) {
+    WriteBmp24(Path("a.bmp"), 64, 64, Solid(clWhite));
+    TDecodeMemoryGate Gate(1024);  // every image of this file counts as large
+    const std::vector<std::string> Files = {Path("a.bmp")};
+    TTessoraConverter Converter = MakeConverter(Files, {});
+    Converter.SetMemoryGate(&Gate);
+    // Another file holds the large-image turn.
+    std::optional<TDecodeScope> Other(std::in_place, &Gate);
+    TDecodeScope::Charge(2048);
+    ASSERT_TRUE(Other->HoldsLargeTurn());
+
+    std::thread Worker([&] { Converter.Run(); });
+    while (Gate.Waiting() == 0) std::this_thread::yield();
+    EXPECT_FALSE(fs::exists(FDir / "a.ico"));
+    Other.reset();
+    Worker.join();
+    EXPECT_TRUE(fs::exists(FDir / "a.ico"));
+}
+
+TEST_F(ConverterTest, ASizeThatCannotBeMadeIsLeftOutWithANote) {
+    WriteBmp24(Path("a.bmp"), 8, 8, Solid(clWhite));
+    TSettings S;
+    S.Sizes = {{0, 0}, {16, 16}, {24, 0}};
+    const std::vector<std::string> Files = {Path("a.bmp")};
+    TTessoraConverter Converter = MakeConverter(Files, S);
+    std::vector<std::string> Notes;
+    Converter.SetOnNote([&](const std::string& Note) { Notes.push_back(Note); });
+    Converter.Run();
+    EXPECT_EQ(Notes, (std::vector<std::string>{
+                         "The icon size 0x0 was left out: each side must be at least 1 pixel.",
+                         "The icon size 24x0 was left out: each side must be at least 1 pixel.",
+                     }));
+    EXPECT_EQ(FReports[1], (TReport{Path("a.bmp"), 0, 0, 0, 1, 1, 1, sSTART_CREATEMAPS}));
     TDirectIcon Icon;
-    Icon.LoadFromFile(Path("logo.ico"));
+    Icon.LoadFromFile(Path("a.ico"));
     ASSERT_EQ(Icon.ImageCount(), 1);
     EXPECT_EQ(Icon.DirEntry(0).bWidth, 16);
 }
@@ -651,9 +735,12 @@ TEST_F(ConverterTest, AnErrorEndsTheRunAndLeavesNoPartialFile) {
     EXPECT_THROW(Run({Path("one.bmp"), Path("two.bmp")}, S), ETessoraError);
     EXPECT_EQ(Stages(), (std::vector<std::uint8_t>{sSTART, sSTART_CREATEMAPS, sEND_CREATEMAPS, sSTART_SAVESINGLE}));
 
+    // Only sizes that cannot be made: nothing to do.
     S.Sizes = {{0, 16}};
     S.OutputFolder.clear();
+    FReports.clear();
     EXPECT_THROW(Run({Path("one.bmp")}, S), ETessoraError);
+    EXPECT_TRUE(FReports.empty());
     EXPECT_FALSE(fs::exists(FDir / "one.ico"));
 }
 
