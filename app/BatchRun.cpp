@@ -120,6 +120,11 @@ std::string TBatchRun::RunOnWorker(TTessoraConverter& Converter, std::map<std::s
         QMetaObject::invokeMethod(
             this, [&] { ConversionProgress(Report); }, Qt::BlockingQueuedConnection);
     });
+    // A size that cannot be made (a custom side of 0) is left out; the log says so.
+    Converter.SetOnNote([this](const std::string& Note) {
+        QMetaObject::invokeMethod(
+            this, [&] { AppendLineToFile(Note, FLogFileName.toStdString()); }, Qt::BlockingQueuedConnection);
+    });
     Converter.SetOnWarning([&, this](const std::string& Message) {
         QMetaObject::invokeMethod(
             this,

@@ -261,6 +261,47 @@ TEST_F(BatchRunTest, ProgressBarNeverGoesBackAndCountersFollowTheReports) {
                            "01_00_00_10000____sEND"}));
 }
 
+TEST_F(BatchRunTest, ACustomSizeOf0IsLeftOutWithANoteInTheLogAndTheRestConverted) {
+    SetOptions(&Root, {"CheckBox4", "CheckBox7"}, {"cxCheckBox6"}, true, false, QString());
+    for (const char* Spin : {"JvSpinEdit1", "JvSpinEdit2"}) {
+        auto* Box = Child<QSpinBox>(&Root, Spin);
+        Box->selectAll();
+        QTest::keyClicks(Box, QStringLiteral("0"));  // the spin boxes' range starts at 0
+        ASSERT_EQ(Box->value(), 0) << Spin;
+    }
+    const QString Source = MakePng(Dir.path(), "picture.png", QSize(40, 30));
+
+    ASSERT_TRUE(Run.RunConversion({Source}));
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join(QStringLiteral("; ")).toStdString();
+    const QStringList Log = ReadLines(Run.LogFileName());
+    ASSERT_EQ(Log.size(), 7);
+    EXPECT_EQ(Log.first(), "The icon size 0x0 was left out: each side must be at least 1 pixel.");
+    EXPECT_EQ(Log.last(), "00_00_00_10000____sEND");
+    EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "1");
+    TDirectIcon Icon;
+    Icon.LoadFromFile((QDir(Dir.path()).filePath(QStringLiteral("picture.ico"))).toStdString());
+    ASSERT_EQ(Icon.ImageCount(), 1);
+    EXPECT_EQ(Icon.DirEntry(0).bWidth, 32);
+}
+
+TEST_F(BatchRunTest, AnIconConvertedNextToItselfIsKeptAndListedWithTheReason) {
+    SetOptions(&Root, {"CheckBox2"}, {"cxCheckBox6"}, true, false, QString());  // overwriting on
+    ASSERT_TRUE(Run.RunConversion({MakePng(Dir.path(), "logo.png", QSize(20, 20))}));
+    const QString Icon = QDir::toNativeSeparators(Dir.filePath(QStringLiteral("logo.ico")));
+    QFile File(Icon);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Before = File.readAll();
+    File.close();
+
+    ASSERT_TRUE(Run.RunConversion({Icon}));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), Before);
+    EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "0");
+    EXPECT_EQ(Display->NotConverted(),
+              QStringList{Icon + ": The icon file \"" + Icon + "\" was not written: it is a source of this run."});
+    EXPECT_TRUE(Warnings.isEmpty());
+}
+
 TEST_F(BatchRunTest, AnErrorEndsTheRunWithOneWarningAndTheCountReached) {
     QFile Blocker(Dir.filePath("blocker"));
     ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
