@@ -104,6 +104,8 @@ const std::vector<TStoredProperty>& TFormStorage::StoredProperties() {
         {"cxComboBox1", "ItemIndex"}, {"JvDirectoryEdit1", "Text"},
         {"JvImage1", "Tag"},          {"Panel1", "Tag"},
         {"cxCheckBox9", "Checked"},
+        {"CheckBox256", "Checked"},
+        {"CheckBoxPng256", "Checked"},
     };
     return properties;
 }

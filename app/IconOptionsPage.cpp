@@ -152,6 +152,7 @@ void TIconOptionsPage::ConnectControls() {
     connect(ui->JvSpinEdit1, &QSpinBox::valueChanged, this, &TIconOptionsPage::JvSpinEdit1PropertiesChange);
     connect(ui->JvSpinEdit2, &QSpinBox::valueChanged, this, &TIconOptionsPage::JvSpinEdit2PropertiesChange);
     connect(ui->JvImage1, &QToolButton::toggled, this, &TIconOptionsPage::JvImage1StateChanged);
+    connect(ui->CheckBox256, &QCheckBox::toggled, ui->CheckBoxPng256, &QWidget::setEnabled);
     for (QToolButton* corner : CornerButtons()) {
         connect(corner, &QToolButton::clicked, this, [this, corner] {
             Image1Click();
@@ -171,6 +172,7 @@ QList<QToolButton*> TIconOptionsPage::CornerButtons() const { return {ui->Image1
 TSizeArray TIconOptionsPage::GetSizeList() const {
     TSizeArray sizes;
     if (ui->CheckBox1->isChecked()) sizes.push_back({SourceSizeWidth, SourceSizeWidth});
+    if (ui->CheckBox256->isChecked()) sizes.push_back({LargeIconSide, LargeIconSide});
     const std::pair<QCheckBox*, int> fixed[] = {
         {ui->CheckBox6, 64}, {ui->CheckBox5, 48}, {ui->CheckBox4, 32}, {ui->CheckBox3, 24}, {ui->CheckBox2, 16}};
     for (const auto& [box, side] : fixed)
@@ -230,6 +232,7 @@ TStretchFilter TIconOptionsPage::ResamplingFilter() const {
 
 bool TIconOptionsPage::SeparateFiles() const { return ui->CheckBox8->isChecked(); }
 bool TIconOptionsPage::OneFile() const { return ui->cxCheckBox4->isChecked(); }
+bool TIconOptionsPage::CompressLargeImages() const { return ui->CheckBoxPng256->isChecked(); }
 bool TIconOptionsPage::OverwriteExisting() const { return ui->CheckBox9->isChecked(); }
 bool TIconOptionsPage::OriginalFolderChosen() const { return ui->RadioButton1->isChecked(); }
 

@@ -57,6 +57,8 @@ public:
     TStretchFilter ResamplingFilter() const;
     bool SeparateFiles() const;
     bool OneFile() const;
+    // "Compress 256x256 images (PNG)": 256x256 images are stored as PNG streams.
+    bool CompressLargeImages() const;
     bool OverwriteExisting() const;
     bool OriginalFolderChosen() const;
     // Ticks "Put all Incons into one File" when neither output kind is ticked.

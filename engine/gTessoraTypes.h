@@ -58,6 +58,9 @@ struct TSize {
 };
 using TSizeArray = std::vector<TSize>;
 constexpr std::int32_t SourceSizeWidth = -1;
+// The large icon: a 256 x 256 record is the one size above 255 that is kept (its directory
+// entry holds 0 for each side); every other side is capped at 255.
+constexpr std::int32_t LargeIconSide = 256;
 
 // How the transparent key colour of an image is found.
 enum TTransparencyMode : std::uint8_t {

@@ -67,6 +67,8 @@ TEST_F(FormStorage, WrittenValuesComeBackFromTheFile) {
         window.Control<QWidget>("Panel1")->setProperty("Tag", 3);
         window.Control<QWidget>("JvImage1")->setProperty("Tag", 1);
         window.Control<QCheckBox>("CheckBox7")->setChecked(true);
+        window.Control<QCheckBox>("CheckBox256")->setChecked(true);
+        window.Control<QCheckBox>("CheckBoxPng256")->setChecked(true);
         window.Control<QSpinBox>("JvSpinEdit1")->setValue(100);
         window.Preview->setChecked(true);
         TFormStorage storage(Organization, Application);
@@ -75,8 +77,9 @@ TEST_F(FormStorage, WrittenValuesComeBackFromTheFile) {
 
     const QString text = FileText();
     EXPECT_TRUE(text.contains(QStringLiteral("[Form2]")));
-    for (const char* line : {"CheckBox1_Checked=TRUE", "CheckBox5_Checked=FALSE", "AdvGlowButton12_Down=TRUE",
-                             "cxComboBox1_ItemIndex=2", "Panel1_Tag=3", "JvImage1_Tag=1"})
+    for (const char* line :
+         {"CheckBox1_Checked=TRUE", "CheckBox5_Checked=FALSE", "AdvGlowButton12_Down=TRUE", "cxComboBox1_ItemIndex=2",
+          "Panel1_Tag=3", "JvImage1_Tag=1", "CheckBox256_Checked=TRUE", "CheckBoxPng256_Checked=TRUE"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
     EXPECT_FALSE(text.contains(QLatin1String("JvSpinEdit"))) << "the custom size is not stored";
 
@@ -94,6 +97,8 @@ TEST_F(FormStorage, WrittenValuesComeBackFromTheFile) {
     EXPECT_EQ(window.Control<QWidget>("Image3")->property("ImageIndex").toInt(), 4);
     EXPECT_FALSE(window.Page->AspectLocked());
     EXPECT_TRUE(window.Preview->isChecked());
+    EXPECT_TRUE(window.Control<QCheckBox>("CheckBox256")->isChecked());
+    EXPECT_TRUE(window.Page->CompressLargeImages());
     EXPECT_EQ(window.Control<QSpinBox>("JvSpinEdit1")->value(), 64);
 }
 

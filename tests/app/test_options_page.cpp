@@ -44,8 +44,11 @@ TEST_F(IconOptionsPage, FirstStartDefaults) {
                              "CheckBox11", "cxCheckBox6", "CheckBox9", "cxCheckBox4", "RadioButton5", "RadioButton2"})
         EXPECT_TRUE(Control<QAbstractButton>(name)->isChecked()) << name;
     for (const char* name : {"CheckBox1", "CheckBox7", "CheckBox8", "cxCheckBox1", "cxCheckBox2", "cxCheckBox3",
-                             "cxCheckBox5", "cxCheckBox7", "cxCheckBox8", "cxCheckBoxSoftAlpha"})
+                             "cxCheckBox5", "cxCheckBox7", "cxCheckBox8", "cxCheckBoxSoftAlpha", "CheckBox256",
+                             "CheckBoxPng256"})
         EXPECT_FALSE(Control<QAbstractButton>(name)->isChecked()) << name;
+    EXPECT_FALSE(Box("CheckBoxPng256")->isEnabled());
+    EXPECT_FALSE(Page.CompressLargeImages());
     EXPECT_EQ(Control<QComboBox>("cxComboBox1")->currentText(), "Mitchell");
     EXPECT_EQ(Page.ResamplingFilter(), sfMitchell);
     EXPECT_EQ(Width()->value(), 64);
@@ -113,10 +116,22 @@ TEST_F(IconOptionsPage, SizeListOrderAndFallback) {
     for (const char* name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6"})
         Box(name)->setChecked(true);
     EXPECT_EQ(Page.GetSizeList(), (TSizeArray{{-1, -1}, {64, 64}, {48, 48}, {32, 32}, {24, 24}, {16, 16}}));
+    Box("CheckBox256")->click();
+    EXPECT_EQ(Page.GetSizeList(), (TSizeArray{{-1, -1}, {256, 256}, {64, 64}, {48, 48}, {32, 32}, {24, 24}, {16, 16}}));
 
-    for (const char* name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6"})
+    for (const char* name :
+         {"CheckBox1", "CheckBox256", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6"})
         Box(name)->setChecked(false);
     EXPECT_EQ(Page.GetSizeList(), (TSizeArray{{64, 64}}));
+}
+
+TEST_F(IconOptionsPage, PngCodingOfTheLargeImageIsOfferedWhileItIsTicked) {
+    Box("CheckBox256")->click();
+    ASSERT_TRUE(Box("CheckBoxPng256")->isEnabled());
+    Box("CheckBoxPng256")->click();
+    EXPECT_TRUE(Page.CompressLargeImages());
+    Box("CheckBox256")->click();
+    EXPECT_FALSE(Box("CheckBoxPng256")->isEnabled());
 }
 
 TEST_F(IconOptionsPage, EachDepthBoxGivesItsDepth) {
