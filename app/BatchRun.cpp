@@ -38,6 +38,7 @@ TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     Settings.ShrinkToFit = Options.ShrinkToFit();
     Settings.ZoomToFit = Options.ZoomToFit();
     Settings.Filter = Options.ResamplingFilter();
+    Settings.PngLargeImages = Options.CompressLargeImages();
     return Settings;
 }
 

@@ -30,7 +30,7 @@ bool ParseInt(const std::string& Text, int& Value) {
 int ParseSide(const std::string& Text, const std::string& Item) {
     int Side = 0;
     if (!ParseInt(Text, Side) || Side < 1 || Side > MaxSide)
-        throw EUsageError("invalid size \"" + Item + "\": each side must be 1 to 255");
+        throw EUsageError("invalid size \"" + Item + "\": each side must be 1 to 255 (or 256 for the 256x256 image)");
     return Side;
 }
 
@@ -49,6 +49,10 @@ TSizeArray ParseSizes(const std::string& Text, std::vector<std::string>& Notes) 
     for (const std::string& Item : SplitList(Text)) {
         if (Item == "asis") {
             Sizes.push_back({SourceSizeWidth, SourceSizeWidth});
+            continue;
+        }
+        if (Item == "256" || Item == "256x256" || Item == "256X256") {
+            Sizes.push_back({LargeIconSide, LargeIconSide});
             continue;
         }
         const std::size_t X = Item.find_first_of("xX");
@@ -204,6 +208,8 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             Flag(O.Settings.Overwrite, false);
         else if (Name == "--soft-alpha")
             Flag(O.Settings.SoftAlpha, true);
+        else if (Name == "--png256")
+            Flag(O.Settings.PngLargeImages, true);
         else if (Name == "-q" || Name == "--quiet")
             Flag(O.Quiet, true);
         else

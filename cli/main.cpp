@@ -14,8 +14,8 @@ const char* UsageText() {
   tessora-cli --help | --version
 
 convert options:
-  -s, --sizes LIST        comma-separated, in the order to produce: asis, 64, 48, 32, 24,
-                          16, or WxH for a custom size, each side clamped to 255
+  -s, --sizes LIST        comma-separated, in the order to produce: asis, 256, 64, 48, 32,
+                          24, 16, or WxH for a custom size, each side clamped to 255
                           (default: 64,48,32,24,16)
   -d, --depths LIST       comma-separated set of: asis, 1, 4, gray, 8, 24, 32 (default: 32);
                           images are always ordered from the highest depth down
@@ -31,6 +31,8 @@ convert options:
       --no-one-file       do not write the multi-image icon file
       --no-overwrite      skip output files that exist (named on stderr)
       --soft-alpha        32-bit images keep the source's soft alpha (mask where alpha < 128)
+      --png256            store 256x256 images as PNG (smaller; GNOME's image loader
+                          cannot read them)
       --progress-log FILE append the progress-log lines of the run to FILE
   -j, --jobs N            convert N files at once (default: 1)
   -q, --quiet             no progress display

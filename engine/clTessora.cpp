@@ -242,6 +242,7 @@ TRunSources::TRunSources(const std::vector<std::string>& Files) {
 bool TRunSources::Contains(const std::string& FileName) const { return FKeys.count(PathKey(FileName)) != 0; }
 
 TSize GetTargetSize(const TSize& Size, const TBitmap& Source) {
+    if (Size == TSize{LargeIconSide, LargeIconSide}) return Size;
     TSize Target = Size.Width == SourceSizeWidth ? TSize{Source.Width(), Source.Height()} : Size;
     Target.Width = std::min(Target.Width, MaxIconSide);
     Target.Height = std::min(Target.Height, MaxIconSide);
@@ -455,7 +456,8 @@ bool TTessoraConverter::SaveIcon(const std::string& Name, const std::vector<cons
         else
             std::cerr << Message << '\n';
     };
-    const bool Complete = WriteIcons(Images, Masks, MaskIndex, std::uint16_t(Images.size()), Stream, OnWarning);
+    const bool Complete = WriteIcons(Images, Masks, MaskIndex, std::uint16_t(Images.size()), Stream, OnWarning,
+                                     TIconWriteOptions{FSettings.PngLargeImages});
     // An incomplete icon is not saved: the error was shown, and an existing file of that
     // name is better kept than replaced by a truncated one.
     if (!Complete || Warned) return false;

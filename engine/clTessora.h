@@ -34,7 +34,8 @@ std::string OneFileName(const std::string& Base);
 std::optional<std::string> BaseOfSeparateName(const std::string& Stem);
 
 // Target size of a size record for a source: the source's size for "As Is", each side
-// capped at 255 (icon directories hold one byte per side).
+// capped at 255 (icon directories hold one byte per side); a 256 x 256 record, the large
+// icon, stays 256 x 256.
 TSize GetTargetSize(const TSize& Size, const TBitmap& Source);
 // The chosen depths for a source, highest first, "As Is" replaced by the source's depth.
 TPixelFormatArray GetDepthList(TDstPixels Depths, const TBitmap& Source);

@@ -2,6 +2,7 @@
 
 #include "engine/TessoraError.h"
 #include "engine/formats/ByteReader.h"
+#include "engine/gTessoraTypes.h"
 #include "engine/srGraphics.h"
 
 #include <algorithm>
@@ -358,11 +359,15 @@ void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
         }
     }
 
-    // A zero in the directory's width or height leaves nothing to read: the image is empty.
-    const int Width = E.bWidth == 0 || E.bHeight == 0 ? 0 : B.biWidth;
-    const int Height = Width == 0 ? 0 : E.bHeight;
-    const std::uint64_t XorRowData = RowDataBytes(E.bWidth, B.biBitCount);
-    const std::uint64_t XorRowStride = PaddedRowBytes(E.bWidth, B.biBitCount);
+    // A zero in the directory's width or height leaves nothing to read: the image is empty,
+    // unless the bitmap header gives 256 for that side (the large icon, whose sides do not
+    // fit the directory's bytes).
+    const int EntryWidth = E.bWidth != 0 ? E.bWidth : B.biWidth == LargeIconSide ? LargeIconSide : 0;
+    const int EntryHeight = E.bHeight != 0 ? E.bHeight : B.biHeight == 2 * LargeIconSide ? LargeIconSide : 0;
+    const int Width = EntryWidth == 0 || EntryHeight == 0 ? 0 : B.biWidth;
+    const int Height = Width == 0 ? 0 : EntryHeight;
+    const std::uint64_t XorRowData = RowDataBytes(std::uint64_t(EntryWidth), B.biBitCount);
+    const std::uint64_t XorRowStride = PaddedRowBytes(std::uint64_t(EntryWidth), B.biBitCount);
     if (Height > 0 && !R.Has(XorRowStride * std::uint64_t(Height - 1) + XorRowData))
         FailImage(n, "the colour rows run past the end of the file " + FileSizeText(Size));
 
@@ -383,8 +388,8 @@ void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
     Mask = TBitmap(Width, Height, pf1bit);
     Mask.SetMonochrome(true);
     // A mask cut short by the end of the file keeps its unread rows as they are.
-    const std::uint64_t AndRowData = RowDataBytes(E.bWidth, 1);
-    const std::uint64_t AndRowStride = PaddedRowBytes(E.bWidth, 1);
+    const std::uint64_t AndRowData = RowDataBytes(std::uint64_t(EntryWidth), 1);
+    const std::uint64_t AndRowStride = PaddedRowBytes(std::uint64_t(EntryWidth), 1);
     const std::size_t CopiedMaskBytes =
         std::min<std::size_t>(std::size_t(AndRowData), std::size_t(RowDataBytes(std::uint64_t(Width), 1)));
     for (int Row = Height - 1; Row >= 0 && R.Has(AndRowData); --Row) {

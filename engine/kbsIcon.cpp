@@ -1,5 +1,6 @@
 #include "engine/kbsIcon.h"
 
+#include "engine/ImageWriters.h"
 #include "engine/TessoraError.h"
 
 #include <chrono>
@@ -13,7 +14,8 @@ namespace {
 constexpr std::uint32_t IconHeaderSize = 6;
 constexpr std::uint32_t DirEntrySize = 16;
 constexpr std::uint32_t InfoHeaderSize = 40;
-constexpr int MaxIconSide = 255;
+// 256 is the large icon size; its directory entry holds 0 for each side.
+constexpr int MaxIconSide = 256;
 
 // Everything pass 1 works out for one image; pass 2 only writes it.
 struct TIconImageLayout {
@@ -29,6 +31,8 @@ struct TIconImageLayout {
     std::uint32_t AndDataBytes = 0;
     std::uint32_t BytesInRes = 0;
     std::uint32_t ImageOffset = 0;
+    // A PNG-coded image: its stream replaces header, palette, colour rows and mask.
+    std::vector<std::uint8_t> Png;
 };
 
 std::uint16_t IconBitCount(TPixelFormat Format) {
@@ -53,7 +57,7 @@ void CheckImage(std::size_t Index, const TBitmap* Image, const TBitmap* Mask) {
     const int W = Image->Width(), H = Image->Height();
     if (W < 1 || H < 1 || W > MaxIconSide || H > MaxIconSide)
         throw ETessoraError(ImageLabel(Index) + ": " + std::to_string(W) + " x " + std::to_string(H) +
-                            " pixels is not an icon size (1 to 255 pixels a side)");
+                            " pixels is not an icon size (1 to 256 pixels a side)");
     if (Mask->PixelFormat() != pf1bit)
         throw ETessoraError(ImageLabel(Index) + ": the mask is " + PixelFormatName(Mask->PixelFormat()) +
                             ", not one bit per pixel");
@@ -66,7 +70,7 @@ void CheckImage(std::size_t Index, const TBitmap* Image, const TBitmap* Mask) {
 // Pass 1: sizes and offsets of every image.
 std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
                                      const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex,
-                                     std::uint16_t Count) {
+                                     std::uint16_t Count, const TIconWriteOptions& Options) {
     if (Images.size() < Count)
         throw ETessoraError("The icon should hold " + std::to_string(Count) + " images but only " +
                             std::to_string(Images.size()) + " were given");
@@ -93,6 +97,10 @@ std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
         L.AndDataBytes = (L.Width + 7) / 8;
         L.AndRowSize = ((L.Width + 31) / 32) * 4;
         L.BytesInRes = InfoHeaderSize + 4 * L.PaletteEntries + L.Height * (L.XorRowSize + L.AndRowSize);
+        if (Options.PngLargeImages && L.Width == LargeIconSide && L.Height == LargeIconSide) {
+            L.Png = EncodeIconPng(*L.Image, *L.Mask);
+            L.BytesInRes = std::uint32_t(L.Png.size());
+        }
         // Offsets are 32-bit fields; a file they cannot address is refused.
         if (Offset + L.BytesInRes > 0xFFFFFFFFull) throw ETessoraError("The icon file would exceed 4 GB");
         L.ImageOffset = std::uint32_t(Offset);
@@ -167,9 +175,9 @@ void Warn(const TIconWarningEvent& OnWarning, const std::string& Message) {
 
 bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<const TBitmap*>& Masks,
                 const std::vector<int>& MaskIndex, std::uint16_t Count, TMemoryStream& Stream,
-                const TIconWarningEvent& OnWarning) {
+                const TIconWarningEvent& OnWarning, const TIconWriteOptions& Options) {
     try {
-        const std::vector<TIconImageLayout> Layout = LayOut(Images, Masks, MaskIndex, Count);
+        const std::vector<TIconImageLayout> Layout = LayOut(Images, Masks, MaskIndex, Count, Options);
         std::uint64_t Total = IconHeaderSize + std::uint64_t(DirEntrySize) * Count;
         for (const TIconImageLayout& L : Layout) Total += L.BytesInRes;
 
@@ -182,6 +190,10 @@ bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<con
 
         bool Complete = true;
         for (const TIconImageLayout& L : Layout) {
+            if (!L.Png.empty()) {
+                Stream.Write(L.Png.data(), L.Png.size());
+                continue;
+            }
             WriteInfoHeader(Stream, L);
             if (L.BitCount <= 8)
                 Complete &= GuardedBlock([&] { WritePalette(Stream, L); }, std::chrono::milliseconds(0));
@@ -197,6 +209,7 @@ bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<con
     }
 }
 
-bool WriteIcon(const TBitmap& Image, const TBitmap& Mask, TMemoryStream& Stream, const TIconWarningEvent& OnWarning) {
-    return WriteIcons({&Image}, {&Mask}, {0}, 1, Stream, OnWarning);
+bool WriteIcon(const TBitmap& Image, const TBitmap& Mask, TMemoryStream& Stream, const TIconWarningEvent& OnWarning,
+               const TIconWriteOptions& Options) {
+    return WriteIcons({&Image}, {&Mask}, {0}, 1, Stream, OnWarning, Options);
 }

@@ -3,6 +3,7 @@
 // one-bit AND mask, into a memory stream that the caller saves.
 #include "engine/Bitmap.h"
 #include "engine/Stream.h"
+#include "engine/gTessoraTypes.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,13 +12,20 @@
 
 using TIconWarningEvent = std::function<void(const std::string& Message)>;
 
+struct TIconWriteOptions {
+    // 256 x 256 images are written as PNG streams (as current Windows writes them) instead of
+    // bitmaps with an AND mask; some readers (GNOME's image loader) cannot read those.
+    bool PngLargeImages = false;
+};
+
 // Writes Count images: Images[i] with the mask Masks[MaskIndex[i]]. The stream ends up holding
-// exactly the icon file. Returns true when the icon was written completely; errors go to
-// OnWarning (stderr when empty), never out.
+// exactly the icon file. Sides are 1 to 256; a side of 256 is 0 in the directory entry.
+// Returns true when the icon was written completely; errors go to OnWarning (stderr when
+// empty), never out.
 bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<const TBitmap*>& Masks,
                 const std::vector<int>& MaskIndex, std::uint16_t Count, TMemoryStream& Stream,
-                const TIconWarningEvent& OnWarning = {});
+                const TIconWarningEvent& OnWarning = {}, const TIconWriteOptions& Options = {});
 
 // An icon file with exactly one image.
 bool WriteIcon(const TBitmap& Image, const TBitmap& Mask, TMemoryStream& Stream,
-               const TIconWarningEvent& OnWarning = {});
+               const TIconWarningEvent& OnWarning = {}, const TIconWriteOptions& Options = {});

@@ -20,6 +20,7 @@ set(TESSORA_FUZZ_TARGETS
   "gif|fuzz_reader.cpp|gif"
   "tiff|fuzz_reader.cpp|tif"
   "webp|fuzz_reader.cpp|webp"
+  "svg|fuzz_reader.cpp|svg"
   "direct_icon|fuzz_direct_icon.cpp|"
   "round_trip|fuzz_round_trip.cpp|")
 

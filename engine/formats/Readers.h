@@ -18,6 +18,7 @@ void ReadCut(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic);
 void ReadCel(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic);
 void ReadRla(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic);
 void ReadWebp(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic);
+void ReadSvg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic);
 void ReadPcd(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic);
 // Metafiles register as vector formats but cannot become bitmaps.
 void ReadMetafile(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic);

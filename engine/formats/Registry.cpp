@@ -25,6 +25,7 @@ const char* const PspClass = "Paintshop Pro images";
 const char* const PngClass = "Portable network graphic images";
 const char* const GedClass = "Arts & Letters thumbnail images";
 const char* const WebpClass = "WebP Image";
+const char* const SvgClass = "SVG Image";
 
 std::vector<TFileFormat> BuildRegistry() {
     const unsigned R = fkRaster;
@@ -74,6 +75,8 @@ std::vector<TFileFormat> BuildRegistry() {
         {"png", PngClass, "", R, ReadPng},
         {"ged", GedClass, "", R, nullptr},
         {"webp", WebpClass, "", R | fkMultiImage | fkAnimated, ReadWebp},
+        {"svg", SvgClass, "", fkVector, ReadSvg},
+        {"svgz", SvgClass, "Compressed SVG Image", fkVector, ReadSvg},
     };
 }
 

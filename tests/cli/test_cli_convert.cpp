@@ -83,7 +83,7 @@ TEST_F(CliConvert, HelpVersionAndUsageErrors) {
         {},
         {"frobnicate"},
         {"convert"},
-        {"convert", "-s", "256", Pic},
+        {"convert", "-s", "257", Pic},
         {"convert", "--sizes=0x16", Pic},
         {"convert", "-s", "32,,16", Pic},
         {"convert", "-d", "7", Pic},
@@ -146,6 +146,35 @@ TEST_F(CliConvert, CustomSidesAbove255AreClampedWithANote) {
     EXPECT_EQ(Icon.DirEntry(0).bHeight, 100);
     EXPECT_EQ(Icon.DirEntry(1).bWidth, 20);
     EXPECT_EQ(Icon.DirEntry(1).bHeight, 255);
+}
+
+TEST_F(CliConvert, LargeImagesAreBitmapsUnlessPngIsAsked) {
+    const std::string Pic = MakePicture("big.png", 300, 200, RGBToColor(0, 128, 255));
+    for (bool Png : {false, true}) {
+        std::vector<std::string> Args{"convert", "-q", "-s", "16,256", "-d", "32,8", "-o", (FDir / "out").string(),
+                                      Pic};
+        if (Png) Args.insert(Args.begin() + 1, "--png256");
+        const TCliResult R = Run(Args);
+        ASSERT_EQ(R.ExitCode, 0) << R.Err;
+        TDirectIcon Icon;
+        Icon.LoadFromFile((FDir / "out/big.ico").string());
+        ASSERT_EQ(Icon.ImageCount(), 4);
+        for (int k = 2; k < 4; ++k) {
+            EXPECT_EQ(Icon.DirEntry(k).bWidth, 0);
+            EXPECT_EQ(Icon.DirEntry(k).bHeight, 0);
+            // A PNG entry's header bytes are the PNG signature, read as a number.
+            EXPECT_EQ(Icon.BitmapInfo(k).biSize == 40, !Png) << k;
+            TBitmap Colour, Mask;
+            Icon.ExtractImage(k, &Colour, nullptr, &Mask);
+            ASSERT_EQ(Colour.Width(), 256);
+            ASSERT_EQ(Mask.Height(), 256);
+            if (k == 2) EXPECT_EQ(Colour.GetPixel(128, 128) & 0xFFFFFF, RGBToColor(0, 128, 255));
+            // 300 x 200 shrunk to 256 x 170: transparent bands above and below.
+            EXPECT_TRUE((Mask.ScanLine(0)[0] & 0x80) != 0) << k;
+            EXPECT_FALSE((Mask.ScanLine(128)[16] & 0x80) != 0) << k;
+        }
+        EXPECT_EQ(Icon.DirEntry(0).bWidth, 16);
+    }
 }
 
 TEST_F(CliConvert, TransparencyModes) {

@@ -264,6 +264,10 @@ TEST_F(ConverterTest, DepthListsAndTargetSizes) {
     EXPECT_EQ(C.GetTargetSize({-1, -1}, Large), (TSize{255, 255}));
     EXPECT_EQ(C.GetTargetSize({-1, 0}, Small), (TSize{64, 40}));
     EXPECT_EQ(C.GetTargetSize({300, 100}, Small), (TSize{255, 100}));
+    // The large icon keeps its 256 sides; every other size above 255 is capped.
+    EXPECT_EQ(C.GetTargetSize({256, 256}, Small), (TSize{256, 256}));
+    EXPECT_EQ(C.GetTargetSize({256, 100}, Small), (TSize{255, 100}));
+    EXPECT_EQ(C.GetTargetSize({-1, -1}, TBitmap(256, 256, pf24bit)), (TSize{255, 255}));
     EXPECT_EQ(C.GetTargetSize({0, -5}, Small), (TSize{0, -5}));
 }
 

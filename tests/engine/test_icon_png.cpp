@@ -60,7 +60,9 @@ struct TCase {
 };
 
 TColor Colourful(int X, int Y) { return RGBToColor(std::uint8_t(X * 30), std::uint8_t(Y * 40), 200); }
-TColor Greys(int X, int Y) { return RGBToColor(std::uint8_t(X * 30 + Y), std::uint8_t(X * 30 + Y), std::uint8_t(X * 30 + Y)); }
+TColor Greys(int X, int Y) {
+    return RGBToColor(std::uint8_t(X * 30 + Y), std::uint8_t(X * 30 + Y), std::uint8_t(X * 30 + Y));
+}
 TColor BlackAndWhite(int X, int Y) { return (X + Y) % 2 ? clWhite : clBlack; }
 
 class IconPng : public ::testing::TestWithParam<TCase> {};
@@ -95,20 +97,19 @@ TEST_P(IconPng, TransparentPixelsAndOnlyThoseComeBackTransparent) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryDepth, IconPng,
-    ::testing::Values(TCase{"32-bit", pf32bit, Colourful, PNG_COLOR_TYPE_RGB_ALPHA},
-                      TCase{"24-bit", pf24bit, Colourful, PNG_COLOR_TYPE_RGB},
-                      TCase{"grey", pf24bit, Greys, PNG_COLOR_TYPE_GRAY},
-                      TCase{"black and white", pf24bit, BlackAndWhite, PNG_COLOR_TYPE_GRAY},
-                      TCase{"256 colours", pf8bit, Colourful, PNG_COLOR_TYPE_PALETTE},
-                      TCase{"16 colours", pf4bit, Colourful, PNG_COLOR_TYPE_PALETTE}),
-    [](const ::testing::TestParamInfo<TCase>& Info) {
-        std::string Name = Info.param.Name;
-        for (char& c : Name)
-            if (c == ' ' || c == '-') c = '_';
-        return Name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryDepth, IconPng,
+                         ::testing::Values(TCase{"32-bit", pf32bit, Colourful, PNG_COLOR_TYPE_RGB_ALPHA},
+                                           TCase{"24-bit", pf24bit, Colourful, PNG_COLOR_TYPE_RGB},
+                                           TCase{"grey", pf24bit, Greys, PNG_COLOR_TYPE_GRAY},
+                                           TCase{"black and white", pf24bit, BlackAndWhite, PNG_COLOR_TYPE_GRAY},
+                                           TCase{"256 colours", pf8bit, Colourful, PNG_COLOR_TYPE_PALETTE},
+                                           TCase{"16 colours", pf4bit, Colourful, PNG_COLOR_TYPE_PALETTE}),
+                         [](const ::testing::TestParamInfo<TCase>& Info) {
+                             std::string Name = Info.param.Name;
+                             for (char& c : Name)
+                                 if (c == ' ' || c == '-') c = '_';
+                             return Name;
+                         });
 
 TEST(IconPngFallback, ImagesThatUseEveryKeyGetAnAlphaChannel) {
     // 256 grey levels and 256 palette indexes in use, plus one transparent pixel.

@@ -1,3 +1,4 @@
+#include "engine/ImageWriters.h"
 #include "engine/kbsIcon.h"
 #include "engine/kbsQuickPixel.h"
 
@@ -279,8 +280,8 @@ TEST(IconWriter, RoundTripKeepsPixelsAndMasks) {
 
 TEST(IconWriter, RefusesInputsThatWouldReadOutOfBounds) {
     const TBitmap Good = RandomImage(16, 16, pf24bit, 8), Mask = PatternMask(16, 16);
-    const TBitmap WrongSize = PatternMask(16, 15), WrongFormat(16, 16, pf8bit), Huge(256, 2, pf24bit),
-                  HugeMask(256, 2, pf1bit), Empty;
+    const TBitmap WrongSize = PatternMask(16, 15), WrongFormat(16, 16, pf8bit), Huge(257, 2, pf24bit),
+                  HugeMask(257, 2, pf1bit), Empty;
     struct Case {
         const char* Name;
         std::vector<const TBitmap*> Images, Masks;
@@ -295,7 +296,7 @@ TEST(IconWriter, RefusesInputsThatWouldReadOutOfBounds) {
         {"mask format", {&Good}, {&WrongFormat}, {0}, 1, "pf8bit"},
         {"index high", {&Good}, {&Mask}, {1}, 1, "mask position 1"},
         {"index negative", {&Good}, {&Mask}, {-1}, 1, "mask position -1"},
-        {"too wide", {&Huge}, {&HugeMask}, {0}, 1, "256 x 2"},
+        {"too wide", {&Huge}, {&HugeMask}, {0}, 1, "257 x 2"},
         {"empty image", {&Empty}, {&Empty}, {0}, 1, "0 x 0"},
         {"count beyond images", {&Good}, {&Mask}, {0, 0}, 2, "only 1 were given"},
         {"count beyond indexes", {&Good, &Good}, {&Mask}, {0}, 2, "mask positions"},
@@ -325,4 +326,45 @@ TEST(IconWriter, ZeroImagesGiveABareHeader) {
     ASSERT_TRUE(WriteIcons({}, {}, {}, 0, S, Collect));
     EXPECT_THAT(S.Bytes(), testing::ElementsAre(0, 0, 1, 0, 0, 0));
     EXPECT_TRUE(Warnings.empty());
+}
+
+TEST(IconWriter, LargeImagesHaveZeroSidesAndArePngStreamsOnlyWhenAsked) {
+    const TBitmap Large = RandomImage(256, 256, pf32bit, 3), Small = RandomImage(16, 16, pf8bit, 4);
+    const TBitmap LargeMask = PatternMask(256, 256), SmallMask = PatternMask(16, 16);
+    const std::vector<const TBitmap*> Images{&Small, &Large, &Small}, Masks{&SmallMask, &LargeMask};
+    const std::vector<int> Index{0, 1, 0};
+
+    TMemoryStream AsBitmap, AsPng, SmallOnly;
+    ASSERT_TRUE(WriteIcons(Images, Masks, Index, 3, AsBitmap));
+    ASSERT_TRUE(WriteIcons(Images, Masks, Index, 3, AsPng, {}, TIconWriteOptions{true}));
+    ASSERT_TRUE(WriteIcons({&Small}, {&SmallMask}, {0}, 1, SmallOnly, {}, TIconWriteOptions{true}));
+
+    // The bitmap entry: sides 0 in the directory, 256 in its header, all rows there.
+    const TParsedIcon B = Parse(AsBitmap);
+    EXPECT_EQ(B.Images[1].Width, 0);
+    EXPECT_EQ(B.Images[1].Height, 0);
+    EXPECT_EQ(B.Images[1].biWidth, 256u);
+    EXPECT_EQ(B.Images[1].biHeight, 512u);
+    EXPECT_EQ(B.Images[1].BytesInRes, 40u + 256 * 1024 + 256 * 32);
+    EXPECT_EQ(B.Images[1].Pixel(200, 100), RawOf(Large, 200, 100));
+    EXPECT_EQ(B.Images[1].MaskBit(3, 0), true);
+
+    // The PNG entry: the same directory fields but the stream in place of the bitmap; the
+    // entries around it are byte for byte what a file without PNG coding holds.
+    const std::vector<std::uint8_t>& P = AsPng.Bytes();
+    const TParser Raw(P);
+    const std::size_t E = 6 + 16;
+    EXPECT_EQ(Raw.U8(E), 0u);
+    EXPECT_EQ(Raw.U8(E + 1), 0u);
+    EXPECT_EQ(Raw.U16(E + 6), 32u);
+    const std::uint32_t Length = Raw.U32(E + 8), Offset = Raw.U32(E + 12);
+    const std::vector<std::uint8_t> Stream = Raw.Slice(Offset, Length);
+    EXPECT_EQ(Stream, EncodeIconPng(Large, LargeMask));
+    EXPECT_EQ(Raw.U32(E + 16 + 12), Offset + Length) << "the next image follows the stream";
+    EXPECT_EQ(P.size(), std::size_t(Offset + Length + Parse(SmallOnly).Images[0].BytesInRes));
+    const TParsedImage& After = B.Images[2];
+    EXPECT_EQ(Raw.Slice(Offset + Length, After.BytesInRes),
+              TParser(AsBitmap.Bytes()).Slice(After.ImageOffset, After.BytesInRes));
+    EXPECT_EQ(Raw.Slice(6 + 48, B.Images[0].BytesInRes),
+              TParser(AsBitmap.Bytes()).Slice(B.Images[0].ImageOffset, B.Images[0].BytesInRes));
 }

@@ -34,38 +34,42 @@ TEST(FormatRegistry, LooksUpExtensionsInAnyCaseWithOrWithoutTheDot) {
     EXPECT_EQ(FindFileFormat("txt"), nullptr);
     EXPECT_EQ(FindFileFormat(""), nullptr);
     const std::vector<std::string> Extensions = RegisteredExtensions();
-    ASSERT_EQ(Extensions.size(), 45u);
+    ASSERT_EQ(Extensions.size(), 47u);
     EXPECT_EQ(Extensions.front(), "bmp");
     EXPECT_EQ(Extensions[2], "wmf");
     EXPECT_EQ(Extensions[43], "ged");
     EXPECT_EQ(Extensions[44], "webp");
+    EXPECT_EQ(Extensions[45], "svg");
+    EXPECT_EQ(Extensions[46], "svgz");
     EXPECT_EQ(FindFileFormat("WEBP")->DisplayDescription(), "WebP Image");
+    EXPECT_EQ(FindFileFormat("svgz")->DisplayDescription(), "Compressed SVG Image");
 }
 
 TEST(FormatRegistry, OpenDialogFilterHasAllImagesFirstThenOneEntryPerExtension) {
     const std::string Filter = GetOpenDialogFilter();
     const std::vector<std::string> Pieces = Split(Filter, '|');
-    ASSERT_EQ(Pieces.size(), 2u * 46);
+    ASSERT_EQ(Pieces.size(), 2u * 48);
     EXPECT_EQ(Pieces[0], "All images");
     EXPECT_THAT(Pieces[1], StartsWith("*.bmp;*.bw;*.cel;*.cut;*.dib;*.emf;*.eps;*.fax;*.ged;*.gif;"));
-    EXPECT_EQ(Split(Pieces[1], ';').size(), 45u);
+    EXPECT_EQ(Split(Pieces[1], ';').size(), 47u);
     EXPECT_THAT(Filter,
                 ::testing::HasSubstr("|Windows bitmaps (*.bmp)|*.bmp|Windows icons (*.ico)|*.ico|"
                                      "Windows metafiles (*.wmf)|*.wmf|Windows enhanced meta files (*.emf)|*.emf|"
                                      "JFIF images (*.jfif)|*.jfif|"));
-    EXPECT_EQ(Pieces[Pieces.size() - 4], "Arts & Letters thumbnail images (*.ged)");
-    EXPECT_EQ(Pieces[Pieces.size() - 2], "WebP Image (*.webp)");
+    EXPECT_EQ(Pieces[Pieces.size() - 8], "Arts & Letters thumbnail images (*.ged)");
+    EXPECT_EQ(Pieces[Pieces.size() - 6], "WebP Image (*.webp)");
+    EXPECT_EQ(Pieces[Pieces.size() - 2], "Compressed SVG Image (*.svgz)");
 }
 
 TEST(FormatRegistry, CompactFilterHasOneSortedEntryPerClass) {
     const std::string Filter = GetCompactFilter();
     const std::vector<std::string> Pieces = Split(Filter, '|');
-    ASSERT_EQ(Pieces.size(), 2u * 20);
+    ASSERT_EQ(Pieces.size(), 2u * 21);
     EXPECT_THAT(Filter, StartsWith("Windows bitmaps (*.bmp; *.dib; *.msk; *.rle)|*.bmp; *.dib; *.msk; *.rle|"
                                    "Windows icons (*.ico)|*.ico|Windows metafiles (*.emf; *.wmf)|*.emf; *.wmf|"
                                    "JPG images (*.jfif; *.jpe; *.jpeg; *.jpg)|*.jfif; *.jpe; *.jpeg; *.jpg|"));
     EXPECT_EQ(Pieces[2 * 9], "SGI images (*.bw; *.rgb; *.rgba; *.sgi)");
-    EXPECT_EQ(Pieces.back(), "*.webp");
+    EXPECT_EQ(Pieces.back(), "*.svg; *.svgz");
 }
 
 class ImageFolder : public ::testing::Test {

@@ -1,0 +1,233 @@
+// SVG reader over librsvg. The file is parsed once; the drawing can then be rendered at any
+// size, so the converter draws each icon size directly instead of resampling one raster.
+// The loaded graphic also carries one raster at the drawing's own size for the preview.
+//
+// Outside input: the handle gets no base file, so librsvg resolves no reference to another
+// file (images, XInclude, fonts: only data: URLs embedded in the drawing load) and never
+// touches the network; libxml2's limits stay on; compressed files are inflated here with a cap.
+// Rendering runs on a worker thread with a deadline: a drawing that is still rendering when it
+// passes is reported as unreadable and its thread finishes on its own.
+#include "engine/TessoraError.h"
+#include "engine/formats/ReaderSupport.h"
+#include "engine/formats/Readers.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const FormatName = "SVG";
+
+// Larger drawings are refused: no icon needs them, and parse time grows with the text.
+constexpr std::size_t MaxSvgBytes = 32u << 20;
+// The raster that stands for the drawing outside the converter fits this box.
+constexpr int MaxRasterSide = 2048;
+// Size of a drawing that states none (only percentages, or nothing).
+constexpr double DefaultSide = 256;
+constexpr std::chrono::seconds RenderDeadline{10};
+
+[[noreturn]] void Fail(const std::string& What) { throw ETessoraError("SVG: " + What + "."); }
+
+bool IsGzip(const std::uint8_t* Data, std::size_t Size) { return Size >= 2 && Data[0] == 0x1F && Data[1] == 0x8B; }
+
+std::vector<std::uint8_t> Inflate(const std::uint8_t* Data, std::size_t Size) {
+    z_stream Z{};
+    if (inflateInit2(&Z, 16 + MAX_WBITS) != Z_OK) Fail("the compressed file cannot be opened");
+    std::vector<std::uint8_t> Out;
+    std::uint8_t Chunk[65536];
+    Z.next_in = const_cast<Bytef*>(Data);
+    Z.avail_in = uInt(std::min<std::size_t>(Size, 0xFFFFFFFFu));
+    int Status = Z_OK;
+    while (Status == Z_OK) {
+        Z.next_out = Chunk;
+        Z.avail_out = sizeof Chunk;
+        Status = inflate(&Z, Z_NO_FLUSH);
+        Out.insert(Out.end(), Chunk, Chunk + (sizeof Chunk - Z.avail_out));
+        if (Out.size() > MaxSvgBytes) {
+            inflateEnd(&Z);
+            Fail("the drawing is larger than 32 MB");
+        }
+        if (Status == Z_BUF_ERROR && Z.avail_in == 0) break;
+    }
+    inflateEnd(&Z);
+    if (Status != Z_STREAM_END) Fail("the compressed file is damaged");
+    return Out;
+}
+
+struct THandleDeleter {
+    void operator()(RsvgHandle* Handle) const { g_object_unref(Handle); }
+};
+using THandle = std::unique_ptr<RsvgHandle, THandleDeleter>;
+
+std::string TakeMessage(GError* Error, const char* Fallback) {
+    std::string Text = Error && Error->message ? Error->message : Fallback;
+    if (Error) g_error_free(Error);
+    while (!Text.empty() && (Text.back() == '\n' || Text.back() == '.')) Text.pop_back();
+    return Text;
+}
+
+// Straight (not premultiplied) BGRA from cairo's premultiplied native-endian ARGB32.
+TBitmap FromSurface(cairo_surface_t* Surface, int Width, int Height) {
+    TBitmap Image(Width, Height, pf32bit);
+    const unsigned char* Data = cairo_image_surface_get_data(Surface);
+    const int Stride = cairo_image_surface_get_stride(Surface);
+    for (int y = 0; y < Height; ++y) {
+        const auto* Src = reinterpret_cast<const std::uint32_t*>(Data + std::size_t(y) * std::size_t(Stride));
+        std::uint8_t* Dst = Image.ScanLine(y);
+        for (int x = 0; x < Width; ++x) {
+            const std::uint32_t P = Src[x];
+            const unsigned A = P >> 24;
+            auto Straight = [A](unsigned C) { return std::uint8_t(A ? std::min(255u, (C * 255 + A / 2) / A) : 0); };
+            Dst[4 * x] = Straight(P & 0xFF);
+            Dst[4 * x + 1] = Straight((P >> 8) & 0xFF);
+            Dst[4 * x + 2] = Straight((P >> 16) & 0xFF);
+            Dst[4 * x + 3] = std::uint8_t(A);
+        }
+    }
+    return Image;
+}
+
+// One parsed drawing. librsvg handles are not shared between threads at once: every render
+// holds the lock, and a render that outlives its deadline keeps the drawing alive.
+class TSvgDrawing final : public TVectorDrawing, public std::enable_shared_from_this<TSvgDrawing> {
+public:
+    TSvgDrawing(THandle Handle, double Width, double Height)
+        : FHandle(std::move(Handle)), FWidth(Width), FHeight(Height) {}
+
+    double Width() const override { return FWidth; }
+    double Height() const override { return FHeight; }
+
+    TBitmap Render(int BoxWidth, int BoxHeight) const override {
+        if (BoxWidth <= 0 || BoxHeight <= 0) return TBitmap();
+        CheckBitmapLimits(BoxWidth, BoxHeight, FormatName);
+        struct TJob {
+            std::mutex Lock;
+            std::condition_variable Done;
+            bool Finished = false;
+            std::string Error;
+            TBitmap Result;
+        };
+        auto Job = std::make_shared<TJob>();
+        auto Self = shared_from_this();
+        std::thread([Self, Job, BoxWidth, BoxHeight] {
+            std::string Error;
+            TBitmap Result;
+            try {
+                Result = Self->RenderNow(BoxWidth, BoxHeight);
+            } catch (const std::exception& E) {
+                Error = E.what();
+            }
+            std::lock_guard<std::mutex> Guard(Job->Lock);
+            Job->Result = std::move(Result);
+            Job->Error = std::move(Error);
+            Job->Finished = true;
+            Job->Done.notify_all();
+        }).detach();
+        std::unique_lock<std::mutex> Wait(Job->Lock);
+        if (!Job->Done.wait_for(Wait, RenderDeadline, [&] { return Job->Finished; }))
+            Fail("the drawing takes too long to render");
+        if (!Job->Error.empty()) throw ETessoraError(Job->Error);
+        return std::move(Job->Result);
+    }
+
+private:
+    // The drawing scaled to fit the box, aspect kept, centred, on transparency.
+    TBitmap RenderNow(int BoxWidth, int BoxHeight) const {
+        std::lock_guard<std::mutex> Guard(FRenderLock);
+        const double Scale = std::min(BoxWidth / FWidth, BoxHeight / FHeight);
+        const double W = FWidth * Scale, H = FHeight * Scale;
+        cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, BoxWidth, BoxHeight);
+        if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(Surface);
+            Fail("out of memory");
+        }
+        cairo_t* Cairo = cairo_create(Surface);
+        const RsvgRectangle Viewport = {(BoxWidth - W) / 2, (BoxHeight - H) / 2, W, H};
+        GError* Error = nullptr;
+        const bool Drawn = rsvg_handle_render_document(FHandle.get(), Cairo, &Viewport, &Error);
+        cairo_destroy(Cairo);
+        cairo_surface_flush(Surface);
+        std::string Message;
+        if (!Drawn) Message = TakeMessage(Error, "the drawing cannot be rendered");
+        TBitmap Image;
+        if (Drawn) Image = FromSurface(Surface, BoxWidth, BoxHeight);
+        cairo_surface_destroy(Surface);
+        if (!Drawn) Fail(Message);
+        return Image;
+    }
+
+    THandle FHandle;
+    double FWidth, FHeight;
+    mutable std::mutex FRenderLock;
+};
+
+// The drawing's own size in pixels: width and height, else the viewBox, else a default;
+// a missing side follows the other through the viewBox's aspect.
+void IntrinsicSize(RsvgHandle* Handle, double& Width, double& Height) {
+    gdouble W = 0, H = 0;
+    if (rsvg_handle_get_intrinsic_size_in_pixels(Handle, &W, &H) && W > 0 && H > 0 && std::isfinite(W) &&
+        std::isfinite(H)) {
+        Width = W;
+        Height = H;
+        return;
+    }
+    gboolean HasWidth = false, HasHeight = false, HasViewBox = false;
+    RsvgLength LW, LH;
+    RsvgRectangle ViewBox{};
+    rsvg_handle_get_intrinsic_dimensions(Handle, &HasWidth, &LW, &HasHeight, &LH, &HasViewBox, &ViewBox);
+    if (HasViewBox && ViewBox.width > 0 && ViewBox.height > 0 && std::isfinite(ViewBox.width) &&
+        std::isfinite(ViewBox.height)) {
+        Width = ViewBox.width;
+        Height = ViewBox.height;
+    } else {
+        Width = Height = DefaultSide;
+    }
+}
+
+}  // namespace
+
+TVectorDrawing::~TVectorDrawing() = default;
+
+void ReadSvg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
+    std::vector<std::uint8_t> Inflated;
+    if (IsGzip(Data, Size)) {
+        Inflated = Inflate(Data, Size);
+        Data = Inflated.data();
+        Size = Inflated.size();
+    }
+    if (Size == 0) Fail("the file is empty");
+    if (Size > MaxSvgBytes) Fail("the drawing is larger than 32 MB");
+
+    GError* Error = nullptr;
+    THandle Handle(rsvg_handle_new_from_data(Data, gsize(Size), &Error));
+    if (!Handle) Fail(TakeMessage(Error, "the file is not an SVG drawing"));
+    rsvg_handle_set_dpi(Handle.get(), 96);
+    double Width = 0, Height = 0;
+    IntrinsicSize(Handle.get(), Width, Height);
+    // Sides far outside any bitmap's range are brought back, aspect kept, before rounding.
+    const double Longest = std::max(Width, Height);
+    if (Longest > MaxBitmapSide) {
+        Width *= MaxBitmapSide / Longest;
+        Height *= MaxBitmapSide / Longest;
+    }
+    auto Drawing = std::make_shared<TSvgDrawing>(std::move(Handle), std::max(Width, 1e-3), std::max(Height, 1e-3));
+
+    const double Fit = std::min(1.0, MaxRasterSide / std::max(Width, Height));
+    const int RasterWidth = std::max(1, int(std::lround(Width * Fit)));
+    const int RasterHeight = std::max(1, int(std::lround(Height * Fit)));
+    Graphic.Kind = TGraphic::TKind::Raster;
+    Graphic.Image = Drawing->Render(RasterWidth, RasterHeight);
+    Graphic.Vector = std::move(Drawing);
+}

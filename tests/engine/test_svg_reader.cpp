@@ -1,0 +1,143 @@
+// The SVG reader: the drawing rendered at any box, aspect kept and centred on transparency,
+// compressed files, and drawings that must not reach outside themselves.
+#include "LibraryImageMakers.h"
+
+#include "engine/Bitmap.h"
+#include "engine/TessoraError.h"
+#include "engine/formats/Readers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+
+using ::testing::StartsWith;
+using namespace fixtures;
+
+namespace {
+
+Bytes Text(const std::string& S) { return Bytes(S.begin(), S.end()); }
+
+TGraphic Load(const Bytes& Data) {
+    TGraphic Graphic;
+    ReadSvg(Data.data(), Data.size(), Graphic);
+    return Graphic;
+}
+
+std::string LoadError(const Bytes& Data) {
+    try {
+        Load(Data);
+    } catch (const ETessoraError& E) {
+        return E.what();
+    }
+    return "no error";
+}
+
+Bytes Gzip(const Bytes& Data) {
+    z_stream Z{};
+    deflateInit2(&Z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    Bytes Out(compressBound(uLong(Data.size())) + 32);
+    Z.next_in = const_cast<Bytef*>(Data.data());
+    Z.avail_in = uInt(Data.size());
+    Z.next_out = Out.data();
+    Z.avail_out = uInt(Out.size());
+    deflate(&Z, Z_FINISH);
+    Out.resize(Z.total_out);
+    deflateEnd(&Z);
+    return Out;
+}
+
+std::uint8_t Alpha(const TBitmap& B, int X, int Y) { return B.ScanLine(Y)[4 * X + 3]; }
+TColor Colour(const TBitmap& B, int X, int Y) { return B.GetPixel(X, Y) & 0xFFFFFF; }
+
+// 40 x 20: red left half, blue right half.
+const std::string TwoHalves = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">
+<rect width="20" height="20" fill="#ff0000"/><rect x="20" width="20" height="20" fill="#0000ff"/></svg>)";
+
+}  // namespace
+
+TEST(SvgReader, RendersAtAnyBoxWithAspectKeptCentredOnTransparency) {
+    const TGraphic G = Load(Text(TwoHalves));
+    ASSERT_TRUE(G.Vector);
+    EXPECT_DOUBLE_EQ(G.Vector->Width(), 40);
+    EXPECT_DOUBLE_EQ(G.Vector->Height(), 20);
+    ASSERT_EQ(G.Image.PixelFormat(), pf32bit);
+    ASSERT_EQ(G.Image.Width(), 40);
+    EXPECT_EQ(Colour(G.Image, 5, 10), RGBToColor(255, 0, 0));
+
+    // A 16 x 16 box: the drawing becomes 16 x 8 at rows 4..11.
+    const TBitmap Small = G.Vector->Render(16, 16);
+    ASSERT_EQ(Small.Width(), 16);
+    ASSERT_EQ(Small.Height(), 16);
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(Alpha(Small, x, 0), 0) << x;
+        EXPECT_EQ(Alpha(Small, x, 3), 0) << x;
+        EXPECT_EQ(Alpha(Small, x, 4), 255) << x;
+        EXPECT_EQ(Alpha(Small, x, 11), 255) << x;
+        EXPECT_EQ(Alpha(Small, x, 12), 0) << x;
+    }
+    EXPECT_EQ(Colour(Small, 3, 8), RGBToColor(255, 0, 0));
+    EXPECT_EQ(Colour(Small, 12, 8), RGBToColor(0, 0, 255));
+    // Sharp at the seam: no resampling blur between the halves.
+    EXPECT_EQ(Colour(Small, 7, 8), RGBToColor(255, 0, 0));
+    EXPECT_EQ(Colour(Small, 8, 8), RGBToColor(0, 0, 255));
+}
+
+TEST(SvgReader, SizeComesFromTheViewBoxWhenWidthAndHeightAreMissingAndCompressedFilesLoad) {
+    const std::string ViewBoxOnly =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 60"><rect width="30" height="60" fill="#00ff00"/></svg>)";
+    const TGraphic G = Load(Gzip(Text(ViewBoxOnly)));
+    ASSERT_TRUE(G.Vector);
+    EXPECT_DOUBLE_EQ(G.Vector->Width(), 30);
+    EXPECT_DOUBLE_EQ(G.Vector->Height(), 60);
+    EXPECT_EQ(Colour(G.Image, 15, 30), RGBToColor(0, 255, 0));
+    // Half-transparent fills come out straight, not premultiplied.
+    const TGraphic Faint = Load(Text(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4" fill="#ff8000" fill-opacity="0.5"/></svg>)"));
+    EXPECT_NEAR(Alpha(Faint.Image, 1, 1), 128, 1);
+    EXPECT_NEAR(int(Faint.Image.ScanLine(1)[4 + 2]), 255, 2);
+    EXPECT_NEAR(int(Faint.Image.ScanLine(1)[4 + 1]), 128, 2);
+}
+
+TEST(SvgReader, LoadsNothingFromOutsideTheDrawing) {
+    // A red picture beside the drawing, named relatively, absolutely, as a URL and by XInclude.
+    TTempFile Red("red.png");
+    Red.Write(MakePng({8, 8}, std::vector<Bytes>(8, [] {
+                          Bytes Row;
+                          for (int i = 0; i < 8; ++i) Row.insert(Row.end(), {255, 0, 0});
+                          return Row;
+                      }())));
+    const std::string Name = std::filesystem::path(Red.Path()).filename().string();
+    const std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+        xmlns:xi="http://www.w3.org/2001/XInclude" width="8" height="8">
+      <image xlink:href=")" +
+                            Name + R"(" width="8" height="8"/>
+      <image xlink:href="file://)" +
+                            Red.Path() + R"(" width="8" height="8"/>
+      <image href=")" + Red.Path() +
+                            R"(" width="8" height="8"/>
+      <image xlink:href="http://127.0.0.1:9/red.png" width="8" height="8"/>
+      <text x="0" y="8" font-size="8"><xi:include href=")" +
+                            Red.Path() + R"(" parse="text"/></text></svg>)";
+    const TGraphic G = Load(Text(Svg));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(Alpha(G.Image, x, y), 0) << x << "," << y;
+}
+
+TEST(SvgReader, DamagedNestedAndOversizedDrawingsFail) {
+    EXPECT_THAT(LoadError(Text("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect")), StartsWith("SVG:"));
+    EXPECT_THAT(LoadError(Text("not a drawing")), StartsWith("SVG:"));
+    EXPECT_THAT(LoadError(Bytes{0x1F, 0x8B, 8, 0, 1, 2, 3}), StartsWith("SVG:"));
+    std::string Deep = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">";
+    for (int i = 0; i < 2000; ++i) Deep += "<g>";
+    for (int i = 0; i < 2000; ++i) Deep += "</g>";
+    EXPECT_THAT(LoadError(Text(Deep + "</svg>")), StartsWith("SVG:"));
+    // Compressed to a few hundred kilobytes, far more than any drawing once inflated.
+    const std::string Head = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><desc>";
+    Bytes Huge = Text(Head);
+    Huge.resize(Huge.size() + (33u << 20), ' ');
+    EXPECT_EQ(LoadError(Gzip(Huge)), "SVG: the drawing is larger than 32 MB.");
+}
