@@ -91,7 +91,7 @@ struct TConvertSettings {
     bool ShrinkToFit = true;     // shrink larger sources, keeping the aspect ratio
     bool ZoomToFit = true;       // enlarge smaller sources, keeping the aspect ratio
     TStretchFilter Filter = sfMitchell;
-    bool SoftAlpha = false;  // 32-bit images keep the source's soft alpha (mask where alpha < 128)
+    bool SoftAlpha = false;       // 32-bit images keep the source's soft alpha (mask where alpha < 128)
     bool PngLargeImages = false;  // 256 x 256 images as PNG streams instead of bitmaps
 };
 

@@ -43,9 +43,9 @@ TEST_F(IconOptionsPage, FirstStartDefaults) {
     for (const char* name : {"CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox10",
                              "CheckBox11", "cxCheckBox6", "CheckBox9", "cxCheckBox4", "RadioButton5", "RadioButton2"})
         EXPECT_TRUE(Control<QAbstractButton>(name)->isChecked()) << name;
-    for (const char* name : {"CheckBox1", "CheckBox7", "CheckBox8", "cxCheckBox1", "cxCheckBox2", "cxCheckBox3",
-                             "cxCheckBox5", "cxCheckBox7", "cxCheckBox8", "cxCheckBoxSoftAlpha", "CheckBox256",
-                             "CheckBoxPng256"})
+    for (const char* name :
+         {"CheckBox1", "CheckBox7", "CheckBox8", "cxCheckBox1", "cxCheckBox2", "cxCheckBox3", "cxCheckBox5",
+          "cxCheckBox7", "cxCheckBox8", "cxCheckBoxSoftAlpha", "CheckBox256", "CheckBoxPng256"})
         EXPECT_FALSE(Control<QAbstractButton>(name)->isChecked()) << name;
     EXPECT_FALSE(Box("CheckBoxPng256")->isEnabled());
     EXPECT_FALSE(Page.CompressLargeImages());
