@@ -560,13 +560,13 @@ std::vector<TBytes> WebpSeeds() {
 
 std::vector<TBytes> SvgSeeds() {
     const std::vector<std::string> Drawings = {
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="7" height="5"><rect width="4" height="5" fill="red"/>)"
-        R"(<circle cx="5" cy="2" r="2" fill="#00f" fill-opacity=".5"/></svg>)",
-        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 8 4">)"
-        R"(<defs><linearGradient id="g"><stop offset="0" stop-color="#0f0"/><stop offset="1" stop-color="#00f"/>)"
-        R"(</linearGradient><path id="p" d="M0 0 L4 4 L0 4Z"/></defs><use xlink:href="#p" fill="url(#g)"/>)"
-        R"(<text x="4" y="3" font-size="3">A</text><g opacity=".5" transform="rotate(10)"><rect width="2" height="2"/>)"
-        R"(</g><filter id="f"><feGaussianBlur stdDeviation="1"/></filter><rect x="5" width="3" height="3" filter="url(#f)"/></svg>)"};
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="7" height="5"><rect width="4" height="5" fill="red"/>)svg"
+        R"svg(<circle cx="5" cy="2" r="2" fill="#00f" fill-opacity=".5"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 8 4">)svg"
+        R"svg(<defs><linearGradient id="g"><stop offset="0" stop-color="#0f0"/><stop offset="1" stop-color="#00f"/>)svg"
+        R"svg(</linearGradient><path id="p" d="M0 0 L4 4 L0 4Z"/></defs><use xlink:href="#p" fill="url(#g)"/>)svg"
+        R"svg(<text x="4" y="3" font-size="3">A</text><g opacity=".5" transform="rotate(10)"><rect width="2" height="2"/>)svg"
+        R"svg(</g><filter id="f"><feGaussianBlur stdDeviation="1"/></filter><rect x="5" width="3" height="3" filter="url(#f)"/></svg>)svg"};
     std::vector<TBytes> Seeds;
     for (const std::string& D : Drawings) Seeds.emplace_back(D.begin(), D.end());
     return Seeds;

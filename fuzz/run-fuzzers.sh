@@ -40,6 +40,7 @@ trap 'rm -rf "$SEEDS"' EXIT
 ASAN_OPTIONS=detect_leaks=0 "$BIN/fuzz_make_seeds" "$SEEDS" || exit 2
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$HERE/lsan-suppressions.txt}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 failed=()

@@ -40,7 +40,9 @@ QPushButton* AddButton(QWidget* Sheet, const char* Name, const QString& Text) {
 }  // namespace
 
 QString NewsletterURL() { return GNewsletterURL; }
-void SetNewsletterURL(const QString& URL) { GNewsletterURL = URL.isEmpty() ? QStringLiteral(TESSORA_NEWSLETTER_URL) : URL; }
+void SetNewsletterURL(const QString& URL) {
+    GNewsletterURL = URL.isEmpty() ? QStringLiteral(TESSORA_NEWSLETTER_URL) : URL;
+}
 
 bool IsValidEmailAddress(const QString& Address) {
     const qsizetype Length = Address.size();
@@ -189,8 +191,8 @@ void TUpdateEmailForm::Subscribe() {
         InformUser(LABEL_CONST_INVALID_EMAIL->text());
         return;
     }
-    const QString URL =
-        NewsletterRequestURL(NewsletterURL(), Address, NewsletterSelection(AllCheckBox->isChecked(), AppCheckBox->isChecked()));
+    const QString URL = NewsletterRequestURL(NewsletterURL(), Address,
+                                             NewsletterSelection(AllCheckBox->isChecked(), AppCheckBox->isChecked()));
     PageControl->setCurrentWidget(tsWait);
     FDone = false;
     FResultSheet = nullptr;
