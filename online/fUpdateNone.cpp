@@ -9,8 +9,9 @@ TUpdateNoneForm::TUpdateNoneForm(QWidget* Parent) : TUpdatePanel(Parent) {
     DetailsLink = AddButton(Row, "DetailsLink", QStringLiteral("Show Details"));
     DetailsLink->setFlat(true);
     DetailsLink->setCursor(Qt::PointingHandCursor);
-    DetailsLink->setStyleSheet(
-        QStringLiteral("QPushButton { color: #1a5fb4; text-decoration: underline; border: none; }"));
+    DetailsLink->setStyleSheet(QStringLiteral(
+        "QPushButton { color: #1a5fb4; background: transparent; text-decoration: underline; border: none;"
+        " padding: 0; } QPushButton:hover { color: #0d3d7a; background: transparent; }"));
     Row->addStretch();
     BackButton = AddButton(Row, "BackButton", QStringLiteral("Back"));
     FLayout->addStretch();

@@ -165,7 +165,6 @@ void TWebUpdateForm::ReplaceAppName() {
     for (QLabel* Label : {Label4, FStartPanel->Label2})
         Label->setText(QString::fromStdString(
             ReplaceAllText(Label->text().toStdString(), FAppNameOld.toStdString(), FAppNameNew.toStdString(), false)));
-    FStartPanel->EmailForm->ApplyAppName(FAppNameNew);
 }
 
 void TWebUpdateForm::ApplyAppName(const QString& Name) {
@@ -173,6 +172,7 @@ void TWebUpdateForm::ApplyAppName(const QString& Name) {
     FAppNameOld = FAppNameNew;
     FAppNameNew = Name;
     ReplaceAppName();
+    FStartPanel->EmailForm->ApplyAppName(FAppNameNew);
 }
 
 void TWebUpdateForm::RefreshTexts() {
@@ -180,6 +180,7 @@ void TWebUpdateForm::RefreshTexts() {
     // The freshly translated captions carry the placeholder again.
     FAppNameOld = QStringLiteral("$AppName");
     ReplaceAppName();
+    FStartPanel->EmailForm->ApplyAppName(FAppNameNew);
     if (FCurrentPanel) FCurrentPanel->ShowTexts(FPanelHeader, FPanelMessage1, FPanelMessage2);
     FProxyPanel->RefreshTexts();
 }

@@ -2,6 +2,7 @@
 #include "LanguageManager.h"
 #include "QtTestMain.h"
 #include "online/UpdatePanel.h"
+#include "online/fUpdateEmail.h"
 #include "online/fUpdateStart.h"
 #include "online/fWebUpdateForm.h"
 
@@ -48,8 +49,12 @@ TEST(WebUpdatePage, AFreshTranslationGetsTheApplicationNameAgain) {
     auto* Title = Page->findChild<QLabel*>(QStringLiteral("Label4"));
     Title->setText(QStringLiteral("$AppName-Aktualisierungen"));  // as a language switch leaves it
     Page->StartPanel()->Label2->setText(QStringLiteral("Laden Sie die neuesten $AppName-Aktualisierungen herunter."));
+    Page->StartPanel()->EmailForm->AppCheckBox->setText(
+        QStringLiteral("Benachrichtigen Sie mich über Aktualisierungen von [APPNAME]"));
     Page->RefreshTexts();
     EXPECT_EQ(Title->text(), "Tessora-Aktualisierungen");
+    EXPECT_EQ(Page->StartPanel()->EmailForm->AppCheckBox->text(),
+              "Benachrichtigen Sie mich über Aktualisierungen von Tessora");
     EXPECT_EQ(Page->StartPanel()->Label2->text(), "Laden Sie die neuesten Tessora-Aktualisierungen herunter.");
 }
 

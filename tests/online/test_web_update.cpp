@@ -3,6 +3,7 @@
 #include "TestSigner.h"
 #include "online/UpdateSignature.h"
 #include "online/fUpdateDebug.h"
+#include "online/fUpdateEmail.h"
 #include "online/fUpdateInProgress.h"
 #include "online/fUpdateNone.h"
 #include "online/fUpdateRestart.h"
@@ -72,6 +73,7 @@ TEST_F(WebUpdate, ShowsTheApplicationNameAndIsCreatedOnce) {
     TWebUpdateForm* Page = Show(false);
     EXPECT_EQ(Page->findChild<QLabel*>("Label4")->text(), "Tessora Updates");
     EXPECT_EQ(Page->StartPanel()->Label2->text(), "Download the latest Tessora updates.");
+    EXPECT_EQ(Page->StartPanel()->EmailForm->AppCheckBox->text(), "Notify me on Updates to Tessora");
     EXPECT_EQ(Show(false), Page);
     EXPECT_TRUE(Showing(Page, Page->StartPanel()));
     EXPECT_TRUE(Server.Requests().empty());
