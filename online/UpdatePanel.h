@@ -6,6 +6,20 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+// A word-wrapped label; with a BoldScale above 0 bold, its font scaled by that factor.
+inline QLabel* NewPanelLabel(QWidget* Parent, const char* Name, const QString& Text, double BoldScale) {
+    auto* Label = new QLabel(Text, Parent);
+    Label->setObjectName(QLatin1String(Name));
+    Label->setWordWrap(true);
+    if (BoldScale > 0) {
+        QFont Font = Label->font();
+        Font.setBold(true);
+        Font.setPointSizeF(Font.pointSizeF() * BoldScale);
+        Label->setFont(Font);
+    }
+    return Label;
+}
+
 class TUpdatePanel : public QWidget {
 public:
     explicit TUpdatePanel(QWidget* Parent) : QWidget(Parent), FLayout(new QVBoxLayout(this)) {
@@ -26,15 +40,7 @@ public:
 
 protected:
     QLabel* AddLabel(const char* Name, const QString& Text, bool Bold = false) {
-        auto* Label = new QLabel(Text, this);
-        Label->setObjectName(QLatin1String(Name));
-        Label->setWordWrap(true);
-        if (Bold) {
-            QFont Font = Label->font();
-            Font.setBold(true);
-            Font.setPointSizeF(Font.pointSizeF() * 1.25);
-            Label->setFont(Font);
-        }
+        QLabel* Label = NewPanelLabel(this, Name, Text, Bold ? 1.25 : 0.0);
         FLayout->addWidget(Label);
         return Label;
     }

@@ -1,8 +1,8 @@
 #include "online/fUpdateEmail.h"
 
+#include "online/UpdatePanel.h"
 #include "util/TextUtils.h"
 
-#include <QFont>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -14,14 +14,7 @@ namespace {
 QString GNewsletterURL = QStringLiteral(TESSORA_NEWSLETTER_URL);
 
 QLabel* AddLabel(QWidget* Sheet, const char* Name, const QString& Text, bool Bold = false) {
-    auto* Label = new QLabel(Text, Sheet);
-    Label->setObjectName(QLatin1String(Name));
-    Label->setWordWrap(true);
-    if (Bold) {
-        QFont Font = Label->font();
-        Font.setBold(true);
-        Label->setFont(Font);
-    }
+    QLabel* Label = NewPanelLabel(Sheet, Name, Text, Bold ? 1.0 : 0.0);
     Sheet->layout()->addWidget(Label);
     return Label;
 }
@@ -158,7 +151,7 @@ TUpdateEmailForm::TUpdateEmailForm(QWidget* Parent) : QWidget(Parent) {
         connect(Back, &QPushButton::clicked, this, [this] { PageControl->setCurrentWidget(tsEnter); });
 }
 
-TUpdateEmailForm::~TUpdateEmailForm() { DropRequest(); }
+TUpdateEmailForm::~TUpdateEmailForm() { StopFetcher(FRequest); }
 
 QWidget* TUpdateEmailForm::AddSheet(const char* Name, const QString& Caption) {
     auto* Sheet = new QWidget(PageControl);
@@ -175,16 +168,6 @@ void TUpdateEmailForm::ApplyAppName(const QString& Name) {
         ReplaceAllText(AppCheckBox->text().toStdString(), "[APPNAME]", Name.toStdString(), false)));
 }
 
-void TUpdateEmailForm::DropRequest() {
-    if (!FRequest) return;
-    // No event of the old request may reach this form any more.
-    FRequest->SetOnProgress({});
-    FRequest->SetOnError({});
-    FRequest->SetOnComplete({});
-    FRequest->Cancel();
-    FRequest.reset();
-}
-
 void TUpdateEmailForm::Subscribe() {
     const QString Address = EmailEdit->text();
     if (!IsValidEmailAddress(Address)) {
@@ -198,7 +181,7 @@ void TUpdateEmailForm::Subscribe() {
     FResultSheet = nullptr;
     Timer1.start();
     // A request left running by Cancel must not answer for this one.
-    DropRequest();
+    StopFetcher(FRequest);
     FRequest = std::make_unique<TAsyncUrl>(true);
     FRequest->SetURL(URL);
     FRequest->SetContentDestination(cdString);

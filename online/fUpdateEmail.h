@@ -49,7 +49,6 @@ private:
     QWidget* AddSheet(const char* Name, const QString& Caption);
     void AnswerArrived(const QByteArray& Content, bool Success);
     void Timer1Timer();
-    void DropRequest();
 
     bool FDone = true;
     QWidget* FResultSheet = nullptr;

@@ -405,3 +405,12 @@ void TAsyncUrl::Fetch() {
     Sink.close();
     Sink.remove();
 }
+
+void StopFetcher(std::unique_ptr<TAsyncUrl>& Fetcher) {
+    if (!Fetcher) return;
+    Fetcher->SetOnProgress({});
+    Fetcher->SetOnError({});
+    Fetcher->SetOnComplete({});
+    Fetcher->Cancel();
+    Fetcher.reset();
+}

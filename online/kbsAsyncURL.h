@@ -131,3 +131,8 @@ private:
     // Cleared by the destructor, so that a handler that deleted this object is noticed.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
+
+// Drops a fetcher that is replaced or whose owner goes away: none of its events arrive any
+// more, and a running transfer is cut short rather than waited for to its end. Safe from
+// inside the fetcher's own handler.
+void StopFetcher(std::unique_ptr<TAsyncUrl>& Fetcher);

@@ -101,18 +101,6 @@ QString StartVerifiedUpdateProgram() {
     return {};
 }
 
-// A fetcher that is replaced or whose checker goes away: none of its events arrive any
-// more, and a running transfer is cut short rather than waited for to its end. Safe from
-// inside the fetcher's own handler.
-void Stop(std::unique_ptr<TAsyncUrl>& Fetcher) {
-    if (!Fetcher) return;
-    Fetcher->SetOnProgress({});
-    Fetcher->SetOnError({});
-    Fetcher->SetOnComplete({});
-    Fetcher->Cancel();
-    Fetcher.reset();
-}
-
 QString UpdateFolderPath() {
     return UpdateFolder.isEmpty() ? QString::fromStdString(GetWritableAppFolder()) : UpdateFolder;
 }
@@ -176,8 +164,8 @@ TkbsLifeUpdate::TkbsLifeUpdate(QObject* Parent)
 }
 
 TkbsLifeUpdate::~TkbsLifeUpdate() {
-    Stop(FCheckFetcher);
-    Stop(FDownloadFetcher);
+    StopFetcher(FCheckFetcher);
+    StopFetcher(FDownloadFetcher);
 }
 
 std::unique_ptr<TAsyncUrl> TkbsLifeUpdate::NewFetcher(const QString& URL, const QString& ContentFile) {
@@ -197,7 +185,7 @@ void TkbsLifeUpdate::ReportError(TAsyncUrl* Sender, const QString& Text) {
 
 void TkbsLifeUpdate::CheckForUpdate(const QString& URL, TUpdateCheckEvent Handler) {
     FOnCheckDone = std::move(Handler);
-    Stop(FCheckFetcher);
+    StopFetcher(FCheckFetcher);
     QFile::remove(FInfoFile);
     FCheckFetcher = NewFetcher(URL, FInfoFile);
     FCheckFetcher->SetOnComplete([this](TAsyncUrl*, bool Success) { CheckDone(Success); });
@@ -228,7 +216,7 @@ void TkbsLifeUpdate::CheckDone(bool Success) {
 
 void TkbsLifeUpdate::DownloadUpdate(const QString& URL, TUpdateDownloadEvent Handler) {
     FOnDownloadDone = std::move(Handler);
-    Stop(FDownloadFetcher);
+    StopFetcher(FDownloadFetcher);
     FDownloadFetcher = NewFetcher(URL, UpdateProgramFile());
     FDownloadFetcher->SetOnComplete([this](TAsyncUrl*, bool Success) { DownloadDone(Success); });
     FDownloadFetcher->Resume();
