@@ -40,7 +40,8 @@ void TDecodeScope::Charge(std::uint64_t Bytes) {
     Scope->FCharged += Bytes;
     // The turn is taken once and kept: a file never waits while holding it, so no two
     // workers can wait for each other.
-    if (Scope->FGate && !Scope->FHoldsTurn && Scope->FCharged > Scope->FGate->Allowance()) {
+    const TDecodeMemoryGate* Gate = Scope->FGate;
+    if (Gate && !Scope->FHoldsTurn && (Bytes > Gate->LargeImage() || Scope->FCharged > Gate->TotalAllowance())) {
         Scope->FGate->TakeLargeTurn();
         Scope->FHoldsTurn = true;
     }

@@ -17,15 +17,15 @@ void WaitUntilSomeoneWaits(TDecodeMemoryGate& Gate) {
 TEST(DecodeMemory, OneFileAtATimeHoldsALargeImageWhileSmallOnesGoOn) {
     TDecodeMemoryGate Gate(1000);
     std::optional<TDecodeScope> First(std::in_place, &Gate);
-    TDecodeScope::Charge(600);
+    TDecodeScope::Charge(1000);
     EXPECT_FALSE(First->HoldsLargeTurn());
-    TDecodeScope::Charge(600);  // past the allowance: the turn is free, so it is taken at once
+    TDecodeScope::Charge(1001);  // a large image: the turn is free, so it is taken at once
     EXPECT_TRUE(First->HoldsLargeTurn());
 
-    // A file below the allowance is not held up by the large one.
+    // A file of images below the large size is not held up by the large one.
     std::thread([&] {
         TDecodeScope Small(&Gate);
-        TDecodeScope::Charge(1000);
+        for (int i = 0; i < 5; ++i) TDecodeScope::Charge(1000);
         EXPECT_FALSE(Small.HoldsLargeTurn());
     }).join();
 
@@ -42,6 +42,15 @@ TEST(DecodeMemory, OneFileAtATimeHoldsALargeImageWhileSmallOnesGoOn) {
     First.reset();
     Second.join();
     EXPECT_TRUE(SecondGoesOn);
+}
+
+TEST(DecodeMemory, ManySmallImagesOfOneFileAddUpToALargeOne) {
+    TDecodeMemoryGate Gate(1000);
+    TDecodeScope File(&Gate);
+    for (std::uint64_t Sum = 0; Sum + 1000 <= Gate.TotalAllowance(); Sum += 1000) TDecodeScope::Charge(1000);
+    EXPECT_FALSE(File.HoldsLargeTurn());
+    TDecodeScope::Charge(1);
+    EXPECT_TRUE(File.HoldsLargeTurn());
 }
 
 TEST(DecodeMemory, EveryCheckedImageSizeIsChargedToTheThreadsScope) {
