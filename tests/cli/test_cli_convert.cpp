@@ -168,7 +168,9 @@ TEST_F(CliConvert, LargeImagesAreBitmapsUnlessPngIsAsked) {
             Icon.ExtractImage(k, &Colour, nullptr, &Mask);
             ASSERT_EQ(Colour.Width(), 256);
             ASSERT_EQ(Mask.Height(), 256);
-            if (k == 2) EXPECT_EQ(Colour.GetPixel(128, 128) & 0xFFFFFF, RGBToColor(0, 128, 255));
+            if (k == 2) {
+                EXPECT_EQ(Colour.GetPixel(128, 128) & 0xFFFFFF, RGBToColor(0, 128, 255));
+            }
             // 300 x 200 shrunk to 256 x 170: transparent bands above and below.
             EXPECT_TRUE((Mask.ScanLine(0)[0] & 0x80) != 0) << k;
             EXPECT_FALSE((Mask.ScanLine(128)[16] & 0x80) != 0) << k;
