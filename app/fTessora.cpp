@@ -17,6 +17,7 @@
 #include "kbsSystemTreeView.h"
 #include "online/UpdatePanel.h"
 #include "online/fWebUpdateForm.h"
+#include "online/kbsAds.h"
 #include "ui_fTessora.h"
 #include "util/FileUtils.h"
 #include "util/VersionInfo.h"
@@ -111,6 +112,14 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     ConnectPages();
     InstallHintTracking();
 
+    // The ad panel takes the ad's size, at most its room, and stays centred in it.
+    FAdRoom = ui->AdPanel->geometry();
+    ui->AdPanel->setMaximumSize(FAdRoom.size());
+    ui->AdPanel->installEventFilter(this);
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(90000);
+    connect(&Timer1, &QTimer::timeout, this, &TTessoraMainForm::Timer1Timer);
+
     // The Icon Wizard does not exist in this build: its buttons stay disabled so that
     // no click fades the main window out with nothing to show in its place.
     ui->AdvGlowButton7->setEnabled(FIconWizard != nullptr);
@@ -176,6 +185,7 @@ void TTessoraMainForm::ConnectPages() {
         RefreshLanguageTexts();
     });
     connect(FQueuePage, &TFileQueuePage::ConvertImagesClicked, this, &TTessoraMainForm::ConvertImages);
+    connect(FSettingsPage, &TSettingsPage::HideAdvertisementClicked, this, &TTessoraMainForm::HTMLCheckBox1Click);
     connect(FQueuePage, &TFileQueuePage::SelectedFileChanged, this, &TTessoraMainForm::RequestPreview);
     connect(FQueuePage, &TFileQueuePage::QuickConvertClicked, this, [this](QObject* Sender) {
         SelectNavButton(Sender);
@@ -395,6 +405,10 @@ QString TTessoraMainForm::HintOf(QWidget* Control) const {
 }
 
 bool TTessoraMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == ui->AdPanel) {
+        if (Event->type() == QEvent::Resize) CentreAdPanel();
+        return QWidget::eventFilter(Watched, Event);
+    }
     auto* Control = qobject_cast<QWidget*>(Watched);
     if (!Control) return QWidget::eventFilter(Watched, Event);
     const bool ClearsHint =
@@ -491,7 +505,49 @@ void TTessoraMainForm::FormActivate() {
     // The stored pressed state of "Preview", read when the window was shown.
     SetPreviewVisible(FQueuePage->PreviewButton()->isChecked());
     FFolderTree->SetPopupMenu(FQueuePage->PopupMenu());
-    // The embedded update page and the advertisement panel join here once they exist.
+    CreateAdPanel();
+}
+
+void TTessoraMainForm::CreateAdPanel() {
+    if (FAdForm) return;
+    FAdForm = new TAdForm(ui->AdPanel);
+    FAdForm->setGeometry(ui->AdPanel->rect());
+    FAdForm->OnOpenLink = [](const QUrl& Url) { ShellOpen(Url.toString(QUrl::FullyEncoded)); };
+    FAdForm->FadeOut = [this](QWidget* Form, unsigned Duration) { FadeOutForm(Form, Duration, FFadeClock); };
+    FLanguages.AddForm(FAdForm);
+    if (FSettingsPage->HideAdvertisement()) {
+        ui->AdPanel->hide();
+        return;
+    }
+    LoadAd();
+    Timer1.start();
+}
+
+void TTessoraMainForm::LoadAd() {
+    ui->AdPanel->show();
+    FAdForm->show();
+    FAdForm->LoadAd(0, 0, ui->AdPanel->width(), ui->AdPanel->height(), ui->AdPanel, AdDescriptionURL());
+}
+
+void TTessoraMainForm::Timer1Timer() {
+    if (FAdForm && !FSettingsPage->HideAdvertisement()) LoadAd();
+}
+
+void TTessoraMainForm::HTMLCheckBox1Click(bool Hide) {
+    if (!FAdForm) return;
+    if (!Hide) {
+        LoadAd();
+        return;
+    }
+    // The panel goes too, so that an ad still on its way does not show itself.
+    FAdForm->hide();
+    ui->AdPanel->hide();
+}
+
+void TTessoraMainForm::CentreAdPanel() {
+    const QSize Size = ui->AdPanel->size();
+    ui->AdPanel->move(FAdRoom.x() + (FAdRoom.width() - Size.width()) / 2,
+                      FAdRoom.y() + (FAdRoom.height() - Size.height()) / 2);
 }
 
 void TTessoraMainForm::CreateWebUpdatePage() {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -18,6 +19,7 @@
 
 class QAbstractButton;
 class QMenu;
+class TAdForm;
 class TBatchRun;
 class TFileQueuePage;
 class TIconAnalyzerPage;
@@ -106,6 +108,14 @@ public:
     bool ZoomToFit() const;
     TStretchFilter ResamplingFilter() const;
 
+    // The advertisement area: created at the first activation inside AdPanel, reloaded
+    // every 90 seconds (Timer1) while "Hide advertisement." is clear.
+    void CreateAdPanel();
+    void HTMLCheckBox1Click(bool Hide);
+    void Timer1Timer();
+    TAdForm* AdForm() const { return FAdForm; }
+    const QTimer& AdTimer() const { return Timer1; }
+
     // Texts that depend on the language but are copied rather than translated: the queue
     // menu's convert item takes the caption of the visible convert button.
     void RefreshLanguageTexts();
@@ -154,6 +164,8 @@ private:
     void OpenIconWizard(QObject* PressedButton);
     void ShowAboutMenu(const QPoint& GlobalPos);
     void OpenSupportMail();
+    void LoadAd();
+    void CentreAdPanel();
 
     std::unique_ptr<Ui::TTessoraMainForm> ui;
     TFormStorage FStorage;
@@ -171,6 +183,9 @@ private:
     QMenu* JvPopupMenu1 = nullptr;
     TkbsAboutForm* FAboutForm = nullptr;
     TImagesFromFolderForm* FImagesFromFolder = nullptr;
+    TAdForm* FAdForm = nullptr;  // inside AdPanel, from the first activation on
+    QRect FAdRoom;               // where AdPanel may grow, as laid out
+    QTimer Timer1;
     QPointer<QWidget> FIconWizard;
     QPixmap FBackground;
     QString FLastHint;

@@ -41,17 +41,6 @@ bool IsWebAddress(const QUrl& Url) {
            (Scheme == QLatin1String("http") || Scheme == QLatin1String("https"));
 }
 
-// A fetcher whose answer is no longer wanted: none of its events arrive any more and a
-// running transfer is cut short. Safe from inside the fetcher's own handler.
-void Stop(std::unique_ptr<TAsyncUrl>& Fetcher) {
-    if (!Fetcher) return;
-    Fetcher->SetOnProgress({});
-    Fetcher->SetOnError({});
-    Fetcher->SetOnComplete({});
-    Fetcher->Cancel();
-    Fetcher.reset();
-}
-
 // A 32-bit integer as the server writes it: an optional sign and decimal digits.
 bool ReadInteger(const std::string& Text, std::int32_t& Value) {
     const char* First = Text.data();
@@ -124,8 +113,8 @@ TAdView::TAdView(QWidget* Parent) : QTextBrowser(Parent) {
 TAdView::~TAdView() { StopLoading(); }
 
 void TAdView::StopLoading() {
-    Stop(FPageFetcher);
-    for (auto& Fetcher : FImageFetchers) Stop(Fetcher);
+    StopFetcher(FPageFetcher);
+    for (auto& Fetcher : FImageFetchers) StopFetcher(Fetcher);
     FImageFetchers.clear();
 }
 
@@ -225,8 +214,7 @@ void TAdView::LinkClicked(const QUrl& Link) {
     if (IsWebAddress(Url)) emit WebLinkClicked(Url);
 }
 
-TAdForm::TAdForm(QWidget* Owner)
-    : QWidget(Owner, Owner ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint) {
+TAdForm::TAdForm(QWidget* Owner) : QWidget(Owner, Owner ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("AdForm"));
     setAutoFillBackground(true);
     QPalette White = palette();
@@ -289,7 +277,7 @@ TAdForm::TAdForm(QWidget* Owner)
 
 TAdForm::~TAdForm() {
     Timer2.stop();
-    Stop(FDescriptionFetcher);
+    StopFetcher(FDescriptionFetcher);
 }
 
 void TAdForm::LoadAd(int Left, int Top, int Width, int Height, QWidget* Anchor, const QString& URL) {
@@ -305,7 +293,7 @@ void TAdForm::LoadAd(int Left, int Top, int Width, int Height, QWidget* Anchor, 
     QCoreApplication::processEvents();
     if (!Self) return;
 
-    Stop(FDescriptionFetcher);
+    StopFetcher(FDescriptionFetcher);
     FDescriptionFetcher = std::make_unique<TAsyncUrl>(true);
     FDescriptionFetcher->SetURL(URL);
     FDescriptionFetcher->SetContentDestination(cdString);

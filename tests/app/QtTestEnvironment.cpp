@@ -3,6 +3,7 @@
 // after the last one. Do not create another QApplication in a test file.
 #include "QtTestMain.h"
 #include "SettingsSandbox.h"
+#include "online/kbsAds.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ public:
         PreviousHandler = qInstallMessageHandler(QuietPlatformHandler);
         if (!QApplication::instance()) FApplication = std::make_unique<QApplication>(FArgc, FArgv);
         SandboxSettingsFolder();  // every test of this process keeps its settings to itself
+        SetAdHost(QString::fromLatin1(NoAdServer));
     }
     void TearDown() override {
         FApplication.reset();

@@ -34,7 +34,8 @@ public:
     }
     void Serve(const QByteArray& Target, const QByteArray& Body,
                std::vector<std::pair<QByteArray, QByteArray>> Headers = {}) {
-        Route(Target, [Body, Headers](const THttpRequest&, THttpAnswer& Answer) { Answer.Full("200 OK", Body, Headers); });
+        Route(Target,
+              [Body, Headers](const THttpRequest&, THttpAnswer& Answer) { Answer.Full("200 OK", Body, Headers); });
     }
 
     QString Url(const QByteArray& Target) const { return FServer.Url(Target); }
