@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 
@@ -53,6 +54,14 @@ bool ReadInteger(const std::string& Text, std::int32_t& Value) {
 std::int32_t ClampToInt32(std::int64_t Value) {
     return std::int32_t(std::clamp<std::int64_t>(Value, std::numeric_limits<std::int32_t>::min(),
                                                  std::numeric_limits<std::int32_t>::max()));
+}
+
+// Start tags of an HTML text, counted by their "<" and first letter.
+int CountElements(const QByteArray& Html) {
+    int Count = 0;
+    for (qsizetype I = 0; I + 1 < Html.size(); ++I)
+        if (Html[I] == '<' && std::isalpha(static_cast<unsigned char>(Html[I + 1]))) ++Count;
+    return Count;
 }
 
 // Halving with truncation toward zero.
@@ -164,6 +173,10 @@ void TAdView::LoadLocalPage(const QString& FileName) {
 }
 
 void TAdView::ShowPage(const QByteArray& Html) {
+    if (CountElements(Html) > MaxElements) {
+        emit NavigateError(QStringLiteral("The ad page has more than %1 elements").arg(MaxElements));
+        return;
+    }
     QStringDecoder Decoder = QStringDecoder::decoderForHtml(Html);
     FHtml = Decoder.isValid() ? Decoder.decode(Html) : QString::fromUtf8(Html);
     setHtml(FHtml);

@@ -31,7 +31,10 @@ class TAdView : public QTextBrowser {
     Q_OBJECT
 public:
     // Bounds of what one page may bring in.
-    static constexpr std::uint64_t PageLimit = 256u << 10;
+    static constexpr std::uint64_t PageLimit = 64u << 10;
+    // Laying out deeply nested markup takes time that grows faster than its length; an ad
+    // page has a few hundred elements.
+    static constexpr int MaxElements = 1500;
     static constexpr std::uint64_t ImageLimit = 1u << 20;
     static constexpr int MaxImages = 16;
     static constexpr int MaxImageSide = 2048;

@@ -234,6 +234,21 @@ TEST_F(Ads, AnAdPageThatCannotBeFetchedFadesTheWindowOut) {
     EXPECT_EQ(RequestsFor("/ad_ini.php?MODE=ad&ID=GONE&CODE=tessora"), 1);
 }
 
+TEST_F(Ads, DeeplyNestedPagesAreRefusedRatherThanLaidOutForSeconds) {
+    QByteArray Nested;
+    for (int I = 0; I <= TAdView::MaxElements; ++I) Nested += "<div>";
+    Server.Serve(DescriptionPath, "WH=95;WW=468;WP=TOP;ID=x17;");
+    Server.Serve(PagePath, Nested + "deep");
+    bool Faded = false;
+    Form->FadeOut = [&Faded](QWidget* Window, unsigned) {
+        Faded = true;
+        Window->hide();
+    };
+    Load();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Faded; }, 5000));
+    EXPECT_FALSE(Form->WebBrowser()->toPlainText().contains(QStringLiteral("deep")));
+}
+
 TEST_F(Ads, EscapeClosesTheWindow) {
     Server.Serve(DescriptionPath, "WH=95;WW=468;WP=TOP;ID=x17;");
     Server.Serve(PagePath, AdPage);
