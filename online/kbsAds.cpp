@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #ifndef TESSORA_AD_HOST
@@ -56,12 +57,29 @@ std::int32_t ClampToInt32(std::int64_t Value) {
                                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-// Start tags of an HTML text, counted by their "<" and first letter.
-int CountElements(const QByteArray& Html) {
-    int Count = 0;
-    for (qsizetype I = 0; I + 1 < Html.size(); ++I)
-        if (Html[I] == '<' && std::isalpha(static_cast<unsigned char>(Html[I + 1]))) ++Count;
-    return Count;
+bool IsTagName(const QByteArray& Html, qsizetype At, const char* Name) {
+    const qsizetype Length = qsizetype(std::strlen(Name));
+    if (At + Length > Html.size() || Html.mid(At, Length).toLower() != Name) return false;
+    return At + Length == Html.size() || !std::isalnum(static_cast<unsigned char>(Html[At + Length]));
+}
+
+// Why Html would take too long to lay out, or empty: counted on the raw text, start tags by
+// their "<" and first letter, table depth by opening and closing tags.
+QString MarkupProblem(const QByteArray& Html, int MaxElements, int MaxTableDepth) {
+    int Elements = 0;
+    int TableDepth = 0;
+    for (qsizetype I = 0; I + 1 < Html.size(); ++I) {
+        if (Html[I] != '<') continue;
+        if (Html[I + 1] == '/') {
+            if (IsTagName(Html, I + 2, "table")) TableDepth = std::max(0, TableDepth - 1);
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(Html[I + 1]))) continue;
+        if (++Elements > MaxElements) return QStringLiteral("The ad page has more than %1 elements").arg(MaxElements);
+        if (IsTagName(Html, I + 1, "table") && ++TableDepth > MaxTableDepth)
+            return QStringLiteral("The ad page nests tables more than %1 deep").arg(MaxTableDepth);
+    }
+    return {};
 }
 
 // Halving with truncation toward zero.
@@ -173,8 +191,8 @@ void TAdView::LoadLocalPage(const QString& FileName) {
 }
 
 void TAdView::ShowPage(const QByteArray& Html) {
-    if (CountElements(Html) > MaxElements) {
-        emit NavigateError(QStringLiteral("The ad page has more than %1 elements").arg(MaxElements));
+    if (const QString Problem = MarkupProblem(Html, MaxElements, MaxTableDepth); !Problem.isEmpty()) {
+        emit NavigateError(Problem);
         return;
     }
     QStringDecoder Decoder = QStringDecoder::decoderForHtml(Html);

@@ -32,9 +32,11 @@ class TAdView : public QTextBrowser {
 public:
     // Bounds of what one page may bring in.
     static constexpr std::uint64_t PageLimit = 64u << 10;
-    // Laying out deeply nested markup takes time that grows faster than its length; an ad
-    // page has a few hundred elements.
+    // Laying out markup takes time that grows faster than its length: with the number of
+    // nested elements, and doubling with each table inside a table beyond a few. An ad page
+    // has a few hundred elements and tables a few deep.
     static constexpr int MaxElements = 1500;
+    static constexpr int MaxTableDepth = 8;
     static constexpr std::uint64_t ImageLimit = 1u << 20;
     static constexpr int MaxImages = 16;
     static constexpr int MaxImageSide = 2048;

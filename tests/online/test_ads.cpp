@@ -234,19 +234,37 @@ TEST_F(Ads, AnAdPageThatCannotBeFetchedFadesTheWindowOut) {
     EXPECT_EQ(RequestsFor("/ad_ini.php?MODE=ad&ID=GONE&CODE=tessora"), 1);
 }
 
-TEST_F(Ads, DeeplyNestedPagesAreRefusedRatherThanLaidOutForSeconds) {
-    QByteArray Nested;
-    for (int I = 0; I <= TAdView::MaxElements; ++I) Nested += "<div>";
-    Server.Serve(DescriptionPath, "WH=95;WW=468;WP=TOP;ID=x17;");
-    Server.Serve(PagePath, Nested + "deep");
-    bool Faded = false;
-    Form->FadeOut = [&Faded](QWidget* Window, unsigned) {
-        Faded = true;
-        Window->hide();
-    };
-    Load();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Faded; }, 5000));
-    EXPECT_FALSE(Form->WebBrowser()->toPlainText().contains(QStringLiteral("deep")));
+// Markup whose layout would hold the window up for seconds is refused; an ordinary ad
+// with a few nested tables is shown.
+TEST_F(Ads, PagesTooComplexToLayOutAreRefused) {
+    QByteArray ManyElements;
+    for (int I = 0; I <= TAdView::MaxElements; ++I) ManyElements += "<div>";
+    QByteArray DeepTables;
+    for (int I = 0; I <= TAdView::MaxTableDepth; ++I) DeepTables += "<TABLE border=0><tr><td>";
+    QByteArray NestedAd;
+    for (int I = 0; I < 20; ++I) NestedAd += "<table><tr><td>x</td></tr></table>";
+    for (int I = 0; I < TAdView::MaxTableDepth; ++I) NestedAd += "<table><tr><td>";
+    const struct {
+        QByteArray Page;
+        bool Shown;
+    } Cases[] = {{ManyElements + "deep", false}, {DeepTables + "deep", false}, {NestedAd + "deep", true}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Page.left(30).toStdString());
+        TAdServer Ad;
+        Ad.Serve(DescriptionPath, "WH=95;WW=468;WP=TOP;ID=x17;");
+        Ad.Serve(PagePath, Case.Page);
+        TAdForm* Fresh = new TAdForm(&Anchor);
+        bool Faded = false;
+        Fresh->FadeOut = [&Faded](QWidget* Window, unsigned) {
+            Faded = true;
+            Window->hide();
+        };
+        Fresh->LoadAd(0, 0, Room.width(), Room.height(), &Anchor, Ad.Url(DescriptionPath));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Faded || Fresh->WebBrowser()->toPlainText().contains(QStringLiteral("deep")); }, 5000));
+        EXPECT_EQ(Faded, !Case.Shown);
+        delete Fresh;
+    }
 }
 
 TEST_F(Ads, EscapeClosesTheWindow) {
