@@ -288,15 +288,47 @@ std::optional<TColor> GetTransparentKey(const TTransparencySettings& Transparenc
     }
 }
 
-TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep) {
+namespace {
+
+// The size a fit would scale the source to for a target, or nothing when the source is drawn
+// at its own size (it fits and zooming does not apply, or the options keep it as it is).
+std::optional<TSize> FitScaleSize(const TBitmap& Source, const TSize& Target, const TConvertSettings& Settings) {
+    const bool Larger = Source.Width() > Target.Width || Source.Height() > Target.Height;
+    const bool Smaller = Source.Width() < Target.Width && Source.Height() < Target.Height;
+    int NewWidth = 0, NewHeight = 0;
+    if (Settings.ShrinkToFit && Larger) {
+        if (GetShrinkSize(&Source, Target.Width, Target.Height, NewWidth, NewHeight)) return TSize{NewWidth, NewHeight};
+    } else if (Settings.ZoomToFit && Smaller) {
+        if (GetZoomSize(&Source, Target.Width, Target.Height, NewWidth, NewHeight)) return TSize{NewWidth, NewHeight};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep,
+                           const TVectorDrawing* Drawing) {
     TIconImages Work;
     TBitmap SourceMask;
-    TTessoraConverter::BuildMask(Source, SourceMask, GetTransparentKey(Settings.Transparency, Source));
+    const std::optional<TColor> Key = GetTransparentKey(Settings.Transparency, Source);
+    TTessoraConverter::BuildMask(Source, SourceMask, Key);
     Work.Depths = GetDepthList(Settings.Depths, Source);
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
     const std::int32_t SizeCount = std::int32_t(Settings.Sizes.size());
     for (std::int32_t s = 0; s < SizeCount; ++s) {
         const TSize Target = GetTargetSize(Settings.Sizes[std::size_t(s)], Source);
+        // A drawing rendered at the scaled size is fitted as it is, with no resampling.
+        const TBitmap* SizeSource = &Source;
+        const TBitmap* SizeMask = &SourceMask;
+        TBitmap Rendered, RenderedMask;
+        if (Drawing) {
+            if (const std::optional<TSize> Scaled = FitScaleSize(Source, Target, Settings)) {
+                Rendered = Drawing->Render(Scaled->Width, Scaled->Height);
+                TTessoraConverter::BuildMask(Rendered, RenderedMask, Key);
+                SizeSource = &Rendered;
+                SizeMask = &RenderedMask;
+            }
+        }
         // The fit of a size serves all its depths below 32 bits; a 32-bit image is fitted
         // on its own, with its own mask.
         std::optional<TBitmap> Fitted;
@@ -308,7 +340,7 @@ TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settin
             if (!Fitted) {
                 Fitted.emplace();
                 TBitmap FittedMask;
-                TTessoraConverter::FitImage(Source, SourceMask, *Fitted, FittedMask, Target.Width, Target.Height,
+                TTessoraConverter::FitImage(*SizeSource, *SizeMask, *Fitted, FittedMask, Target.Width, Target.Height,
                                             Format, Settings.ShrinkToFit, Settings.ZoomToFit, Settings.Filter,
                                             Settings.SoftAlpha);
                 Work.Masks.push_back(std::move(FittedMask));
@@ -377,16 +409,25 @@ void TTessoraConverter::Run() {
 bool TTessoraConverter::ConvertFile(const std::string& FileName, std::int32_t FileIndex, std::int32_t FileCount,
                                     std::string& Reason) {
     TBitmap Source;
-    if (!LoadImageAsBitmap(FileName, Source, Reason)) return false;
+    std::shared_ptr<const TVectorDrawing> Drawing;
+    if (!LoadImageAsBitmap(FileName, Source, Drawing, Reason)) return false;
     if (Source.Empty()) {
         Reason = "The image has no pixels.";
         return false;
     }
-    const TIconImages Work = MakeIconImages(
-        Source, FSettings,
-        [&](std::int32_t SizeIndex, std::int32_t DepthIndex, std::int32_t DepthCount, TConvertStage Stage) {
-            Report(FileName, FileIndex, SizeIndex, DepthIndex, FileCount, DepthCount, Stage);
-        });
+    TIconImages Work;
+    try {
+        Work = MakeIconImages(
+            Source, FSettings,
+            [&](std::int32_t SizeIndex, std::int32_t DepthIndex, std::int32_t DepthCount, TConvertStage Stage) {
+                Report(FileName, FileIndex, SizeIndex, DepthIndex, FileCount, DepthCount, Stage);
+            },
+            Drawing.get());
+    } catch (const ETessoraError& E) {
+        // Only a drawing's render fails here (too slow, cairo out of memory): the file is skipped.
+        Reason = E.what();
+        return false;
+    }
     const std::string Base = GetOutputBase(FileName);
     if (FSettings.SeparateFiles) SaveSeparateFiles(Work, Base, FileName, FileIndex, FileCount);
     if (FSettings.OneFile) SaveOneFile(Work, Base, FileName, FileIndex, FileCount);

@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+class TVectorDrawing;
+
 // Working pixel format of a depth: the fitted image of a size is made in it, and the
 // finished image is set to it. Black-and-white and grey images are made from a 24-bit fit
 // and then coded honestly: one bit with black and white, eight bits with 256 greys.
@@ -60,8 +62,11 @@ using TImageStepEvent =
 
 // The images a run makes of one loaded source: the source's mask by the transparency
 // settings, each size fitted once for its depths below 32 bits (a 32-bit image gets a fit
-// and a mask of its own), each depth reduced from the fit. Writes nothing.
-TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep = {});
+// and a mask of its own), each depth reduced from the fit. Writes nothing. A source that is a
+// drawing (Drawing, with Source its raster) is rendered at each size it must be shrunk or
+// zoomed to, so that small icons keep sharp edges; it throws ETessoraError when a render fails.
+TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep = {},
+                           const TVectorDrawing* Drawing = nullptr);
 
 // Why a source file, or one of its icon files, was left out of a run.
 enum TSkipKind : std::uint8_t {
@@ -211,7 +216,8 @@ private:
     // Leaves out the sizes that cannot be made, with a note each; an error when none is left.
     void DropUnmakeableSizes();
 
-    const std::vector<std::string>& FFiles;
+    // A copy: a converter made from a temporary list must not outlive it.
+    const std::vector<std::string> FFiles;
     TConvertProgressEvent FOnProgress;
     std::string FCurrentFile;
     TConvertSettings FSettings;

@@ -295,8 +295,16 @@ bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target) {
 }
 
 bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target, std::string& Error) {
+    std::shared_ptr<const TVectorDrawing> Drawing;
+    return LoadImageAsBitmap(FileName, Target, Drawing, Error);
+}
+
+bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target, std::shared_ptr<const TVectorDrawing>& Drawing,
+                       std::string& Error) {
+    Drawing.reset();
     std::unique_ptr<TGraphic> Graphic;
     if (!LoadGraphicFile(FileName, Graphic, Error)) return false;
+    Drawing = std::move(Graphic->Vector);
     // The graphic is dropped here, so a raster image is handed over instead of copied: one
     // copy of a photo less in memory at once.
     if (Graphic->Kind == TGraphic::TKind::Raster) {

@@ -58,6 +58,10 @@ bool GraphicToBitmap(const TGraphic* Graphic, TBitmap& Target);
 // the file cannot be read or its image cannot be drawn as a bitmap.
 bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target, std::string& Error);
 bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target);
+// As LoadImageAsBitmap; a drawing (SVG) also hands over itself in Drawing, so that icons can be
+// rendered at their own sizes instead of resampled from the bitmap. Drawing is empty otherwise.
+bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target, std::shared_ptr<const TVectorDrawing>& Drawing,
+                       std::string& Error);
 
 void CopyBitmap(const TBitmap& Source, TBitmap& Target);
 void DrawCentered(const TBitmap& Source, TBitmap& Target);

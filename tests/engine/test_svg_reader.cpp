@@ -4,7 +4,9 @@
 
 #include "engine/Bitmap.h"
 #include "engine/TessoraError.h"
+#include "engine/clTessora.h"
 #include "engine/formats/Readers.h"
+#include "engine/srGraphics.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using ::testing::StartsWith;
@@ -140,4 +143,43 @@ TEST(SvgReader, DamagedNestedAndOversizedDrawingsFail) {
     Bytes Huge = Text(Head);
     Huge.resize(Huge.size() + (33u << 20), ' ');
     EXPECT_EQ(LoadError(Gzip(Huge)), "SVG: the drawing is larger than 32 MB.");
+}
+
+TEST(SvgReader, IconsOfADrawingAreRenderedAtTheirSizeNotResampled) {
+    // 40 x 20 into 16 x 16: the halves meet at column 8 of rows 4..11. Resampling the raster
+    // blends the columns beside the seam; rendering at 16 x 8 keeps them pure.
+    TTempFile Source("halves.svg");
+    {
+        std::ofstream Out(Source.Path(), std::ios::binary);
+        Out << TwoHalves;
+    }
+    const std::string IconName = Source.Path().substr(0, Source.Path().size() - 4) + ".ico";
+    TConvertSettings Settings;
+    Settings.Sizes = {{16, 16}};
+    Settings.Depths = TDstPixels{dp32bit};
+    Settings.Transparency.Mode = tmAsIs;
+    TTessoraConverter Converter({Source.Path()}, {}, Settings);
+    Converter.Run();
+    ASSERT_TRUE(Converter.SkippedFiles().empty());
+
+    std::unique_ptr<TGraphic> Icon;
+    std::string Error;
+    const bool Loaded = LoadGraphicFile(IconName, Icon, Error);
+    std::filesystem::remove(IconName);
+    ASSERT_TRUE(Loaded) << Error;
+    ASSERT_EQ(Icon->Image.Width(), 16);
+    EXPECT_EQ(Colour(Icon->Image, 7, 8), RGBToColor(255, 0, 0));
+    EXPECT_EQ(Colour(Icon->Image, 8, 8), RGBToColor(0, 0, 255));
+    EXPECT_EQ(Colour(Icon->Image, 0, 4), RGBToColor(255, 0, 0));
+    EXPECT_EQ(Colour(Icon->Image, 15, 11), RGBToColor(0, 0, 255));
+
+    // The same pixels come out of the image maker for the 24-bit depth, which fits differently.
+    const TGraphic G = Load(Text(TwoHalves));
+    Settings.Depths = TDstPixels{dp24bit};
+    const TIconImages Made = MakeIconImages(G.Image, Settings, {}, G.Vector.get());
+    ASSERT_EQ(Made.Images.size(), 1u);
+    for (int y = 4; y < 12; ++y) {
+        EXPECT_EQ(Colour(Made.Images[0], 7, y), RGBToColor(255, 0, 0)) << y;
+        EXPECT_EQ(Colour(Made.Images[0], 8, y), RGBToColor(0, 0, 255)) << y;
+    }
 }
