@@ -1,6 +1,7 @@
 #include "kbsFormDrag.h"
 
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -47,10 +48,16 @@ bool TkbsFormDrag::DoStartMove(const QPoint& CursorPos) {
     bool Allow = UseMask() ? MaskAllowsDrag(CursorPos) : true;
     if (Allow && FOnStartMove) FOnStartMove(this, Allow);
     if (!Allow) return false;
+    if (StartSystemMove()) return true;
     FDragging = true;
     FOffsetX = CursorPos.x() - FForm->x();
     FOffsetY = CursorPos.y() - FForm->y();
     return true;
+}
+
+bool TkbsFormDrag::StartSystemMove() {
+    QWindow* Window = FForm ? FForm->windowHandle() : nullptr;
+    return Window && Window->startSystemMove();
 }
 
 bool TkbsFormDrag::DoMove(const QPoint& CursorPos) {

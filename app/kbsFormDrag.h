@@ -1,6 +1,8 @@
 #pragma once
 // Lets the user move a borderless, picture-shaped window by pressing the left button
-// where its drag mask has the active colour and dragging.
+// where its drag mask has the active colour and dragging. Where the window system offers
+// it, the move is handed to the window system (Wayland ignores a window that moves itself);
+// elsewhere the form follows the cursor itself.
 #include "kbsWndSubClassing.h"
 
 #include <QColor>
@@ -34,11 +36,14 @@ public:
     // Switches new drags on or off; a drag under way always ends normally.
     void SetActive(bool Value) { FActive = Value; }
     bool Active() const { return FActive; }
+    // True while the form follows the cursor itself; a move handed to the window system
+    // is not tracked here.
     bool Dragging() const { return FDragging; }
     QWidget* Form() const { return FForm; }
 
     const TOnStartMoveNotify& OnStartMove() const { return FOnStartMove; }
     void SetOnStartMove(TOnStartMoveNotify Value) { FOnStartMove = std::move(Value); }
+    // OnMove and OnEndMove fire only while the form follows the cursor itself.
     const TOnMoveNotify& OnMove() const { return FOnMove; }
     void SetOnMove(TOnMoveNotify Value) { FOnMove = std::move(Value); }
     const TOnEndMoveNotify& OnEndMove() const { return FOnEndMove; }
@@ -52,6 +57,8 @@ protected:
     virtual bool DoMove(const QPoint& CursorPos);
     virtual bool DoStartMove(const QPoint& CursorPos);
     bool DoEndMove();
+    // Asks the window system to move the form from the current press; false where it cannot.
+    virtual bool StartSystemMove();
 
 private:
     bool MaskAllowsDrag(const QPoint& CursorPos) const;

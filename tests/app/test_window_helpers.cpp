@@ -98,6 +98,21 @@ TEST(WndSubClass, HookingAnotherWidgetReleasesTheFirstAndDyingWidgetsAreForgotte
 
 namespace {
 
+// Stands in for a window system that takes over moves when Offered; otherwise asks the
+// real one (the offscreen platform declines, so the form follows the cursor itself).
+class TSystemMoveDrag : public TkbsFormDrag {
+public:
+    using TkbsFormDrag::TkbsFormDrag;
+    bool Offered = false;
+    int Requests = 0;
+
+protected:
+    bool StartSystemMove() override {
+        ++Requests;
+        return Offered || TkbsFormDrag::StartSystemMove();
+    }
+};
+
 // A 200x100 form at (300, 200) whose drag mask is 100x50: black left of x = 50, almost
 // black (red 1) to its right, and nothing below y = 50 or right of x = 100.
 class FormDragTest : public ::testing::Test {
@@ -109,7 +124,7 @@ protected:
         Mask.fill(qRgb(1, 0, 0));
         for (int y = 0; y < 50; ++y)
             for (int x = 0; x < 50; ++x) Mask.setPixel(x, y, qRgb(0, 0, 0));
-        Drag = new TkbsFormDrag(&Form);
+        Drag = new TSystemMoveDrag(&Form);
         Drag->SetMask(Mask);
         Drag->SetActive(true);
         Drag->SetOnStartMove([this](TkbsFormDrag* Sender, bool&) { Log.push_back(Sender == Drag ? "start" : "?"); });
@@ -130,7 +145,7 @@ protected:
     }
 
     TCountingForm Form;
-    TkbsFormDrag* Drag = nullptr;  // owned by Form
+    TSystemMoveDrag* Drag = nullptr;  // owned by Form
     std::vector<std::string> Log;
 };
 
@@ -161,6 +176,41 @@ TEST_F(FormDragTest, NoDragStartsWhereTheMaskForbidsIt) {
         EXPECT_TRUE(Log.empty()) << C.Name;
         EXPECT_EQ(Position(), "300,200") << C.Name;
     }
+}
+
+TEST_F(FormDragTest, TheMaskDecidesWhetherAPressHandsTheMoveToTheWindowSystem) {
+    Drag->Offered = true;
+    struct TCase {
+        const char* Name;
+        QPoint Local;
+        bool Moves;
+    };
+    const TCase Cases[] = {
+        {"active colour", QPoint(10, 10), true},       {"last active pixel", QPoint(49, 49), true},
+        {"colour off by one", QPoint(60, 10), false},  {"below the mask", QPoint(10, 80), false},
+        {"right of the mask", QPoint(150, 10), false},
+    };
+    for (const TCase& C : Cases) {
+        Log.clear();
+        Drag->Requests = 0;
+        DragFrom(C.Local, 25, 15);
+        EXPECT_EQ(Drag->Requests, C.Moves ? 1 : 0) << C.Name;
+        // The window system moves the form now; it no longer follows the cursor itself.
+        EXPECT_EQ(Log, C.Moves ? std::vector<std::string>{"start"} : std::vector<std::string>{}) << C.Name;
+        EXPECT_EQ(Position(), "300,200") << C.Name;
+        EXPECT_FALSE(Drag->Dragging()) << C.Name;
+    }
+}
+
+TEST_F(FormDragTest, AWindowSystemThatDeclinesLeavesTheMoveToTheForm) {
+    DragFrom(QPoint(10, 10), 25, 15);
+    EXPECT_EQ(Drag->Requests, 1);
+    EXPECT_EQ(Position(), "350,230");
+    // A press the start handler refuses never reaches the window system.
+    Drag->SetOnStartMove([](TkbsFormDrag*, bool& AllowDrag) { AllowDrag = false; });
+    Drag->Offered = true;
+    DragFrom(QPoint(10, 10), 25, 15);
+    EXPECT_EQ(Drag->Requests, 1);
 }
 
 TEST_F(FormDragTest, WithoutMaskingAnyPointDrags) {
