@@ -274,14 +274,6 @@ void TTessoraMainForm::AddImagesFromFolder() {
     if (Created) FLanguages.AddForm(FImagesFromFolder);
 }
 
-TSizeArray TTessoraMainForm::GetSizeList() const { return FOptionsPage->GetSizeList(); }
-TDstPixels TTessoraMainForm::GetColorDepths() const { return FOptionsPage->GetColorDepths(); }
-std::string TTessoraMainForm::GetOutputDir() const { return FOptionsPage->GetOutputDir(); }
-TTransparencySettings TTessoraMainForm::GetTransparency() const { return FOptionsPage->GetTransparency(); }
-bool TTessoraMainForm::ShrinkToFit() const { return FOptionsPage->ShrinkToFit(); }
-bool TTessoraMainForm::ZoomToFit() const { return FOptionsPage->ZoomToFit(); }
-TStretchFilter TTessoraMainForm::ResamplingFilter() const { return FOptionsPage->ResamplingFilter(); }
-
 void TTessoraMainForm::ApplyStyle() {
     const QColor Light(0xdb, 0xe4, 0xf3);
     const struct {

@@ -39,11 +39,6 @@ class TTessoraMainForm;
 
 class TTessoraMainForm : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QPixmap Logo READ Logo)
-    Q_PROPERTY(bool ShrinkToFit READ ShrinkToFit)
-    Q_PROPERTY(bool ZoomToFit READ ZoomToFit)
-    Q_PROPERTY(bool PreviewVisible READ PreviewVisible WRITE SetPreviewVisible)
-    Q_PROPERTY(int PreviewBuilder_ID READ PreviewBuilder_ID)
 public:
     explicit TTessoraMainForm(QWidget* Parent = nullptr);
     ~TTessoraMainForm() override;
@@ -97,16 +92,6 @@ public:
     // The "Icon Analyzer" page: analyse an icon file, show one of its images.
     void AnalyzeIcon(const QString& FileName);
     void ShowAnalyzedImage(int Index);
-    TIconAnalyzerPage* AnalyzerPage() const { return FAnalyzerPage; }
-
-    // The run settings, read from the "Icon Options" page.
-    TSizeArray GetSizeList() const;
-    TDstPixels GetColorDepths() const;
-    std::string GetOutputDir() const;
-    TTransparencySettings GetTransparency() const;
-    bool ShrinkToFit() const;
-    bool ZoomToFit() const;
-    TStretchFilter ResamplingFilter() const;
 
     // The advertisement area: created at the first activation inside AdPanel, reloaded
     // every 90 seconds (Timer1) while "Hide advertisement." is clear.
@@ -124,7 +109,6 @@ public:
     TSystemTreeForm* FolderTree() const { return FFolderTree; }
     TIconOptionsPage* OptionsPage() const { return FOptionsPage; }
     TSettingsPage* SettingsPage() const { return FSettingsPage; }
-    TWebUpdateForm* WebUpdatePage() const { return FWebUpdate; }
     TProcessingPage* ProcessingPage() const { return FProcessingPage; }
     TBatchRun* BatchRun() const { return FBatchRun; }
     TLanguageManager& Languages() { return FLanguages; }
