@@ -3,8 +3,12 @@
 #include "Skin.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocumentFragment>
+#include <QToolTip>
+#include <QWidget>
 
 namespace {
 
@@ -34,6 +38,29 @@ QIcon BadgeIcon(QColor Fill, QChar Sign) {
     return Icon;
 }
 
+// Qt wraps a formatted tool tip to a narrow box, so a short one breaks after every few words.
+// Short ones are shown unwrapped; long ones keep Qt's wrapping.
+class TToolTipLines : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() != QEvent::ToolTip || !Watched->isWidgetType()) return false;
+        auto* Widget = static_cast<QWidget*>(Watched);
+        const QString Text = Widget->toolTip();
+        if (Text.isEmpty() || !Qt::mightBeRichText(Text)) return false;
+        if (QTextDocumentFragment::fromHtml(Text).toPlainText().size() > MaxUnwrapped) return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(Event)->globalPos(),
+                           QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(Text), Widget, {},
+                           Widget->toolTipDuration());
+        return true;
+    }
+
+private:
+    static constexpr int MaxUnwrapped = 80;
+};
+
 }  // namespace
 
 int TTessoraStyle::styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
@@ -53,5 +80,7 @@ QIcon TTessoraStyle::standardIcon(StandardPixmap Which, const QStyleOption* Opti
 }
 
 void InstallTessoraStyle() {
-    if (!qobject_cast<TTessoraStyle*>(QApplication::style())) QApplication::setStyle(new TTessoraStyle);
+    if (qobject_cast<TTessoraStyle*>(QApplication::style())) return;
+    QApplication::setStyle(new TTessoraStyle);
+    qApp->installEventFilter(new TToolTipLines(qApp));
 }

@@ -14,5 +14,6 @@ public:
                        const QWidget* Widget = nullptr) const override;
 };
 
-// Makes TTessoraStyle the application's style, over the platform's own.
+// Makes TTessoraStyle the application's style, over the platform's own, and keeps short
+// formatted tool tips on one line.
 void InstallTessoraStyle();

@@ -2,8 +2,12 @@
 #include "QtTestMain.h"
 #include "TessoraStyle.h"
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,29 @@ TEST(TessoraStyle, MessageBoxesShowFlatBadgesAndButtonsWithoutGlyphs) {
         // Left of the sign, inside the round badge: the badge's one flat colour.
         EXPECT_EQ(Icon.pixelColor(Icon.width() / 5, Icon.height() / 2), Case.Badge);
     }
+}
+
+}  // namespace
+
+namespace {
+
+QWidget* ShownToolTip() {
+    for (QWidget* Widget : QApplication::topLevelWidgets())
+        if (Widget->inherits("QTipLabel") && Widget->isVisible()) return Widget;
+    return nullptr;
+}
+
+TEST(TessoraStyle, AShortFormattedToolTipStaysOnOneLine) {
+    InstallTessoraStyle();
+    QLabel Label(QStringLiteral("Interface Language"));
+    Label.setToolTip(QStringLiteral("Select your <b>Preferred Language</b>."));
+    Label.show();
+    QHelpEvent Hover(QEvent::ToolTip, QPoint(2, 2), Label.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&Label, &Hover);
+    QWidget* Tip = ShownToolTip();
+    ASSERT_TRUE(Tip);
+    EXPECT_LT(Tip->height(), 2 * Tip->fontMetrics().height());
+    QToolTip::hideText();
 }
 
 }  // namespace
