@@ -339,7 +339,10 @@ void TAdForm::LoadAd(int Left, int Top, int Width, int Height, QWidget* Anchor, 
         if (!Self || FAdLoaded) return;
         const TDescription Description = Success ? ParseDescription(Answer) : TDescription::dsUnusable;
         // A size that is not a number ends this answer: no retry, the window stays hidden.
-        if (Description == TDescription::dsBadNumber) return;
+        if (Description == TDescription::dsBadNumber) {
+            Timer2.stop();
+            return;
+        }
         DescriptionDone(Description == TDescription::dsUsable);
     });
     FDescriptionFetcher->Resume();
@@ -380,6 +383,8 @@ void TAdForm::DescriptionDone(bool Usable) {
     ++FFailedAttempts;
     if (FFailedAttempts < MaxFailedAttempts)
         LoadAd(FAnchorLeft, FAnchorTop, FAnchorWidth, FAnchorHeight, FAnchor, FIniURL);
+    else
+        Timer2.stop();  // nothing will come to show; the window is already hidden
 }
 
 void TAdForm::Navigate(const QString& URL) {

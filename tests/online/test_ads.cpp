@@ -157,7 +157,8 @@ TEST_F(Ads, AFailingServerIsRetriedFourTimesThenOnlyOncePerRequest) {
     EXPECT_EQ(RequestsFor(DescriptionPath), 5);
     EXPECT_EQ(Form->FailedAttempts(), 5);
     EXPECT_FALSE(Form->isVisible());
-    Load();  // the next 90-second tick: one attempt, no retry, the count never reset
+    EXPECT_FALSE(Form->Timer().isActive());  // no wake-ups while nothing is coming
+    Load();                                  // the next 90-second tick: one attempt, no retry, the count never reset
     Settle();
     EXPECT_EQ(RequestsFor(DescriptionPath), 6);
     EXPECT_EQ(Form->FailedAttempts(), 6);
@@ -178,9 +179,12 @@ TEST_F(Ads, UnusableDescriptionsCountAsFailuresButANonNumericSizeEndsWithoutRetr
     EXPECT_EQ(Other.Requests().size(), 1u);
     EXPECT_EQ(Second->FailedAttempts(), 0);
     EXPECT_FALSE(Second->isVisible());
+    EXPECT_FALSE(Second->Timer().isActive());
     EXPECT_FALSE(Second->AdLoaded());
     delete Second;
 }
+
+const char Garbage[] = "\x00\xff\xfe garbage ;;;; \x01";
 
 // Hostile or broken answers: nothing crashes, the anchor never grows beyond its room, and
 // the window's event loop keeps running throughout (the waits below run in it).
@@ -189,8 +193,8 @@ TEST_F(Ads, BadAnswersStayWithinTheRoom) {
         QByteArray Body;
         bool Loads;
     } Cases[] = {
-        {QByteArray("\x00\xff\xfe garbage ;;;; \x01", 20), true},  // no key at all: an empty ad
-        {QByteArray(1 << 20, 'W'), false},                         // beyond the description bound
+        {QByteArray(Garbage, sizeof Garbage - 1), true},  // no key at all: an empty ad
+        {QByteArray(1 << 20, 'W'), false},                // beyond the description bound
         {"WW=468;WH=abc;", false},
         {"WW=-5;WH=-7;WP=CENTER;ID=N;", true},
         {"WW=2147483647;WH=2147483647;WP=RIGHT;ID=N;", true},
