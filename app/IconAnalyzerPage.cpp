@@ -26,11 +26,14 @@ namespace {
 const char* const DialogTitleProperty = "openDialogTitle";
 const char* const FilterNameProperty = "iconFileFilter";
 
-// The first four bytes of a PNG file read as the bitmap header's size field.
-constexpr std::uint32_t PngSignatureWord = 0x474E5089;
-
 // The side of a directory entry; 0 stands for 256.
 int EntrySide(std::uint8_t Side) { return Side == 0 ? 256 : Side; }
+
+// Bits per pixel of image n, from its bitmap header or its PNG stream's IHDR.
+unsigned ImageBitCount(const TDirectIcon& Icon, int n) {
+    const TPngStreamInfo* Png = Icon.PngInfo(n);
+    return Png ? PngBitsPerPixel(Png->ColourType, Png->BitDepth) : Icon.BitmapInfo(n).biBitCount;
+}
 
 // The image the desktop would pick for a box of Side pixels: the largest that fits (the
 // deepest of equal ones), else the smallest.
@@ -48,8 +51,7 @@ int PickImageForBox(const TDirectIcon& Icon, int Side) {
         }
         const TIconDirEntry& B = Icon.DirEntry(Best);
         const int BestArea = EntrySide(B.bWidth) * EntrySide(B.bHeight);
-        if (W * H > BestArea || (W * H == BestArea && Icon.BitmapInfo(n).biBitCount > Icon.BitmapInfo(Best).biBitCount))
-            Best = n;
+        if (W * H > BestArea || (W * H == BestArea && ImageBitCount(Icon, n) > ImageBitCount(Icon, Best))) Best = n;
     }
     return Best >= 0 ? Best : Smallest;
 }
@@ -200,18 +202,20 @@ void TIconAnalyzerPage::ShowAnalyzedImage(int Index) {
     if (!FDirectIcon || Index < 0 || Index >= ImageCount()) return;
     FPosition = Index;
     ui->cxTextEdit1->setText(QStringLiteral("%1 / %2").arg(Index + 1).arg(ImageCount()));
+    // A PNG entry has no bitmap header; its stream's IHDR gives its size and depth.
     const TBitmapInfoHeader& Info = FDirectIcon->BitmapInfo(Index);
-    const bool Png = Info.biSize == PngSignatureWord;
+    const TPngStreamInfo* Png = FDirectIcon->PngInfo(Index);
     ui->cxLabel11->setText(
-        Png ? QString()
+        Png ? QStringLiteral("(%1 x %2 x %3 bit, PNG)")
+                  .arg(Png->Width)
+                  .arg(Png->Height)
+                  .arg(PngBitsPerPixel(Png->ColourType, Png->BitDepth))
             : QStringLiteral("(%1 x %2 x %3 bit)").arg(Info.biWidth).arg(Info.biHeight / 2).arg(Info.biBitCount));
     ui->cxImage4->Clear();
     ui->cxImage5->Clear();
     try {
         TBitmap Colour, Mask;
         FDirectIcon->ExtractImage(Index, &Colour, nullptr, &Mask);
-        // A PNG entry has no bitmap header; its size is the decoded image's.
-        if (Png) ui->cxLabel11->setText(QStringLiteral("(%1 x %2, PNG)").arg(Colour.Width()).arg(Colour.Height()));
         ui->cxImage4->SetImage(MaskToImage(Mask));
         ui->cxImage5->SetImage(BitmapToImage(Colour));
     } catch (const std::exception& E) {

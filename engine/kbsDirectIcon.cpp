@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -112,7 +114,76 @@ TBitmap MaskFromImage(const TBitmap& Image) {
     return Mask;
 }
 
+std::uint32_t U32BE(const std::uint8_t* P) {
+    return std::uint32_t(P[0]) << 24 | std::uint32_t(P[1]) << 16 | std::uint32_t(P[2]) << 8 | std::uint32_t(P[3]);
+}
+
+// Icon PNGs hold a handful of chunks; the walk stops after this many, so a file whose many
+// entries point into one long chain of empty chunks is still read quickly.
+constexpr int MaxPngChunksWalked = 4096;
+
+// The IHDR and chunk length of the PNG stream at Offset, or nothing when no PNG signature is
+// there. Reads only inside Data.
+std::optional<TPngStreamInfo> ReadPngStreamInfo(const std::uint8_t* Data, std::size_t Size, std::size_t Offset) {
+    if (Offset > Size || Size - Offset < sizeof(PngSignature) ||
+        std::memcmp(Data + Offset, PngSignature, sizeof(PngSignature)) != 0)
+        return std::nullopt;
+    TPngStreamInfo Info;
+    std::size_t Pos = Offset + sizeof(PngSignature);
+    Info.StreamBytes = std::uint32_t(sizeof(PngSignature));
+    for (int Chunk = 0; Chunk < MaxPngChunksWalked && Size - Pos >= 12; ++Chunk) {
+        const std::uint32_t Length = U32BE(Data + Pos);
+        if (Length > Size - Pos - 12) break;
+        const std::uint8_t* Type = Data + Pos + 4;
+        if (Chunk == 0 && std::memcmp(Type, "IHDR", 4) == 0 && Length >= 13) {
+            const std::uint8_t* Fields = Type + 4;
+            Info.HasHeader = true;
+            Info.Width = U32BE(Fields);
+            Info.Height = U32BE(Fields + 4);
+            Info.BitDepth = Fields[8];
+            Info.ColourType = Fields[9];
+            Info.Interlace = Fields[12];
+        }
+        Pos += 12 + std::size_t(Length);
+        Info.StreamBytes = std::uint32_t(std::min<std::size_t>(Pos - Offset, UINT32_MAX));
+        if (std::memcmp(Type, "IEND", 4) == 0) {
+            Info.HasEnd = true;
+            break;
+        }
+    }
+    return Info;
+}
+
+std::string PngColourTypeName(std::uint8_t ColourType) {
+    switch (ColourType) {
+    case 0: return "grey";
+    case 2: return "RGB";
+    case 3: return "palette";
+    case 4: return "grey and alpha";
+    case 6: return "RGBA";
+    default: return "unknown";
+    }
+}
+
+// A side of 0 in the directory stands for 256 only when the bitmap header says 256 (the
+// large icon, whose sides do not fit the directory's bytes); otherwise it stays 0.
+int EntryWidth(const TIconDirEntry& E, const TBitmapInfoHeader& B) {
+    return E.bWidth != 0 ? E.bWidth : B.biWidth == LargeIconSide ? LargeIconSide : 0;
+}
+int EntryHeight(const TIconDirEntry& E, const TBitmapInfoHeader& B) {
+    return E.bHeight != 0 ? E.bHeight : B.biHeight == 2 * LargeIconSide ? LargeIconSide : 0;
+}
+
 }  // namespace
+
+unsigned PngBitsPerPixel(std::uint8_t ColourType, std::uint8_t BitDepth) {
+    const unsigned Channels = ColourType == 0 || ColourType == 3 ? 1
+                              : ColourType == 2                  ? 3
+                              : ColourType == 4                  ? 2
+                              : ColourType == 6                  ? 4
+                                                                 : 0;
+    return Channels * BitDepth;
+}
 
 bool IsIconFileName(const std::string& FileName) {
     std::string Ext = std::filesystem::u8path(FileName).extension().string();
@@ -127,6 +198,7 @@ void TDirectIcon::Clear() {
     FHeader.reset();
     FDirEntries.clear();
     FBitmapInfos.clear();
+    FPngInfos.clear();
     FIconInfo = TIconInfo{};
     FStream = TMemoryStream();
 }
@@ -178,6 +250,7 @@ void TDirectIcon::ReadStructure() {
     FStream.Seek(R.Position());
 
     FBitmapInfos.reserve(FDirEntries.size());
+    FPngInfos.reserve(FDirEntries.size());
     for (std::size_t i = 0; i < FDirEntries.size(); ++i) {
         const std::uint32_t Offset = FDirEntries[i].dwImageOffset;
         if (Offset > Size)
@@ -187,6 +260,7 @@ void TDirectIcon::ReadStructure() {
             FailImage(int(i), "the bitmap header at offset " + std::to_string(Offset) +
                                   " is cut off by the end of the file " + FileSizeText(Size));
         R.Seek(Offset);
+        FPngInfos.push_back(ReadPngStreamInfo(FStream.Data(), Size, Offset));
         FBitmapInfos.push_back(ReadBitmapInfoHeader(R));
         FStream.Seek(R.Position());
     }
@@ -200,6 +274,12 @@ const TIconDirEntry& TDirectIcon::DirEntry(int n) const {
 const TBitmapInfoHeader& TDirectIcon::BitmapInfo(int n) const {
     CheckImageNumber(n);
     return FBitmapInfos[std::size_t(n)];
+}
+
+const TPngStreamInfo* TDirectIcon::PngInfo(int n) const {
+    CheckImageNumber(n);
+    const auto& Info = FPngInfos[std::size_t(n)];
+    return Info ? &*Info : nullptr;
 }
 
 void TDirectIcon::CheckImageNumber(int n) const {
@@ -246,14 +326,40 @@ void TDirectIcon::AddBitmapInfoReport(std::vector<std::string>& Lines, int n) co
                               });
 }
 
+void TDirectIcon::AddPngInfoReport(std::vector<std::string>& Lines, int n) const {
+    const TPngStreamInfo* Png = PngInfo(n);
+    if (!Png) throw ETessoraError("Icon #" + std::to_string(n) + " is not a PNG stream");
+    Lines.insert(Lines.end(), {" ", "[Icon #" + std::to_string(n) + " PNG]"});
+    if (Png->HasHeader) {
+        Lines.insert(
+            Lines.end(),
+            {
+                "Format         : PNG stream",
+                "Width          : " + std::to_string(Png->Width),
+                "Height         : " + std::to_string(Png->Height),
+                "Bit Depth      : " + std::to_string(Png->BitDepth),
+                "Color Type     : " + std::to_string(Png->ColourType) + " (" + PngColourTypeName(Png->ColourType) + ")",
+                "Interlace      : " + std::to_string(Png->Interlace),
+                "Pixel Bit Count: " + std::to_string(PngBitsPerPixel(Png->ColourType, Png->BitDepth)),
+            });
+    } else {
+        Lines.push_back("Format         : PNG stream without an IHDR chunk");
+    }
+    Lines.push_back("Stream Bytes   : " + std::to_string(Png->StreamBytes) +
+                    (Png->HasEnd ? std::string() : std::string(" (no IEND chunk within the file)")));
+    Lines.push_back(" ");
+}
+
 std::uint32_t CalculatedIconBytes(const TIconDirEntry& Entry, const TBitmapInfoHeader& Info) {
-    const std::uint32_t Pixels = std::uint32_t(Entry.bWidth) * Entry.bHeight;
+    const std::uint32_t Pixels = std::uint32_t(EntryWidth(Entry, Info)) * std::uint32_t(EntryHeight(Entry, Info));
     return Info.biSize + 4u * Entry.bColorCount + Pixels * Info.biBitCount / 8u + Pixels / 8u;
 }
 
 void TDirectIcon::AddCalcReport(std::vector<std::string>& Lines, int n) const {
     const TIconDirEntry& E = DirEntry(n);
-    const std::uint32_t C = CalculatedIconBytes(E, BitmapInfo(n));
+    // A PNG stream's own length stands against the directory's byte count.
+    const TPngStreamInfo* Png = PngInfo(n);
+    const std::uint32_t C = Png ? Png->StreamBytes : CalculatedIconBytes(E, BitmapInfo(n));
     // The directory is always read whole, so the next entry exists unless n is the last.
     const bool Last = std::size_t(n) + 1 >= FDirEntries.size();
     Lines.insert(Lines.end(),
@@ -287,7 +393,10 @@ std::vector<std::string> BuildIconReport(const TDirectIcon& Icon) {
     for (int n = 0; n < Icon.ImageCount(); ++n) {
         Lines.insert(Lines.end(), {"", Stars, "** ICON #" + std::to_string(n), Stars});
         Icon.AddDirEntryReport(Lines, n);
-        Icon.AddBitmapInfoReport(Lines, n);
+        if (Icon.PngInfo(n))
+            Icon.AddPngInfoReport(Lines, n);
+        else
+            Icon.AddBitmapInfoReport(Lines, n);
         Icon.AddCalcReport(Lines, n);
     }
     return Lines;
@@ -298,10 +407,7 @@ void TDirectIcon::ExtractImage(int Index, TBitmap* Colour, TGraphic* Icon, TBitm
     const int n = Index >= 0 && Index < ImageCount() ? Index : 0;
 
     TBitmap Image, ImageMask;
-    const std::uint32_t Offset = FDirEntries[std::size_t(n)].dwImageOffset;
-    const bool IsPng = std::uint64_t(Offset) + sizeof(PngSignature) <= FStream.Size() &&
-                       std::memcmp(FStream.Data() + Offset, PngSignature, sizeof(PngSignature)) == 0;
-    if (IsPng)
+    if (FPngInfos[std::size_t(n)])
         DecodePngImage(n, Image, ImageMask);
     else
         DecodeBitmapImage(n, Image, ImageMask);
@@ -362,12 +468,11 @@ void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
     // A zero in the directory's width or height leaves nothing to read: the image is empty,
     // unless the bitmap header gives 256 for that side (the large icon, whose sides do not
     // fit the directory's bytes).
-    const int EntryWidth = E.bWidth != 0 ? E.bWidth : B.biWidth == LargeIconSide ? LargeIconSide : 0;
-    const int EntryHeight = E.bHeight != 0 ? E.bHeight : B.biHeight == 2 * LargeIconSide ? LargeIconSide : 0;
-    const int Width = EntryWidth == 0 || EntryHeight == 0 ? 0 : B.biWidth;
-    const int Height = Width == 0 ? 0 : EntryHeight;
-    const std::uint64_t XorRowData = RowDataBytes(std::uint64_t(EntryWidth), B.biBitCount);
-    const std::uint64_t XorRowStride = PaddedRowBytes(std::uint64_t(EntryWidth), B.biBitCount);
+    const int DirWidth = EntryWidth(E, B), DirHeight = EntryHeight(E, B);
+    const int Width = DirWidth == 0 || DirHeight == 0 ? 0 : B.biWidth;
+    const int Height = Width == 0 ? 0 : DirHeight;
+    const std::uint64_t XorRowData = RowDataBytes(std::uint64_t(DirWidth), B.biBitCount);
+    const std::uint64_t XorRowStride = PaddedRowBytes(std::uint64_t(DirWidth), B.biBitCount);
     if (Height > 0 && !R.Has(XorRowStride * std::uint64_t(Height - 1) + XorRowData))
         FailImage(n, "the colour rows run past the end of the file " + FileSizeText(Size));
 
@@ -388,8 +493,8 @@ void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
     Mask = TBitmap(Width, Height, pf1bit);
     Mask.SetMonochrome(true);
     // A mask cut short by the end of the file keeps its unread rows as they are.
-    const std::uint64_t AndRowData = RowDataBytes(std::uint64_t(EntryWidth), 1);
-    const std::uint64_t AndRowStride = PaddedRowBytes(std::uint64_t(EntryWidth), 1);
+    const std::uint64_t AndRowData = RowDataBytes(std::uint64_t(DirWidth), 1);
+    const std::uint64_t AndRowStride = PaddedRowBytes(std::uint64_t(DirWidth), 1);
     const std::size_t CopiedMaskBytes =
         std::min<std::size_t>(std::size_t(AndRowData), std::size_t(RowDataBytes(std::uint64_t(Width), 1)));
     for (int Row = Height - 1; Row >= 0 && R.Has(AndRowData); --Row) {

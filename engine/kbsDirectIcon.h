@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,23 @@ struct TBitmapInfoHeader {
     std::uint32_t biClrUsed = 0;
     std::uint32_t biClrImportant = 0;
 };
+
+// What a PNG-coded entry's stream says about itself: its IHDR chunk and the length of its
+// chunks up to IEND.
+struct TPngStreamInfo {
+    bool HasHeader = false;  // an IHDR chunk follows the signature
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    std::uint8_t BitDepth = 0;
+    std::uint8_t ColourType = 0;
+    std::uint8_t Interlace = 0;
+    bool HasEnd = false;  // the chunks reach an IEND inside the file
+    // Bytes from the signature through IEND, or through the last whole chunk without one.
+    std::uint32_t StreamBytes = 0;
+};
+
+// Bits per pixel of a PNG stream's colour type and bit depth (0 for an unknown type).
+unsigned PngBitsPerPixel(std::uint8_t ColourType, std::uint8_t BitDepth);
 
 // Description of the icon object built by ExtractImage.
 struct TIconInfo {
@@ -83,6 +101,8 @@ public:
     void AddDirEntryReport(std::vector<std::string>& Lines, int n) const;
     void AddBitmapInfoReport(std::vector<std::string>& Lines, int n) const;
     void AddCalcReport(std::vector<std::string>& Lines, int n) const;
+    // The block that stands for the bitmap header block when image n is a PNG stream.
+    void AddPngInfoReport(std::vector<std::string>& Lines, int n) const;
 
     // Decodes image Index (an out-of-range number is taken as 0) into the outputs given:
     // Colour gets the colour image, Icon an icon object (image plus mask), Mask the one-bit
@@ -98,6 +118,8 @@ public:
     int ImageCount() const { return int(FBitmapInfos.size()); }
     const TIconDirEntry& DirEntry(int n) const;
     const TBitmapInfoHeader& BitmapInfo(int n) const;
+    // The PNG stream's description when image n is PNG-coded, else nullptr.
+    const TPngStreamInfo* PngInfo(int n) const;
     // Position of the stream: after loading, the end of the last bitmap header read.
     std::size_t StreamPosition() const { return FStream.Position(); }
     const TIconInfo& IconInfo() const { return FIconInfo; }
@@ -114,12 +136,14 @@ private:
     std::unique_ptr<TIconHeader> FHeader;
     std::vector<TIconDirEntry> FDirEntries;
     std::vector<TBitmapInfoHeader> FBitmapInfos;
+    std::vector<std::optional<TPngStreamInfo>> FPngInfos;
     TIconInfo FIconInfo;
 };
 
 // The analyzer's whole report for what Icon holds: the count and header lines, then per
-// image its banner and the directory, bitmap header and calculation blocks.
+// image its banner and the directory, bitmap header (or PNG stream) and calculation blocks.
 std::vector<std::string> BuildIconReport(const TDirectIcon& Icon);
 
-// The consistency figure of the calculation block, in unsigned 32-bit arithmetic.
+// The consistency figure of the calculation block, in unsigned 32-bit arithmetic. A side of
+// 0 in the directory counts as 256 when the bitmap header says 256 (the large icon).
 std::uint32_t CalculatedIconBytes(const TIconDirEntry& Entry, const TBitmapInfoHeader& Info);

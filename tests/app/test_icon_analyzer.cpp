@@ -215,7 +215,7 @@ TEST_F(IconAnalyzerTest, PngEntriesAreShownWithTheirOwnSize) {
     Page->AnalyzeIcon(Write(QStringLiteral("png.ico"), Bytes));
     Click("JvBitmapButton7");
     EXPECT_TRUE(Warnings.isEmpty());
-    EXPECT_EQ(SizeLabel(), QStringLiteral("(20 x 20, PNG)"));
+    EXPECT_EQ(SizeLabel(), QStringLiteral("(20 x 20 x 32 bit, PNG)"));
     const QImage Colour = Shown("cxImage5");
     ASSERT_EQ(Colour.size(), QSize(20, 20));
     EXPECT_EQ(qAlpha(Colour.pixel(2, 2)), 0);

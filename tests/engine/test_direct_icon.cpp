@@ -449,7 +449,7 @@ TEST(DirectIconLoad, HostileFilesFailWithMessage) {
     }
 }
 
-TEST(DirectIconLoad, PngEntryReportsRawNumbersAndFailsCleanlyWhenBroken) {
+TEST(DirectIconLoad, BrokenPngEntryIsReportedAsSuchAndFailsCleanly) {
     const TBitmap Image = PatternImage(16, 16, pf32bit);
     const TBitmap Mask = PatternMask(16, 16, 2);
     TBytes Bytes = WriteFile({&Image}, {&Mask}, {0});
@@ -459,14 +459,79 @@ TEST(DirectIconLoad, PngEntryReportsRawNumbersAndFailsCleanlyWhenBroken) {
     TDirectIcon Icon;
     Icon.LoadFromBytes(Bytes);
     const auto Lines = BuildIconReport(Icon);
-    EXPECT_EQ("1196314761", ValueAfter(Lines, "Size           : "));  // the signature read as biSize
-    EXPECT_EQ("169478669", ValueAfter(Lines, "Width          : "));
+    const std::size_t Block = BlockStart(Lines, "[Icon #0 PNG]");
+    EXPECT_EQ("PNG stream without an IHDR chunk", ValueAfter(Lines, "Format         : ", Block));
+    EXPECT_EQ(Lines.end(), std::find(Lines.begin(), Lines.end(), "[Icon #0 BitMapInfo]"));
     TBitmap Colour;
     try {
         Icon.ExtractImage(0, &Colour);
         FAIL() << "a broken PNG entry decoded";
     } catch (const ETessoraError& E) {
         EXPECT_THAT(E.what(), ::testing::StartsWith("Icon #0: "));
+    }
+}
+
+// 256 x 256 entries have 0 in the directory's size bytes; the report takes their size from
+// the bitmap header or the PNG stream, so its calculated figures match the file.
+TEST(DirectIconReport, LargeEntriesReportTheirRealSizeAsBitmapOrPngStream) {
+    TBitmap Large32 = PatternImage(256, 256, pf32bit);
+    TBitmap Large8 = PatternImage(256, 256, pf8bit);
+    Large8.SetPalette(HalftonePalette256());
+    const TBitmap LargeMask = PatternMask(256, 256, 5);
+    // Every palette index is in use, so a palette PNG needs an image without transparent pixels.
+    const TBitmap OpaqueMask = [] {
+        TBitmap Mask(256, 256, pf1bit);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) Mask.SetPixel(x, y, clBlack);
+        return Mask;
+    }();
+    const TBitmap Small = PatternImage(16, 16, pf4bit), SmallMask = PatternMask(16, 16, 3);
+    struct TCase {
+        const TBitmap* Large;
+        const TBitmap* Mask;
+        bool Png;
+        const char* ColourType;
+        const char* PixelBits;
+    };
+    for (const TCase& C :
+         {TCase{&Large32, &LargeMask, false, "", "32"}, TCase{&Large32, &LargeMask, true, "6 (RGBA)", "32"},
+          TCase{&Large8, &OpaqueMask, true, "3 (palette)", "8"}}) {
+        SCOPED_TRACE(std::string(C.PixelBits) + (C.Png ? " PNG" : " bitmap"));
+        TMemoryStream Stream;
+        ASSERT_TRUE(
+            WriteIcons({C.Large, &Small}, {C.Mask, &SmallMask}, {0, 1}, 2, Stream, {}, TIconWriteOptions{C.Png}));
+        TBytes Bytes = Stream.Bytes();
+        TDirectIcon Icon;
+        Icon.LoadFromBytes(Bytes);
+        auto Lines = BuildIconReport(Icon);
+        const std::size_t Calc = BlockStart(Lines, "[Icon #0 Calc]");
+        EXPECT_EQ(ValueAfter(Lines, "Bytes in Res  :  ", Calc), ValueAfter(Lines, "Calculated    :  ", Calc));
+        EXPECT_EQ(ValueAfter(Lines, "Pos Next Icon  :  ", Calc), ValueAfter(Lines, "Calculated Pos :  ", Calc));
+        if (!C.Png) {
+            EXPECT_EQ(nullptr, Icon.PngInfo(0));
+            EXPECT_EQ("270376", ValueAfter(Lines, "Calculated    :  ", Calc));  // 40 + 256*256*4 + 256*32
+            continue;
+        }
+        ASSERT_NE(nullptr, Icon.PngInfo(0));
+        const std::size_t Block = BlockStart(Lines, "[Icon #0 PNG]");
+        EXPECT_EQ("PNG stream", ValueAfter(Lines, "Format         : ", Block));
+        EXPECT_EQ("256", ValueAfter(Lines, "Width          : ", Block));
+        EXPECT_EQ("256", ValueAfter(Lines, "Height         : ", Block));
+        EXPECT_EQ(C.ColourType, ValueAfter(Lines, "Color Type     : ", Block));
+        EXPECT_EQ(C.PixelBits, ValueAfter(Lines, "Pixel Bit Count: ", Block));
+        EXPECT_EQ(std::to_string(GetU32(Bytes, EntryAt(0) + 8)), ValueAfter(Lines, "Stream Bytes   : ", Block));
+        EXPECT_EQ(Lines.end(), std::find(Lines.begin(), Lines.end(), "[Icon #0 BitMapInfo]"));
+        EXPECT_NE(Lines.end(), std::find(Lines.begin(), Lines.end(), "[Icon #1 BitMapInfo]"));
+
+        // A stream cut short (its IEND lost) counts its whole chunks and says what is missing.
+        Bytes.resize(ImageOffset(Bytes, 1));  // drops the bitmap after it too
+        PutU16(Bytes, 4, 1);
+        Bytes.resize(Bytes.size() - 6);
+        Icon.LoadFromBytes(Bytes);
+        Lines = BuildIconReport(Icon);
+        const std::string Length = ValueAfter(Lines, "Stream Bytes   : ");
+        EXPECT_THAT(Length, HasSubstr(" (no IEND chunk within the file)"));
+        EXPECT_LT(std::stoul(Length), GetU32(Bytes, EntryAt(0) + 8));
     }
 }
 
