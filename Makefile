@@ -6,7 +6,7 @@ BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test test-asan bench fuzz interop clean
+.PHONY: deps configure build run test test-asan bench figures fuzz interop clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,12 @@ test-asan: deps
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# Icons from an SVG logo rendered per size against its 1024 px raster resampled: edge
+# contrast of the 16 and 24 px images, a side-by-side picture, and the time per file.
+figures: build
+	@bash scripts/install-deps.sh --figures
+	/usr/bin/python3 bench/svg_figures.py $(BUILD)/bin/tessora-cli $(BUILD)/svg-figures
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

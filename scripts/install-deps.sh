@@ -18,6 +18,10 @@ PACKAGES=(
 if [[ "${1:-}" == "--interop" ]]; then
   PACKAGES+=(python3-pil python3-gi gir1.2-gdkpixbuf-2.0 icoutils wine64 gcc-mingw-w64-x86-64)
 fi
+# The drawing-against-raster figures (make figures) rasterise their logo with rsvg-convert.
+if [[ "${1:-}" == "--figures" ]]; then
+  PACKAGES+=(python3-pil librsvg2-bin)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
