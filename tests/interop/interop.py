@@ -79,7 +79,11 @@ def settings():
     if "--soft-alpha" in helptext:
         sets["soft"] = ["-s", "48,32,16", "-d", "32,8", "-t", "asis", "--soft-alpha"]
     if re.search(r"\b256\b", helptext):
-        sets["big"] = ["-s", "256,32", "-d", "32,24,8", "-t", "asis"]
+        # Every depth of the 256x256 entry, as a bitmap and as a PNG stream.
+        sets["big"] = ["-s", "256,32", "-d", "32,24,8,4,1,gray", "-t", "asis"]
+        if "--png256" in helptext:
+            sets["big-png"] = sets["big"] + ["--png256"]
+            sets["png-only"] = ["-s", "256", "-d", "32,8", "-t", "asis", "--png256"]
     return sets
 
 
@@ -88,6 +92,7 @@ def settings():
 class Entry:
     def __init__(self, width, height, bits, offset):
         self.width, self.height, self.bits, self.offset = width, height, bits, offset
+        self.png = False  # stored as a PNG stream
         self.rgba = None  # our decoding, alpha 0 where the mask is set for < 32 bits
         self.mask = None  # list of 0/1 per pixel, 1 = transparent
 
@@ -101,6 +106,7 @@ def analyze(ico, scratch):
         bits = int(re.search(r"Bit Count\s*:\s*(\d+)", block).group(1))
         offset = int(re.search(r"Image OffSet\s*:\s*(\d+)", block).group(1))
         entries.append(Entry(w, h, bits, offset))
+        entries[-1].png = re.search(r"\[Icon #\d+ PNG\]", block) is not None
     for i, e in enumerate(entries):
         run([CLI, "analyze", ico, "--image", str(i), "--out", scratch])
         stem = os.path.splitext(os.path.basename(ico))[0]
@@ -142,6 +148,7 @@ KNOWN = {
     "qt-mask": "Qt 6.4 ignores the AND mask of 24-bit entries (icotool's own 24-bit icons show the same)",
     "icotool-pad": "icotool 0.32 misreads 24-bit rows that end in 1 or 2 padding bytes",
     "gdk-last": "gdk-pixbuf shows the last of several same-size entries with 8 or more bits",
+    "gdk-png": "gdk-pixbuf 2.42 skips PNG-coded entries, and refuses a file that holds only those",
 }
 
 
@@ -165,16 +172,21 @@ def read_imagemagick(ico, scratch):
 
 
 def read_icotool(ico, scratch):
+    """All images are extracted in one run: icotool 0.32 gives the first PNG-coded entry for
+    any --index that names a PNG-coded one."""
     listing = run(["icotool", "-l", ico])
     if listing.returncode != 0:
         raise RuntimeError(listing.stderr.strip())
     count = len([line for line in listing.stdout.splitlines() if line.startswith("--icon")])
-    images, msgs = [], [line for line in listing.stderr.splitlines() if line.strip()]
-    for i in range(1, count + 1):
-        out = os.path.join(scratch, f"icotool-{i}.png")
-        r = run(["icotool", "-x", f"--index={i}", "-o", out, ico])
-        msgs += [line for line in r.stderr.splitlines() if line.strip()]
-        images.append(Image.open(out).convert("RGBA") if os.path.exists(out) else None)
+    msgs = [line for line in listing.stderr.splitlines() if line.strip()]
+    out = os.path.join(scratch, "icotool")
+    os.makedirs(out)
+    r = run(["icotool", "-x", "-o", out, ico])
+    msgs += [line for line in r.stderr.splitlines() if line.strip()]
+    stem = os.path.splitext(os.path.basename(ico))[0]
+    files = {int(m.group(1)): f for f in os.listdir(out) for m in [re.match(re.escape(stem) + r"_(\d+)_", f)] if m}
+    images = [Image.open(os.path.join(out, files[i])).convert("RGBA") if i in files else None
+              for i in range(1, count + 1)]
     return images, msgs
 
 
@@ -320,6 +332,10 @@ def main():
             try:
                 images, msgs = reader(ico, rscratch)
             except Exception as exc:  # a reader that cannot open the file at all
+                if name == "gdk-pixbuf" and all(e.png for e in entries):
+                    s["expected"] += 1
+                    s["known:gdk-png"] += 1
+                    continue
                 s["failed"] += 1
                 details.append(f"{name}: {label}: cannot open: {exc}")
                 continue
@@ -380,15 +396,25 @@ def known_fault(reader, entry, transparency, colour):
 
 
 def check_gdk(entries, image, label, s, details):
-    """gdk-pixbuf shows one image: it must be one of the largest entries, drawn right."""
+    """gdk-pixbuf shows one image: it must be one of the largest entries, drawn right
+    (of the bitmap entries: it skips PNG streams)."""
     s["images"] += 1
-    candidates = [e for e in entries if (e.width, e.height) == image.size]
+    bitmaps = [e for e in entries if not e.png]
+    largest = max(e.width * e.height for e in bitmaps)
+    candidates = [e for e in bitmaps if (e.width, e.height) == image.size]
     results = [(e, compare(e, image)) for e in candidates]
     good = [e for e, r in results if r == (0, 0)]
     if not good:
         s["ours"] += 1
         details.append(f"gdk-pixbuf: {label}: shows {image.size}, matching no entry of that size")
         return
+    if image.size[0] * image.size[1] != largest:
+        s["ours"] += 1
+        details.append(f"gdk-pixbuf: {label}: shows {image.size}, not one of the largest bitmap entries")
+        return
+    if len(bitmaps) < len(entries) and max(e.width * e.height for e in entries) > largest:
+        s["expected"] += 1
+        s["known:gdk-png"] += 1
     deepest = max(e.bits for e in candidates)
     if all(e.bits != deepest for e in good):
         s["expected"] += 1
