@@ -324,6 +324,7 @@ void TFileQueuePage::SetQueuePage(QStackedWidget* PageControl, QWidget* Page) {
 void TFileQueuePage::ShowListView() {
     if (!FViewSwitchAllowed) return;
     ui->Panel3->show();
+    ui->Panel2->show();  // the wizard may hold it outside Panel3
     SetQueuePage(ui->cxPageControl1, ui->tsList);
 }
 
@@ -331,6 +332,7 @@ void TFileQueuePage::ShowFolderView() {
     FViewSwitchAllowed = false;
     SetQueuePage(ui->cxPageControl1, ui->tsFolderView);
     ui->Panel3->hide();
+    ui->Panel2->hide();
     if (FFolderTree) {
         for (const QString& File : std::as_const(FFolderFiles))
             if (!IsQueued(File)) FFolderTree->SetTicked(File, false);

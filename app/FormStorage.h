@@ -2,8 +2,8 @@
 // The stored options of the main window: one value per control property under
 // QSettings("Kestrelbay", "Tessora"), group "Form2", named Control_Property.
 //
-// Integration: the main window owns one TFormStorage. It calls Read(this) every time it is
-// shown (also after the Icon Wizard hands back) and Write(this) once when it closes;
+// Integration: the main window owns one TFormStorage. It calls Read(this) once, at the first
+// show of the main window or the Icon Wizard, and Write(this) once when it closes;
 // ReadPlacement/WritePlacement restore and keep the window geometry at the same points.
 // TSettingsPage reads and writes "LanguageID" through ReadLanguageID/WriteLanguageID.
 //

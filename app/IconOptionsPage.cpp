@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QDynamicPropertyChangeEvent>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,14 +81,6 @@ QPixmap LockPicture(bool Locked, QSize Size) {
 
 }  // namespace
 
-// Where a control sits in the grid layout of its container.
-struct TIconOptionsPage::TLayoutPlace {
-    QWidget* Control;
-    QGridLayout* Layout;
-    int Row, Column, RowSpan, ColumnSpan;
-    Qt::Alignment Alignment;
-};
-
 TIconOptionsPage::TIconOptionsPage(QWidget* Parent) : QWidget(Parent), ui(std::make_unique<Ui::TIconOptionsPage>()) {
     ui->setupUi(this);
     for (int k = 1; k <= 4; ++k) FImageList1 << CornerPicture(k, true) << CornerPicture(k, false);
@@ -136,7 +127,6 @@ TIconOptionsPage::TIconOptionsPage(QWidget* Parent) : QWidget(Parent), ui(std::m
     connect(hints, &THintRelay::StatusHint, this, &TIconOptionsPage::StatusHint);
 
     ConnectControls();
-    RememberLayoutPlaces();
     UpdateCornerImages();
     CheckBox7Click();
 }
@@ -324,33 +314,7 @@ bool TIconOptionsPage::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::MouseButtonRelease:
         if (Watched == ui->Panel1 && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) Image1Click();
         break;
-    case QEvent::ChildAdded:
-        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child())) RestoreLayoutPlace(child);
-        break;
     default: break;
     }
     return QWidget::eventFilter(Watched, Event);
-}
-
-void TIconOptionsPage::RememberLayoutPlaces() {
-    for (QGridLayout* layout : findChildren<QGridLayout*>()) {
-        if (layout == this->layout() || !layout->parentWidget()) continue;
-        for (int i = 0; i < layout->count(); ++i) {
-            QWidget* control = layout->itemAt(i)->widget();
-            if (!control) continue;
-            TLayoutPlace place{control, layout, 0, 0, 1, 1, layout->itemAt(i)->alignment()};
-            layout->getItemPosition(i, &place.Row, &place.Column, &place.RowSpan, &place.ColumnSpan);
-            FLayoutPlaces.append(place);
-        }
-        layout->parentWidget()->installEventFilter(this);
-    }
-}
-
-void TIconOptionsPage::RestoreLayoutPlace(QWidget* Child) {
-    for (const TLayoutPlace& place : FLayoutPlaces) {
-        if (place.Control != Child || place.Layout->parentWidget() != Child->parentWidget()) continue;
-        if (place.Layout->indexOf(Child) < 0)
-            place.Layout->addWidget(Child, place.Row, place.Column, place.RowSpan, place.ColumnSpan, place.Alignment);
-        return;
-    }
 }

@@ -17,8 +17,8 @@
 // Stored values (TFormStorage) address the controls by objectName; "Tag" is the dynamic
 // property "Tag" of JvImage1 (0 lock on, 1 off) and Panel1 (selected corner 1..4). Setting
 // either from outside updates the pictures.
-// The Icon Wizard may move the group boxes' controls out and back: a control that comes
-// back into its group box takes its old place in the layout again.
+// The Icon Wizard lends the group boxes' controls to its pages and puts each back into its
+// old place in the layout.
 #include "engine/gTessoraTypes.h"
 #include "engine/srGraphics.h"
 
@@ -91,18 +91,13 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    struct TLayoutPlace;
-
     void ConnectControls();
     void SpinChanged(class QSpinBox* Changed, class QSpinBox* Other);
     void BrowseDestination();
-    void RememberLayoutPlaces();
-    void RestoreLayoutPlace(QWidget* Child);
     QList<QToolButton*> CornerButtons() const;
 
     std::unique_ptr<Ui::TIconOptionsPage> ui;
     QList<QPixmap> FImageList1;
     QButtonGroup* FDestinationGroup;
     QButtonGroup* FTransparencyGroup;
-    QList<TLayoutPlace> FLayoutPlaces;
 };

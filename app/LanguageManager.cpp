@@ -118,19 +118,27 @@ void WriteProperty(QObject* Object, const QString& Property, const QString& Text
     Object->setProperty(Property.toLatin1().constData(), Text);
 }
 
+// A control lent to another form (the Icon Wizard borrows the main window's controls)
+// carries its home form's section in "lngSection", so its texts stay found while away.
 void Collect(QObject* Object, QWidget* Form, const QList<QWidget*>& NestedForms, bool IncludeEmpty,
-             QList<TTranslatableText>& Texts) {
+             QList<TTranslatableText>& Texts, QString Section) {
     if (Object != Form && Object->isWidgetType() && NestedForms.contains(static_cast<QWidget*>(Object))) return;
+    if (const QVariant home = Object->property("lngSection"); home.isValid()) Section = home.toString();
     const QString name = NameOf(Object, Form);
     if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) {
         for (const QString& property : TranslatedProperties(Object)) {
             const QString key = name + QLatin1Char('.') + property;
             if (TLanguageManager::IsNeverTranslated(key)) continue;
             const QString text = ReadProperty(Object, property);
-            if (IncludeEmpty || !text.isEmpty()) Texts.append({Object, SectionOf(Form), key, property, text});
+            if (IncludeEmpty || !text.isEmpty()) Texts.append({Object, Section, key, property, text});
         }
     }
-    for (QObject* child : Object->children()) Collect(child, Form, NestedForms, IncludeEmpty, Texts);
+    for (QObject* child : Object->children()) Collect(child, Form, NestedForms, IncludeEmpty, Texts, Section);
+}
+
+void Collect(QObject* Object, QWidget* Form, const QList<QWidget*>& NestedForms, bool IncludeEmpty,
+             QList<TTranslatableText>& Texts) {
+    Collect(Object, Form, NestedForms, IncludeEmpty, Texts, SectionOf(Form));
 }
 
 }  // namespace
@@ -255,6 +263,16 @@ void TLanguageManager::AddForm(QWidget* Form) {
 }
 
 void TLanguageManager::RemoveForm(QWidget* Form) { FForms.removeAll(Form); }
+
+QString TLanguageManager::HomeSection(const QObject* Object) const {
+    const QList<QWidget*> forms = Forms();
+    for (const QObject* object = Object; object; object = object->parent()) {
+        if (const QVariant home = object->property("lngSection"); home.isValid()) return home.toString();
+        if (object->isWidgetType() && forms.contains(static_cast<QWidget*>(const_cast<QObject*>(object))))
+            return SectionOf(static_cast<const QWidget*>(object));
+    }
+    return {};
+}
 
 QList<QWidget*> TLanguageManager::Forms() const {
     QList<QWidget*> forms;

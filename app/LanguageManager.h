@@ -17,6 +17,8 @@
 // actions. An object whose dynamic property "lngProperties" (a QStringList) is set has
 // exactly those properties and "hint" translated instead (an empty list keeps the items
 // of a list of language names). Paths matching NeverTranslatedMasks() are never touched.
+// The dynamic property "lngSection" of an object names the section of it and everything
+// below it, wherever it is placed.
 //
 // Integration: the main window owns one TLanguageManager and registers every form with
 // AddForm (itself, each embedded page, the Icon Wizard, ...); a form added while another
@@ -89,6 +91,10 @@ public:
 
     void AddForm(QWidget* Form);
     void RemoveForm(QWidget* Form);
+    // The section of the registered form that holds Object (its nearest registered
+    // ancestor, Object included); empty when none does. A control lent to another form
+    // keeps this section in its dynamic property "lngSection".
+    QString HomeSection(const QObject* Object) const;
 
     // Every translatable text below Form (itself included), in tree order; forms nested in
     // it that are registered here are left out, they have their own section.

@@ -274,6 +274,42 @@ QImage MainDragMask() {
                          QRect(TitleButtonsLeft, 0, MainSize.width() - TitleButtonsLeft, HeaderHeight));
 }
 
+QPixmap WizardBackground(qreal Dpr) {
+    QPixmap Pix = NewPixmap(WizardSize, Dpr);
+    QPainter P(&Pix);
+    P.setRenderHint(QPainter::Antialiasing);
+    const QRectF Whole(QPointF(0, 0), QSizeF(WizardSize));
+    const QPainterPath Shape = RoundedPath(Whole, CornerRadius);
+    P.setPen(Qt::NoPen);
+    P.setBrush(Page);
+    P.drawPath(Shape);
+
+    // The title band and the button bar in the sidebar colours of the main window.
+    QLinearGradient Band(0, 0, WizardSize.width(), 0);
+    Band.setColorAt(0, Sidebar);
+    Band.setColorAt(1, SidebarLight);
+    QPainterPath Head;
+    Head.addRect(QRectF(0, 0, WizardSize.width(), WizardHeaderHeight));
+    P.setBrush(Band);
+    P.drawPath(Shape.intersected(Head));
+    QPainterPath Foot;
+    Foot.addRect(QRectF(0, WizardFooterTop, WizardSize.width(), WizardSize.height() - WizardFooterTop));
+    P.setBrush(Sidebar);
+    P.drawPath(Shape.intersected(Foot));
+    P.setPen(QPen(Accent, 2));
+    P.drawLine(QPointF(0, WizardHeaderHeight - 1), QPointF(WizardSize.width(), WizardHeaderHeight - 1));
+
+    P.setPen(QPen(QColor(0, 0, 0, 60), 1));
+    P.setBrush(Qt::NoBrush);
+    P.drawPath(RoundedPath(Whole.adjusted(0.5, 0.5, -0.5, -0.5), CornerRadius));
+    return Pix;
+}
+
+QImage WizardDragMask() {
+    return DragMaskImage(WizardSize, QRect(0, 0, WizardSize.width(), WizardHeaderHeight),
+                         QRect(WizardNoDragLeft, 0, WizardSize.width() - WizardNoDragLeft, WizardHeaderHeight));
+}
+
 QPixmap SplashPicture(qreal Dpr) {
     QPixmap Pix = NewPixmap(SplashSize, Dpr);
     QPainter P(&Pix);

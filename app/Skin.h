@@ -28,6 +28,14 @@ constexpr int CornerRadius = 14;
 // The area of the title buttons, kept out of the drag mask.
 constexpr int TitleButtonsLeft = 800;
 
+// The Icon Wizard: a dark title band and a dark button bar around the pages.
+constexpr QSize WizardSize{625, 386};
+constexpr int WizardHeaderHeight = 44;
+constexpr int WizardFooterTop = 334;
+// The About picture and label sit in the title band left of the title buttons; neither
+// moves the window.
+constexpr int WizardNoDragLeft = 370;
+
 constexpr QSize SplashSize{536, 280};
 constexpr QSize AboutSize{360, 300};
 
@@ -38,6 +46,10 @@ QRegion Outline(QSize Size, int Radius = CornerRadius);
 QPixmap MainBackground(qreal DevicePixelRatio);
 // Drag mask of the main window: black where a press starts a window drag.
 QImage MainDragMask();
+
+// Icon Wizard background and drag mask.
+QPixmap WizardBackground(qreal DevicePixelRatio);
+QImage WizardDragMask();
 
 // The splash picture: the program's name, its icon and a soft gradient.
 QPixmap SplashPicture(qreal DevicePixelRatio);

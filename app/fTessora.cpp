@@ -11,6 +11,7 @@
 #include "ShellOpen.h"
 #include "Skin.h"
 #include "TessoraSplash.h"
+#include "fIconWizard.h"
 #include "fImgFromFolder.h"
 #include "kbsAbout.h"
 #include "kbsFormDrag.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -120,15 +122,35 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     Timer1.setInterval(90000);
     connect(&Timer1, &QTimer::timeout, this, &TTessoraMainForm::Timer1Timer);
 
-    // The Icon Wizard does not exist in this build: its buttons stay disabled so that
-    // no click fades the main window out with nothing to show in its place.
-    ui->AdvGlowButton7->setEnabled(FIconWizard != nullptr);
-    ui->AdvGlowButton14->setEnabled(FIconWizard != nullptr);
-
     if (screen()) move(screen()->availableGeometry().center() - rect().center());
 }
 
-TTessoraMainForm::~TTessoraMainForm() = default;
+TTessoraMainForm::~TTessoraMainForm() { delete FIconWizard.data(); }
+
+TIconWizard* TTessoraMainForm::IconWizard() const { return FIconWizard; }
+
+TIconWizard* TTessoraMainForm::CreateIconWizard() {
+    if (!FIconWizard) {
+        FIconWizard = new TIconWizard(this);
+        FLanguages.AddForm(FIconWizard);
+    }
+    return FIconWizard;
+}
+
+void TTessoraMainForm::ReadStoredOptions() {
+    // Reading them at every show would throw away what the user chose in the Icon
+    // Wizard, which works on these same controls, as soon as it hands back.
+    if (FStoredOptionsRead) return;
+    FStoredOptionsRead = true;
+    FStorage.Read(this);
+    FStorage.ReadPlacement(this);
+}
+
+void TTessoraMainForm::FilterListChange() {
+    // The filter list may be lent to the wizard: ask the page, not the window's children.
+    if (FIconWizard && FIconWizard->isVisible())
+        FIconWizard->ShowFilterDescription(int(FOptionsPage->ResamplingFilter()));
+}
 
 void TTessoraMainForm::CreatePages() {
     const auto Embed = [](QWidget* Host, QWidget* Page) {
@@ -193,6 +215,7 @@ void TTessoraMainForm::ConnectPages() {
     });
     connect(FQueuePage, &TFileQueuePage::AddImagesFromFolderClicked, this, &TTessoraMainForm::AddImagesFromFolder);
     connect(FProcessingPage, &TProcessingPage::ProcessImagesClicked, this, &TTessoraMainForm::ConvertQueue);
+    connect(FOptionsPage, &TIconOptionsPage::ResamplingFilterChanged, this, &TTessoraMainForm::FilterListChange);
     connect(FBatchRun, &TBatchRun::RunningChanged, this, &TTessoraMainForm::SetRunning);
 }
 
@@ -208,6 +231,8 @@ void TTessoraMainForm::RefreshLanguageTexts() {
 void TTessoraMainForm::SetRunning(bool Running) {
     // The window stays usable during a run, but nothing may start a second one inside it.
     FQueuePage->SetConvertEnabled(!Running);
+    // The run shows its end on the Processing page itself; the wizard's part of that end.
+    if (!Running) OfferWizardRunAgain();
 }
 
 void TTessoraMainForm::EnsureRunWritesSomething() { FOptionsPage->EnsureRunWritesSomething(); }
@@ -248,7 +273,17 @@ void TTessoraMainForm::StopConversion() { FBatchRun->StopRun(); }
 
 void TTessoraMainForm::BeginRunDisplay() { FProcessingPage->BeginRunDisplay(); }
 
-void TTessoraMainForm::EndRunDisplay() { FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen()); }
+void TTessoraMainForm::EndRunDisplay() {
+    FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen());
+    OfferWizardRunAgain();
+}
+
+void TTessoraMainForm::OfferWizardRunAgain() {
+    if (FIconWizard && FIconWizard->isVisible()) {
+        FIconWizard->NextButton()->setEnabled(true);
+        FIconWizard->NextButton()->setText(FIconWizard->RunAgainButton()->text());
+    }
+}
 
 bool TTessoraMainForm::AddFile(const QString& Path) { return FQueuePage->AddFile(Path); }
 
@@ -476,8 +511,8 @@ void TTessoraMainForm::ShowAboutMenu(const QPoint& GlobalPos) { JvPopupMenu1->po
 void TTessoraMainForm::OpenSupportMail() { ShellOpen(SupportMailUrl(QStringLiteral("Tessora"))); }
 
 void TTessoraMainForm::OpenIconWizard(QObject* PressedButton) {
-    if (!FIconWizard) return;
     FadeOutForm(this, 1000, FFadeClock);
+    CreateIconWizard();
     SelectNavButton(PressedButton);
     FadeInForm(FIconWizard, 1000, FFadeClock);
 }
@@ -555,11 +590,7 @@ void TTessoraMainForm::changeEvent(QEvent* Event) {
 }
 
 void TTessoraMainForm::showEvent(QShowEvent* Event) {
-    // Every show, also when the Icon Wizard hands back, takes the stored options.
-    if (!Event->spontaneous()) {
-        FStorage.Read(this);
-        FStorage.ReadPlacement(this);
-    }
+    if (!Event->spontaneous()) ReadStoredOptions();
     QWidget::showEvent(Event);
 }
 
@@ -578,6 +609,8 @@ void TTessoraMainForm::closeEvent(QCloseEvent* Event) {
     }
     FClosing = true;
     if (FAboutForm) FAboutForm->close();
+    // The stored values are found below this window: lent controls come home first.
+    if (FIconWizard) FIconWizard->RestoreBorrowedControls();
     if (FImagesFromFolder) FImagesFromFolder->close();
     if (isVisible()) FadeOutForm(this, 1500, FFadeClock);
     FStorage.Write(this);

@@ -23,6 +23,7 @@ class TAdForm;
 class TBatchRun;
 class TFileQueuePage;
 class TIconAnalyzerPage;
+class TIconWizard;
 class TIconOptionsPage;
 class TPreviewPane;
 class TProcessingPage;
@@ -116,8 +117,15 @@ public:
 
     TkbsAboutForm* AboutForm() const { return FAboutForm; }
     QMenu* AboutMenu() const { return JvPopupMenu1; }
-    // The Icon Wizard window, or nullptr while the program has none.
-    QWidget* IconWizard() const { return FIconWizard; }
+    // The Icon Wizard window, or nullptr before CreateIconWizard.
+    TIconWizard* IconWizard() const;
+    // Creates the Icon Wizard once (later calls return it); the main window deletes it.
+    TIconWizard* CreateIconWizard();
+    // Reads the stored options into the controls, at the first call only: the first show
+    // of the main window or of the Icon Wizard, whichever comes first.
+    void ReadStoredOptions();
+    // The filter list changed: a shown Icon Wizard describes the selected filter.
+    void FilterListChange();
 
     // Tick source of this window's fades and of the dialogs it opens.
     const TFadeClock& FadeClock() const { return FFadeClock; }
@@ -141,6 +149,8 @@ private:
     void ConnectPages();
     void ShowVersion();
     void SetRunning(bool Running);
+    // At the end of a run a shown Icon Wizard offers "&RUN AGAIN" on its NEXT button.
+    void OfferWizardRunAgain();
     void ConnectNavigation();
     void InstallHintTracking();
     void CreateAboutMenu();
@@ -170,10 +180,11 @@ private:
     TAdForm* FAdForm = nullptr;  // inside AdPanel, from the first activation on
     QRect FAdRoom;               // where AdPanel may grow, as laid out
     QTimer Timer1;
-    QPointer<QWidget> FIconWizard;
+    QPointer<TIconWizard> FIconWizard;
     QPixmap FBackground;
     QString FLastHint;
     TFadeClock FFadeClock = TFadeClock::System();
     bool FFirstActivation = true;
     bool FClosing = false;
+    bool FStoredOptionsRead = false;
 };

@@ -3,6 +3,7 @@
 #include "Skin.h"
 #include "TessoraSplash.h"
 #include "TessoraStyle.h"
+#include "fIconWizard.h"
 #include "fTessora.h"
 #include "online/kbsLifeUpdate.h"
 
@@ -28,16 +29,14 @@ int main(int argc, char* argv[]) {
 
     TTessoraMainForm MainForm;
     QObject::connect(&MainForm, &TTessoraMainForm::Closed, &App, &QApplication::quit);
-    // The Icon Wizard is created here once the program has one (MainForm.IconWizard()).
+    MainForm.CreateIconWizard();
 
     QApplication::setApplicationName(QStringLiteral("Tessora"));
 
     CloseSplash(2500);
 
     const bool WizardMode = HasWizardSwitch(QApplication::arguments());
-    // Without a wizard in this build, -w still brings up the main window rather than
-    // leaving the program running with no window at all.
-    if (WizardMode && MainForm.IconWizard())
+    if (WizardMode)
         FadeInForm(MainForm.IconWizard(), 1000);
     else
         FadeInForm(&MainForm, 1500);

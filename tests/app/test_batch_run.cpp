@@ -406,7 +406,7 @@ TEST_F(MainWindowRunTest, PageHintsReachTheHintPanel) {
     EXPECT_EQ(Child<QLabel>(&Form, "HTMLabel1")->text(), QStringLiteral("<P align=\"center\"></P>"));
 }
 
-TEST(MainWindowStorage, OptionsAreReadAtEveryShowAndWrittenAtClose) {
+TEST(MainWindowStorage, OptionsAreReadAtTheFirstShowOnlyAndWrittenAtClose) {
     const QString File = FreshSettingsFile(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
     {
         QSettings Stored(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
@@ -422,8 +422,8 @@ TEST(MainWindowStorage, OptionsAreReadAtEveryShowAndWrittenAtClose) {
 
     Separate->setChecked(false);
     Form.hide();
-    Form.show();  // as when the Icon Wizard hands back
-    EXPECT_TRUE(Separate->isChecked());
+    Form.show();  // as when the Icon Wizard hands back: the choice made meanwhile stays
+    EXPECT_FALSE(Separate->isChecked());
 
     Separate->setChecked(false);
     Form.close();

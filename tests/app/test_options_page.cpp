@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -281,24 +280,6 @@ TEST_F(IconOptionsPage, HintsGoToTheHintPanel) {
     QApplication::sendEvent(group, &overGroup);
     ASSERT_EQ(hints.count(), 1);
     EXPECT_EQ(hints[0][0].toString(), "");
-}
-
-TEST_F(IconOptionsPage, BorrowedControlReturnsToItsPlace) {
-    auto* box = Box("CheckBox10");
-    auto* group = Control<QGroupBox>("JvGroupBox2");
-    auto* layout = qobject_cast<QGridLayout*>(group->layout());
-    ASSERT_NE(layout, nullptr);
-    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-    layout->getItemPosition(layout->indexOf(box), &row, &column, &rowSpan, &columnSpan);
-
-    QWidget elsewhere;
-    box->setParent(&elsewhere);
-    EXPECT_LT(layout->indexOf(box), 0);
-    box->setParent(group);
-    ASSERT_GE(layout->indexOf(box), 0);
-    int row2 = 0, column2 = 0, rowSpan2 = 0, columnSpan2 = 0;
-    layout->getItemPosition(layout->indexOf(box), &row2, &column2, &rowSpan2, &columnSpan2);
-    EXPECT_EQ(std::tie(row, column, rowSpan, columnSpan), std::tie(row2, column2, rowSpan2, columnSpan2));
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+#pragma once
+// The Icon Wizard: a borderless, shaped window that leads through one conversion in six
+// pages (start, file list, resolution and filter, transparency and colour depth,
+// destination, processing). It has no option controls of its own: while it is shown it
+// borrows the main window's queue views, option controls, progress display and hint line,
+// and gives each back exactly as it was when it closes. The run it starts is the main
+// window's run over the main window's queue.
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLayout;
+class QPlainTextEdit;
+class QPushButton;
+class QSpacerItem;
+class QStackedWidget;
+class TTessoraMainForm;
+class TkbsFormDrag;
+
+namespace Ui {
+class TIconWizard;
+}
+
+// One control lent to the wizard, and everything needed to put it back.
+struct TItemSettings {
+    QPointer<QWidget> Control;
+    QPointer<QWidget> OldParent;
+    int OldLeft = 0;
+    int OldTop = 0;
+    QSize OldSize;
+    // Its place in a layout of the old parent, when it lived in one: a grid cell, or a
+    // slot of a box layout held by a placeholder so that siblings may leave and come
+    // back in any order.
+    QPointer<QLayout> OldLayout;
+    QSpacerItem* Placeholder = nullptr;
+    int Row = -1;
+    int Column = -1;
+    int RowSpan = 1;
+    int ColumnSpan = 1;
+    int Stretch = 0;
+    Qt::Alignment Alignment;
+};
+
+class TIconWizard : public QWidget {
+    Q_OBJECT
+public:
+    // Shows Text in a warning box with an OK button.
+    using TWarningBox = std::function<void(QWidget* Parent, const QString& Text)>;
+
+    explicit TIconWizard(TTessoraMainForm* MainForm);
+    ~TIconWizard() override;
+
+    // Moves Control into NewParent. Without a layout in NewParent the control keeps its
+    // left and top, which then count in NewParent, moved by LeftShift and TopShift; a
+    // layout of NewParent places it instead (a grid in the cell it had in its old grid).
+    void BorrowControl(QWidget* Control, QWidget* NewParent, int TopShift, int LeftShift);
+    // Puts Item's control back: parent, layout place, geometry; its visibility is kept.
+    void RestoreControl(TItemSettings& Item);
+    // Gives back every borrowed control, oldest first.
+    void RestoreBorrowedControls();
+    const std::vector<std::unique_ptr<TItemSettings>>& Borrowed() const { return FBorrowed; }
+
+    void UpdateButtons();
+    void NextClick();
+    void BackClick();
+    void HelpClick();
+    // " &Close Wizard" returns to the main window; the title-bar close ends the program.
+    void CloseWizardClick();
+    void TitleCloseClick();
+    // Raises the secondary windows and takes the NEXT and FINISH captions from the
+    // hidden labels; runs at every activation.
+    void FormActivate();
+
+    // The description of filter Index of the main window's filter list.
+    QString FilterDescription(int Index) const;
+    void ShowFilterDescription(int Index);
+    void ScrollDescription(int Lines);
+
+    QStackedWidget* PageControl() const;
+    QWidget* ActivePage() const;
+    QPushButton* NextButton() const;
+    QPushButton* BackButton() const;
+    QPushButton* RunAgainButton() const;
+    QPlainTextEdit* Memo1() const;
+    const QString& NextHint() const { return FNextHint; }
+    const QString& BackHint() const { return FBackHint; }
+    bool ExitOnClose() const { return FExitOnClose; }
+    // True from FINISH (or RUN AGAIN) until the run it started has ended.
+    bool RunGoing() const { return FRunGoing; }
+
+    void SetWarningBox(TWarningBox Box) { FWarningBox = std::move(Box); }
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void ApplyStyle();
+    void ConnectControls();
+    void CreateTexts();
+    void BorrowMainWindowControls();
+    void RefreshCaptions();
+    void PlaceButtonBar();
+    void ShowStepName();
+    void MovePage(int Direction);
+    QWidget* PageWithTag(int Tag) const;
+    int ActiveTag() const;
+    QString Text(const char* Name) const;
+    void ShowHint(QWidget* Control);
+
+    TTessoraMainForm* FMainForm;
+    std::unique_ptr<Ui::TIconWizard> ui;
+    QString FNextHint;
+    QString FBackHint;
+    TkbsFormDrag* FDrag = nullptr;
+    bool FExitOnClose = false;
+    std::vector<std::unique_ptr<TItemSettings>> FBorrowed;
+
+    QString FNextCaption;
+    QString FFinishCaption;
+    QObject* FTexts = nullptr;  // texts shown from code, translated with the form
+    QPixmap FBackground;
+    TWarningBox FWarningBox;
+    bool FRunGoing = false;
+    bool FCloseAfterRun = false;
+    bool FClosing = false;
+};
