@@ -98,7 +98,8 @@ QString StyleSheet() {
                "QPushButton#HelpButton, QPushButton#CloseButton, QPushButton#BackButton { background: %4; }"
                "QPushButton#HelpButton:hover, QPushButton#CloseButton:hover, QPushButton#BackButton:hover"
                "  { background: %5; }"
-               "QPushButton#BackButton:disabled, QPushButton#NextButton:disabled { background: #3a4761; color: #8b97ad; }"
+               "QPushButton#BackButton:disabled, QPushButton#NextButton:disabled { background: #3a4761; color: "
+               "#8b97ad; }"
                "QToolButton#JvBitmapButton1, QToolButton#JvBitmapButton3 { border: none; border-radius: 6px; }"
                "QToolButton#JvBitmapButton3:hover { background: rgba(255,255,255,30); }"
                "QToolButton#JvBitmapButton1:hover { background: #e5484d; }"
@@ -128,7 +129,8 @@ TIconWizard::TIconWizard(TTessoraMainForm* MainForm)
     for (int Tag = 0; Tag < int(std::size(Pages)); ++Tag) const_cast<QWidget*>(Pages[Tag])->setProperty("Tag", Tag);
     ui->cxPageControl1->setCurrentWidget(ui->tsStart);
     if (auto* QueueViews = FMainForm->QueuePage()->findChild<QStackedWidget*>(QStringLiteral("cxPageControl1")))
-        if (QWidget* ListPage = QueueViews->findChild<QWidget*>(QStringLiteral("tsList"))) QueueViews->setCurrentWidget(ListPage);
+        if (QWidget* ListPage = QueueViews->findChild<QWidget*>(QStringLiteral("tsList")))
+            QueueViews->setCurrentWidget(ListPage);
     setFixedSize(Skin::WizardSize);
     setMask(Skin::Outline(Skin::WizardSize));
 
@@ -194,7 +196,7 @@ void TIconWizard::ConnectControls() {
     });
 
     for (QWidget* Watched : std::initializer_list<QWidget*>{ui->NextButton, ui->BackButton, ui->HelpButton,
-                                                             ui->CloseButton, ui->ResolutionPanel, ui->FilterPanel}) {
+                                                            ui->CloseButton, ui->ResolutionPanel, ui->FilterPanel}) {
         Watched->setMouseTracking(true);
         Watched->installEventFilter(this);
     }
@@ -306,7 +308,8 @@ void TIconWizard::BorrowMainWindowControls() {
         return FMainForm->findChild<QWidget*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
     };
     const auto ChildrenLastFirst = [](QWidget* Parent) {
-        QList<QWidget*> Children = Parent ? Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly) : QList<QWidget*>();
+        QList<QWidget*> Children =
+            Parent ? Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly) : QList<QWidget*>();
         std::reverse(Children.begin(), Children.end());
         return Children;
     };
@@ -332,12 +335,14 @@ void TIconWizard::BorrowMainWindowControls() {
     for (const char* Name : {"CheckBox7", "Label1", "Label2", "JvSpinEdit1", "JvSpinEdit2", "CheckBox10", "CheckBox11"})
         BorrowControl(In(Options, Name), ui->ResolutionPanel, CustomSizeShift, 70);
     const int FilterShift = 30 - In(Options, "Label13")->y();
-    for (const char* Name : {"Label13", "cxComboBox1"}) BorrowControl(In(Options, Name), ui->FilterPanel, FilterShift, 0);
+    for (const char* Name : {"Label13", "cxComboBox1"})
+        BorrowControl(In(Options, Name), ui->FilterPanel, FilterShift, 0);
 
     for (QWidget* Child : ChildrenLastFirst(In(Processing, "JvPanel6"))) BorrowControl(Child, ui->ProcessPanel, -50, 0);
     for (QWidget* Child : ChildrenLastFirst(In(Options, "JvGroupBox3")))
         BorrowControl(Child, ui->TransparencyPanel, 0, 0);
-    for (QWidget* Child : ChildrenLastFirst(In(Options, "JvGroupBox4"))) BorrowControl(Child, ui->ColorDepthPanel, 0, 0);
+    for (QWidget* Child : ChildrenLastFirst(In(Options, "JvGroupBox4")))
+        BorrowControl(Child, ui->ColorDepthPanel, 0, 0);
     QWidget* Destination = In(Options, "JvGroupBox1");
     for (QWidget* Child : ChildrenLastFirst(Destination))
         BorrowControl(Child, ui->DestinationPanel, -Destination->y(), 0);

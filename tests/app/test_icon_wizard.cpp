@@ -4,9 +4,9 @@
 #include "BatchRun.h"
 #include "FileQueuePage.h"
 #include "IconOptionsPage.h"
-#include "ProcessingPage.h"
 #include "LanguageManager.h"
 #include "ManualFadeClock.h"
+#include "ProcessingPage.h"
 #include "QtTestMain.h"
 #include "SettingsSandbox.h"
 #include "fIconWizard.h"
@@ -30,8 +30,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -153,9 +153,9 @@ QList<QWidget*> BorrowedControls(TTessoraMainForm& Form) {
         Controls << Form.findChild<QWidget*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
     for (const char* Name : {"ToolBar1", "cxPageControl1", "Panel2"})
         Controls << Form.QueuePage()->findChild<QWidget*>(QString::fromLatin1(Name));
-    for (const char* Name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
-                             "Label1", "Label2", "JvSpinEdit1", "JvSpinEdit2", "CheckBox10", "CheckBox11", "Label13",
-                             "cxComboBox1"})
+    for (const char* Name :
+         {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7", "Label1", "Label2",
+          "JvSpinEdit1", "JvSpinEdit2", "CheckBox10", "CheckBox11", "Label13", "cxComboBox1"})
         Controls << Form.OptionsPage()->findChild<QWidget*>(QString::fromLatin1(Name));
     for (const char* Group : {"JvGroupBox3", "JvGroupBox4", "JvGroupBox1"})
         Controls << Form.OptionsPage()
@@ -191,7 +191,8 @@ TEST_F(IconWizardTest, OpeningAndClosingFiveTimesReturnsEveryControlToItsPlace) 
         EXPECT_EQ(Wizard->pos(), Form.pos());
         EXPECT_EQ(Page(), "tsStart");
         EXPECT_EQ(Wizard->Borrowed().size(), std::size_t(Controls.size()));
-        for (QWidget* Control : Controls) EXPECT_TRUE(Wizard->isAncestorOf(Control)) << Control->objectName().toStdString();
+        for (QWidget* Control : Controls)
+            EXPECT_TRUE(Wizard->isAncestorOf(Control)) << Control->objectName().toStdString();
         EXPECT_TRUE(Form.QueuePage()->ConvertButton()->isHidden());
         EXPECT_TRUE(Form.QueuePage()->QuickConvertButton()->isHidden());
         // Free controls move by their shifts; controls of a grid keep their cell.
