@@ -151,7 +151,7 @@ void TIconWizard::CreateTexts() {
     FTexts->setProperty("lngProperties", Names);
     // Set by code: the step name in the title band and the captions of NEXT.
     ui->lblStep->setProperty("lngProperties", QStringList());
-    ui->NextButton->setProperty("lngProperties", QStringList());
+    ui->NextButton->setProperty("lngProperties", QStringList{QStringLiteral("accessibleName")});
 }
 
 QString TIconWizard::Text(const char* Name) const { return FTexts->property(Name).toString(); }
