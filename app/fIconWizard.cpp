@@ -354,7 +354,12 @@ void TIconWizard::BorrowMainWindowControls() {
 
 void TIconWizard::ShowStepName() {
     const QString Name = ActivePage()->property("hint").toString();
+    // The title's length depends on the language: the step name starts after it.
+    ui->lblTitle->ensurePolished();
     ui->lblStep->ensurePolished();
+    ui->lblTitle->resize(ui->lblTitle->sizeHint().width(), ui->lblTitle->height());
+    const int StepLeft = ui->lblTitle->geometry().right() + 16;
+    ui->lblStep->setGeometry(StepLeft, 0, std::max(0, Skin::WizardNoDragLeft + 4 - StepLeft), ui->lblStep->height());
     ui->lblStep->setText(ui->lblStep->fontMetrics().elidedText(Name, Qt::ElideRight, ui->lblStep->width()));
 }
 
