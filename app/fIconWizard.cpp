@@ -331,6 +331,10 @@ void TIconWizard::BorrowMainWindowControls() {
     const int FixedSizesShift = 25 - In(Options, "CheckBox1")->y();
     for (const char* Name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6"})
         BorrowControl(In(Options, Name), ui->ResolutionPanel, FixedSizesShift, 0);
+    // The large size and its coding are choices of this program beyond the classic sizes: the
+    // wizard offers them too, in their cells of the options grid.
+    for (const char* Name : {"CheckBox256", "CheckBoxPng256"})
+        BorrowControl(In(Options, Name), ui->ResolutionPanel, FixedSizesShift, 0);
     const int CustomSizeShift = 25 - In(Options, "CheckBox7")->y();
     for (const char* Name : {"CheckBox7", "Label1", "Label2", "JvSpinEdit1", "JvSpinEdit2", "CheckBox10", "CheckBox11"})
         BorrowControl(In(Options, Name), ui->ResolutionPanel, CustomSizeShift, 70);
