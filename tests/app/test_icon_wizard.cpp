@@ -311,8 +311,8 @@ TEST_F(IconWizardTest, FinishRunsTheQueueOffersRunAgainAndTheMainWindowKeepsTheC
     EXPECT_TRUE(Child<QRadioButton>(&Form, "RadioButton3")->isChecked());
     EXPECT_EQ(Child<QLineEdit>(&Form, "JvDirectoryEdit1")->text(), Output);
     EXPECT_EQ(Form.QueuePage()->FileList(), QStringList{Source});
-    EXPECT_EQ(Child<QLabel>(&Form, "Label15")->text(), "1");
-    EXPECT_FALSE(Child(&Form, "Label14")->isHidden());
+    EXPECT_EQ(Child<QLabel>(Form.ProcessingPage(), "Label15")->text(), "1");
+    EXPECT_FALSE(Child(Form.ProcessingPage(), "Label14")->isHidden());
 }
 
 TEST_F(IconWizardTest, ClosingDuringARunWaitsForItsEnd) {
@@ -336,8 +336,9 @@ TEST_F(IconWizardTest, ClosingDuringARunWaitsForItsEnd) {
     EXPECT_FALSE(Wizard->isVisible());
     EXPECT_TRUE(Form.isVisible());
     EXPECT_TRUE(Wizard->Borrowed().empty());
-    EXPECT_TRUE(Form.ProcessingPage()->isAncestorOf(Child(&Form, "Label6")));
-    EXPECT_EQ(Child<QLabel>(&Form, "Label15")->text(), "2");
+    // Home again: the processed count sits on the Processing page's panel.
+    EXPECT_EQ(Child(Form.ProcessingPage(), "Label6")->parentWidget()->objectName(), "JvPanel6");
+    EXPECT_EQ(Child<QLabel>(Form.ProcessingPage(), "Label15")->text(), "2");
 }
 
 TEST_F(IconWizardTest, TitleBarCloseEndsTheProgramWithEveryControlAtHome) {
