@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,8 +37,10 @@ protected:
     explicit TCliTest(std::string FolderPrefix) : FPrefix(std::move(FolderPrefix)) {}
 
     void SetUp() override {
+        // The process id keeps runs of the same test from two build trees at once apart.
         FDir = std::filesystem::u8path(::testing::TempDir()) /
-               (FPrefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               (FPrefix + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(getpid()));
         std::filesystem::remove_all(FDir);
         std::filesystem::create_directories(FDir);
     }

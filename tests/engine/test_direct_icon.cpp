@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -340,7 +342,7 @@ TEST(DirectIconLoad, FileNameAndStateAfterFailure) {
     const TBitmap Image = PatternImage(16, 16, pf8bit);
     const TBitmap Mask = PatternMask(16, 16, 2);
     const TBytes Bytes = WriteFile({&Image}, {&Mask}, {0});
-    const auto Dir = std::filesystem::u8path(::testing::TempDir()) / "direct-icon-load";
+    const auto Dir = std::filesystem::u8path(::testing::TempDir()) / ("direct-icon-load-" + std::to_string(getpid()));
     std::filesystem::create_directories(Dir);
     const std::string Path = (Dir / "sample.ico").string();
     TMemoryStream(Bytes).SaveToFile(Path);
