@@ -148,6 +148,8 @@ KNOWN = {
     "qt-mask": "Qt 6.4 ignores the AND mask of 24-bit entries (icotool's own 24-bit icons show the same)",
     "icotool-pad": "icotool 0.32 misreads 24-bit rows that end in 1 or 2 padding bytes",
     "gdk-last": "gdk-pixbuf shows the last of several same-size entries with 8 or more bits",
+    "wine-png": "Wine 8.0 swaps red and blue of RGB and palette PNG entries without alpha or tRNS, "
+                "and ignores tRNS in RGB ones",
     "gdk-png": "gdk-pixbuf 2.42 skips PNG-coded entries, and refuses a file that holds only those",
 }
 
@@ -363,6 +365,8 @@ def main():
                 if not transparency and not colour:
                     continue
                 known = known_fault(name, e, transparency, colour)
+                if name == "Windows/Wine" and wine_png_fault(e, im):
+                    known = "wine-png"
                 if known:
                     s["expected"] += 1
                     s["known:" + known] += 1
@@ -393,6 +397,21 @@ def known_fault(reader, entry, transparency, colour):
     if reader == "icotool" and entry.bits == 24 and padding24(entry.width) in (1, 2):
         return "icotool-pad"
     return None
+
+
+def wine_png_fault(entry, drawn):
+    """True when Wine drew a PNG entry with red and blue swapped and, for RGB, the tRNS
+    transparency lost: our colours over every pixel then match the drawing's swapped ones."""
+    if not entry.png or entry.bits == 32:
+        return False
+    mismatches = 0
+    for ours, (over_black, _) in zip(entry.rgba, drawn[2]):
+        got = ((over_black & 255) << 16) | (over_black & 0xFF00) | (over_black >> 16)
+        if ours[3] == 0 and entry.bits == 24:
+            continue  # the key colour shows where tRNS is ignored
+        want = (ours[0] << 16) | (ours[1] << 8) | ours[2]
+        mismatches += ours[3] != 0 and any(abs(((want >> k) & 255) - ((got >> k) & 255)) > 2 for k in (0, 8, 16))
+    return mismatches == 0
 
 
 def check_gdk(entries, image, label, s, details):
