@@ -121,14 +121,7 @@ inline std::uint32_t LoadStored(const std::uint8_t* Row, int X, TPixelFormat For
 
 inline void StoreStored(std::uint8_t* Row, int X, TPixelFormat Format, std::uint32_t V) {
     switch (Format) {
-    case pf1bit: {
-        const std::uint8_t Bit = std::uint8_t(0x80u >> (X & 7));
-        if (V & 1u)
-            Row[X >> 3] |= Bit;
-        else
-            Row[X >> 3] &= std::uint8_t(~Bit);
-        break;
-    }
+    case pf1bit: SetRowBit(Row, X, V & 1u); break;
     case pf4bit: {
         std::uint8_t& Byte = Row[X >> 1];
         Byte = (X & 1) ? std::uint8_t((Byte & 0xF0) | (V & 0x0F)) : std::uint8_t((Byte & 0x0F) | ((V & 0x0F) << 4));

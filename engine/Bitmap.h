@@ -46,10 +46,17 @@ std::string PixelFormatName(TPixelFormat Format);
 // Bits per pixel of the row storage (pfDevice and pfCustom are kept as 32-bit internally).
 int StorageBitsPerPixel(TPixelFormat Format);
 
+// One pixel of a one-bit row: the leftmost pixel is the most significant bit of its byte.
+inline bool RowBit(const std::uint8_t* Row, int X) { return (Row[X >> 3] >> (7 - (X & 7))) & 1u; }
+inline void SetRowBit(std::uint8_t* Row, int X, bool Value) {
+    const std::uint8_t Bit = std::uint8_t(0x80u >> (X & 7));
+    Row[X >> 3] = Value ? std::uint8_t(Row[X >> 3] | Bit) : std::uint8_t(Row[X >> 3] & ~Bit);
+}
+
 // Palette index of pixel X of a row of an indexed format (pf1bit, pf4bit, pf8bit): most
 // significant bits first, the even pixel in the high nibble.
 inline std::uint32_t IndexedPixelAt(const std::uint8_t* Row, int X, TPixelFormat Format) {
-    if (Format == pf1bit) return (Row[X >> 3] >> (7 - (X & 7))) & 1u;
+    if (Format == pf1bit) return RowBit(Row, X);
     if (Format == pf4bit) return (X & 1) ? Row[X >> 1] & 0x0Fu : Row[X >> 1] >> 4;
     return Row[X];
 }

@@ -95,7 +95,7 @@ std::vector<png_color> FullPalette(const TBitmap& Bitmap, int BitDepth) {
 
 // ---- icon images with their AND mask --------------------------------------------------
 
-bool Transparent(const TBitmap& Mask, int X, int Y) { return (Mask.ScanLine(Y)[X >> 3] >> (7 - (X & 7))) & 1; }
+bool Transparent(const TBitmap& Mask, int X, int Y) { return RowBit(Mask.ScanLine(Y), X); }
 
 std::uint32_t ColourAt(const TBitmap& Image, int X, int Y) {
     const std::uint8_t* P = Image.ScanLine(Y) + std::size_t(X) * 3;

@@ -344,7 +344,7 @@ public:
 private:
     unsigned Index(const std::uint8_t* Row, int X) const {
         switch (FSource.PixelFormat()) {
-        case pf1bit: return (Row[X >> 3] >> (7 - (X & 7))) & 1u;
+        case pf1bit: return RowBit(Row, X);
         case pf4bit: return (X & 1) ? Row[X >> 1] & 0x0Fu : unsigned(Row[X >> 1] >> 4);
         default: return Row[X];
         }
@@ -693,7 +693,7 @@ TBitmap TResampler::ResampleMask(const TBitmap& Mask) const {
         std::uint8_t* Out = Target.ScanLine(y);
         std::fill(Out, Out + (FNewWidth + 7) / 8, std::uint8_t(0));
         for (int x = 0; x < FNewWidth; ++x)
-            if (FinalLevel(Acc[x]) >= 128) Out[x >> 3] = std::uint8_t(Out[x >> 3] | (0x80u >> (x & 7)));
+            if (FinalLevel(Acc[x]) >= 128) SetRowBit(Out, x, true);
     });
     return Target;
 }

@@ -583,7 +583,7 @@ void TTessoraConverter::BuildMask(const TBitmap& Source, TBitmap& SourceMask, st
     auto FillRow = [&](int Y, auto IsTransparent) {
         std::uint8_t* Bits = SourceMask.ScanLine(Y);
         for (int x = 0; x < W; ++x)
-            if (IsTransparent(x)) Bits[x >> 3] = std::uint8_t(Bits[x >> 3] | (0x80u >> (x & 7)));
+            if (IsTransparent(x)) SetRowBit(Bits, x, true);
     };
     // 24- and 32-bit rows (nearly all sources) are read in place, byte by byte against the
     // key's bytes, so most pixels are told apart by their blue byte alone; the accessor would

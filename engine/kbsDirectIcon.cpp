@@ -2,6 +2,7 @@
 
 #include "engine/TessoraError.h"
 #include "engine/formats/ByteReader.h"
+#include "engine/formats/PngHeader.h"
 #include "engine/gTessoraTypes.h"
 #include "engine/srGraphics.h"
 
@@ -19,17 +20,11 @@ namespace {
 // can hold more pixels than this; wider headers are not icon images.
 constexpr std::int32_t MaxIconSide = 256;
 
-const std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
 std::string FileSizeText(std::size_t Size) { return "(" + std::to_string(Size) + " bytes)"; }
 
 [[noreturn]] void FailImage(int n, const std::string& What) {
     throw ETessoraError("Icon #" + std::to_string(n) + ": " + What);
 }
-
-// Bytes of pixel data in one stored row, before the padding to a 4-byte boundary.
-std::uint64_t RowDataBytes(std::uint64_t Width, std::uint64_t Bits) { return (Width * Bits + 7) / 8; }
-std::uint64_t PaddedRowBytes(std::uint64_t Width, std::uint64_t Bits) { return (Width * Bits + 31) / 32 * 4; }
 
 TPixelFormat PixelFormatForBitCount(std::uint16_t Bits) {
     switch (Bits) {
@@ -41,43 +36,6 @@ TPixelFormat PixelFormatForBitCount(std::uint16_t Bits) {
     case 32: return pf32bit;
     default: return pfCustom;
     }
-}
-
-TIconHeader ReadIconHeader(TByteReader& R) {
-    TIconHeader H;
-    H.idReserved = R.U16LE();
-    H.idType = R.U16LE();
-    H.idCount = R.U16LE();
-    return H;
-}
-
-TIconDirEntry ReadDirEntry(TByteReader& R) {
-    TIconDirEntry E;
-    E.bWidth = R.U8();
-    E.bHeight = R.U8();
-    E.bColorCount = R.U8();
-    E.bReserved = R.U8();
-    E.wPlanes = R.U16LE();
-    E.wBitCount = R.U16LE();
-    E.dwBytesInRes = R.U32LE();
-    E.dwImageOffset = R.U32LE();
-    return E;
-}
-
-TBitmapInfoHeader ReadBitmapInfoHeader(TByteReader& R) {
-    TBitmapInfoHeader B;
-    B.biSize = R.U32LE();
-    B.biWidth = R.S32LE();
-    B.biHeight = R.S32LE();
-    B.biPlanes = R.U16LE();
-    B.biBitCount = R.U16LE();
-    B.biCompression = R.U32LE();
-    B.biSizeImage = R.U32LE();
-    B.biXPelsPerMeter = R.S32LE();
-    B.biYPelsPerMeter = R.S32LE();
-    B.biClrUsed = R.U32LE();
-    B.biClrImportant = R.U32LE();
-    return B;
 }
 
 // A stored 16-bit pixel is 5-5-5 (bit 15 unused); the bitmap's 16-bit format is 5-6-5.
@@ -108,7 +66,7 @@ TBitmap MaskFromImage(const TBitmap& Image) {
             const bool IsTransparent = UseAlpha    ? Pixels[4 * x + 3] == 0
                                        : UseColour ? Image.GetPixel(x, y) == Transparent
                                                    : false;
-            if (IsTransparent) Row[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+            if (IsTransparent) SetRowBit(Row, x, true);
         }
     }
     return Mask;
@@ -239,13 +197,13 @@ void TDirectIcon::ReadStructure() {
     FHeader = std::make_unique<TIconHeader>(Header);
     FStream.Seek(R.Position());
 
-    const std::uint64_t DirEnd = IconHeaderSize + std::uint64_t(IconDirEntrySize) * Header.idCount;
+    const std::uint64_t DirEnd = IconDirectoryEnd(Header.idCount);
     if (DirEnd > Size)
         throw ETessoraError("The icon directory of " + std::to_string(Header.idCount) +
                             " entries ends beyond the end of the file " + FileSizeText(Size));
     std::vector<TIconDirEntry> Entries;
     Entries.reserve(Header.idCount);
-    for (unsigned i = 0; i < Header.idCount; ++i) Entries.push_back(ReadDirEntry(R));
+    for (unsigned i = 0; i < Header.idCount; ++i) Entries.push_back(ReadIconDirEntry(R));
     FDirEntries = std::move(Entries);
     FStream.Seek(R.Position());
 
@@ -471,14 +429,14 @@ void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
     const int DirWidth = EntryWidth(E, B), DirHeight = EntryHeight(E, B);
     const int Width = DirWidth == 0 || DirHeight == 0 ? 0 : B.biWidth;
     const int Height = Width == 0 ? 0 : DirHeight;
-    const std::uint64_t XorRowData = RowDataBytes(std::uint64_t(DirWidth), B.biBitCount);
-    const std::uint64_t XorRowStride = PaddedRowBytes(std::uint64_t(DirWidth), B.biBitCount);
+    const std::uint64_t XorRowData = IconRowDataBytes(std::uint64_t(DirWidth), B.biBitCount);
+    const std::uint64_t XorRowStride = IconPaddedRowBytes(std::uint64_t(DirWidth), B.biBitCount);
     if (Height > 0 && !R.Has(XorRowStride * std::uint64_t(Height - 1) + XorRowData))
         FailImage(n, "the colour rows run past the end of the file " + FileSizeText(Size));
 
     Colour = TBitmap(Width, Height, Format);
     if (B.biBitCount <= 8) Colour.SetPalette(Palette);
-    const std::size_t ColourRowBytes = std::size_t(RowDataBytes(std::uint64_t(Width), B.biBitCount));
+    const std::size_t ColourRowBytes = std::size_t(IconRowDataBytes(std::uint64_t(Width), B.biBitCount));
     const std::size_t CopiedColourBytes = std::min<std::size_t>(std::size_t(XorRowData), ColourRowBytes);
     for (int Row = Height - 1; Row >= 0; --Row) {
         const std::size_t RowStart = R.Position();
@@ -493,10 +451,10 @@ void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
     Mask = TBitmap(Width, Height, pf1bit);
     Mask.SetMonochrome(true);
     // A mask cut short by the end of the file keeps its unread rows as they are.
-    const std::uint64_t AndRowData = RowDataBytes(std::uint64_t(DirWidth), 1);
-    const std::uint64_t AndRowStride = PaddedRowBytes(std::uint64_t(DirWidth), 1);
+    const std::uint64_t AndRowData = IconRowDataBytes(std::uint64_t(DirWidth), 1);
+    const std::uint64_t AndRowStride = IconPaddedRowBytes(std::uint64_t(DirWidth), 1);
     const std::size_t CopiedMaskBytes =
-        std::min<std::size_t>(std::size_t(AndRowData), std::size_t(RowDataBytes(std::uint64_t(Width), 1)));
+        std::min<std::size_t>(std::size_t(AndRowData), std::size_t(IconRowDataBytes(std::uint64_t(Width), 1)));
     for (int Row = Height - 1; Row >= 0 && R.Has(AndRowData); --Row) {
         const std::size_t RowStart = R.Position();
         std::memcpy(Mask.ScanLine(Row), R.Bytes(AndRowData), CopiedMaskBytes);

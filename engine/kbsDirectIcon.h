@@ -3,6 +3,7 @@
 // directory and bitmap headers, produces the analyzer's report lines and decodes one
 // image with its mask at a time.
 #include "engine/Bitmap.h"
+#include "engine/IconFileLayout.h"
 #include "engine/Stream.h"
 #include "engine/formats/FormatReader.h"
 
@@ -12,38 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct TIconHeader {
-    std::uint16_t idReserved = 0;
-    std::uint16_t idType = 0;
-    std::uint16_t idCount = 0;
-};
-
-struct TIconDirEntry {
-    std::uint8_t bWidth = 0;
-    std::uint8_t bHeight = 0;
-    std::uint8_t bColorCount = 0;
-    std::uint8_t bReserved = 0;
-    std::uint16_t wPlanes = 0;
-    std::uint16_t wBitCount = 0;
-    std::uint32_t dwBytesInRes = 0;
-    std::uint32_t dwImageOffset = 0;
-};
-
-// The 40-byte BITMAPINFOHEADER, with the signedness of its fields.
-struct TBitmapInfoHeader {
-    std::uint32_t biSize = 0;
-    std::int32_t biWidth = 0;
-    std::int32_t biHeight = 0;
-    std::uint16_t biPlanes = 0;
-    std::uint16_t biBitCount = 0;
-    std::uint32_t biCompression = 0;
-    std::uint32_t biSizeImage = 0;
-    std::int32_t biXPelsPerMeter = 0;
-    std::int32_t biYPelsPerMeter = 0;
-    std::uint32_t biClrUsed = 0;
-    std::uint32_t biClrImportant = 0;
-};
 
 // What a PNG-coded entry's stream says about itself: its IHDR chunk and the length of its
 // chunks up to IEND.
@@ -71,10 +40,6 @@ struct TIconInfo {
     TBitmap hbmColor;
 };
 
-// Sizes of the parts of an icon file as stored on disk.
-constexpr std::size_t IconHeaderSize = 6;
-constexpr std::size_t IconDirEntrySize = 16;
-constexpr std::size_t BitmapInfoHeaderSize = 40;
 // Larger files are refused before they are read into memory.
 constexpr std::uint64_t MaxIconFileSize = 256ull * 1024 * 1024;
 

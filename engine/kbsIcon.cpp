@@ -1,5 +1,6 @@
 #include "engine/kbsIcon.h"
 
+#include "engine/IconFileLayout.h"
 #include "engine/ImageWriters.h"
 #include "engine/TessoraError.h"
 
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t IconHeaderSize = 6;
-constexpr std::uint32_t DirEntrySize = 16;
-constexpr std::uint32_t InfoHeaderSize = 40;
 // 256 is the large icon size; its directory entry holds 0 for each side.
 constexpr int MaxIconSide = 256;
 
@@ -78,7 +76,7 @@ std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
         throw ETessoraError("The icon should hold " + std::to_string(Count) + " images but only " +
                             std::to_string(MaskIndex.size()) + " mask positions were given");
     std::vector<TIconImageLayout> Layout(Count);
-    std::uint64_t Offset = IconHeaderSize + std::uint64_t(DirEntrySize) * Count;
+    std::uint64_t Offset = IconDirectoryEnd(Count);
     for (std::size_t i = 0; i < Count; ++i) {
         const int m = MaskIndex[i];
         if (m < 0 || std::size_t(m) >= Masks.size())
@@ -92,11 +90,12 @@ std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
         L.Height = std::uint32_t(L.Image->Height());
         L.BitCount = IconBitCount(L.Image->PixelFormat());
         L.PaletteEntries = L.BitCount <= 8 ? std::uint32_t(L.Image->PaletteCount()) : 0;
-        L.XorDataBytes = (L.Width * L.BitCount + 7) / 8;
-        L.XorRowSize = ((L.Width * L.BitCount + 31) / 32) * 4;
-        L.AndDataBytes = (L.Width + 7) / 8;
-        L.AndRowSize = ((L.Width + 31) / 32) * 4;
-        L.BytesInRes = InfoHeaderSize + 4 * L.PaletteEntries + L.Height * (L.XorRowSize + L.AndRowSize);
+        L.XorDataBytes = std::uint32_t(IconRowDataBytes(L.Width, L.BitCount));
+        L.XorRowSize = std::uint32_t(IconPaddedRowBytes(L.Width, L.BitCount));
+        L.AndDataBytes = std::uint32_t(IconRowDataBytes(L.Width, 1));
+        L.AndRowSize = std::uint32_t(IconPaddedRowBytes(L.Width, 1));
+        L.BytesInRes =
+            std::uint32_t(BitmapInfoHeaderSize) + 4 * L.PaletteEntries + L.Height * (L.XorRowSize + L.AndRowSize);
         if (Options.PngLargeImages && L.Width == LargeIconSide && L.Height == LargeIconSide) {
             L.Png = EncodeIconPng(*L.Image, *L.Mask);
             L.BytesInRes = std::uint32_t(L.Png.size());
@@ -109,29 +108,30 @@ std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
     return Layout;
 }
 
-void WriteDirEntry(TMemoryStream& Stream, const TIconImageLayout& L) {
-    Stream.WriteByte(std::uint8_t(L.Width));
-    Stream.WriteByte(std::uint8_t(L.Height));
-    Stream.WriteByte(L.PaletteEntries <= 255 ? std::uint8_t(L.PaletteEntries) : 0);
-    Stream.WriteByte(0);
-    Stream.WriteWord(1);
-    Stream.WriteWord(L.BitCount);
-    Stream.WriteDWord(L.BytesInRes);
-    Stream.WriteDWord(L.ImageOffset);
+// A side of 256 becomes 0 in the entry's byte.
+TIconDirEntry DirEntryOf(const TIconImageLayout& L) {
+    TIconDirEntry E;
+    E.bWidth = std::uint8_t(L.Width);
+    E.bHeight = std::uint8_t(L.Height);
+    E.bColorCount = L.PaletteEntries <= 255 ? std::uint8_t(L.PaletteEntries) : 0;
+    E.wPlanes = 1;
+    E.wBitCount = L.BitCount;
+    E.dwBytesInRes = L.BytesInRes;
+    E.dwImageOffset = L.ImageOffset;
+    return E;
 }
 
-void WriteInfoHeader(TMemoryStream& Stream, const TIconImageLayout& L) {
-    Stream.WriteDWord(InfoHeaderSize);
-    Stream.WriteDWord(L.Width);
-    Stream.WriteDWord(2 * L.Height);
-    Stream.WriteWord(1);
-    Stream.WriteWord(L.BitCount);
-    Stream.WriteDWord(0);
-    Stream.WriteDWord(L.Height * (L.XorRowSize + L.AndRowSize));
-    Stream.WriteDWord(0);
-    Stream.WriteDWord(0);
-    Stream.WriteDWord(L.PaletteEntries);
-    Stream.WriteDWord(0);
+// The height counts the colour rows and the mask rows together.
+TBitmapInfoHeader InfoHeaderOf(const TIconImageLayout& L) {
+    TBitmapInfoHeader B;
+    B.biSize = std::uint32_t(BitmapInfoHeaderSize);
+    B.biWidth = std::int32_t(L.Width);
+    B.biHeight = std::int32_t(2 * L.Height);
+    B.biPlanes = 1;
+    B.biBitCount = L.BitCount;
+    B.biSizeImage = L.Height * (L.XorRowSize + L.AndRowSize);
+    B.biClrUsed = L.PaletteEntries;
+    return B;
 }
 
 void WritePalette(TMemoryStream& Stream, const TIconImageLayout& L) {
@@ -178,15 +178,13 @@ bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<con
                 const TIconWarningEvent& OnWarning, const TIconWriteOptions& Options) {
     try {
         const std::vector<TIconImageLayout> Layout = LayOut(Images, Masks, MaskIndex, Count, Options);
-        std::uint64_t Total = IconHeaderSize + std::uint64_t(DirEntrySize) * Count;
+        std::uint64_t Total = IconDirectoryEnd(Count);
         for (const TIconImageLayout& L : Layout) Total += L.BytesInRes;
 
         Stream.SetSize(std::size_t(Total));
         Stream.Seek(0);
-        Stream.WriteWord(0);
-        Stream.WriteWord(1);
-        Stream.WriteWord(Count);
-        for (const TIconImageLayout& L : Layout) WriteDirEntry(Stream, L);
+        WriteIconHeader(Stream, TIconHeader{0, IconResourceType, Count});
+        for (const TIconImageLayout& L : Layout) WriteIconDirEntry(Stream, DirEntryOf(L));
 
         bool Complete = true;
         for (const TIconImageLayout& L : Layout) {
@@ -194,7 +192,7 @@ bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<con
                 Stream.Write(L.Png.data(), L.Png.size());
                 continue;
             }
-            WriteInfoHeader(Stream, L);
+            WriteBitmapInfoHeader(Stream, InfoHeaderOf(L));
             if (L.BitCount <= 8)
                 Complete &= GuardedBlock([&] { WritePalette(Stream, L); }, std::chrono::milliseconds(0));
             Complete &= GuardedBlock([&] { WriteRows(Stream, *L.Image, L.XorDataBytes, L.XorRowSize); },

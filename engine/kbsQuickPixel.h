@@ -34,13 +34,11 @@ public:
     // One-bit bitmaps only; other formats throw ETessoraError.
     bool GetBit(int X, int Y) const {
         if (GetPixelFormat() != pf1bit) ThrowGetBitFormat();
-        return (FScanLines[std::size_t(Y)][X >> 3] >> (7 - (X & 7))) & 1;
+        return RowBit(FScanLines[std::size_t(Y)], X);
     }
     void SetBit(int X, int Y, bool Value) {
         if (GetPixelFormat() != pf1bit) ThrowSetBitFormat();
-        std::uint8_t& Byte = FScanLines[std::size_t(Y)][X >> 3];
-        const std::uint8_t Mask = std::uint8_t(0x80u >> (X & 7));
-        Byte = Value ? std::uint8_t(Byte | Mask) : std::uint8_t(Byte & ~Mask);
+        SetRowBit(FScanLines[std::size_t(Y)], X, Value);
     }
 
     TRGBTriple GetRGB(int X, int Y) const {
@@ -57,7 +55,7 @@ public:
     // Colour value (red in the low byte). A pf32bit pixel keeps its alpha in the top byte.
     TColor GetColor(int X, int Y) const {
         switch (GetPixelFormat()) {
-        case pf1bit: return IndexColor((FScanLines[std::size_t(Y)][X >> 3] >> (7 - (X & 7))) & 1u);
+        case pf1bit: return IndexColor(RowBit(FScanLines[std::size_t(Y)], X));
         case pf24bit: {
             const std::uint8_t* P = Pixel(X, Y);
             return TColor(P[2]) | TColor(P[1]) << 8 | TColor(P[0]) << 16;

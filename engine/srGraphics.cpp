@@ -77,7 +77,7 @@ int HalfOfRoundedEven(int Value) {
 // Mask bit 1 marks a transparent pixel; pixels beyond the mask (or without one) are opaque.
 bool IsMaskTransparent(const TBitmap& Mask, int X, int Y) {
     if (X >= Mask.Width() || Y >= Mask.Height()) return false;
-    if (Mask.PixelFormat() == pf1bit) return (Mask.ScanLine(Y)[X >> 3] >> (7 - (X & 7))) & 1u;
+    if (Mask.PixelFormat() == pf1bit) return RowBit(Mask.ScanLine(Y), X);
     return Mask.GetPixel(X, Y) != clBlack;
 }
 

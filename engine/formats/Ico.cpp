@@ -1,6 +1,8 @@
 // Windows icons (and cursors) loaded as source pictures: the largest, then deepest image of
 // the file becomes the graphic, with its one-bit mask.
+#include "engine/IconFileLayout.h"
 #include "engine/formats/DibDecoder.h"
+#include "engine/formats/PngHeader.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -13,11 +15,8 @@ using namespace ReaderSupport;
 
 namespace {
 
-constexpr std::size_t IconHeaderSize = 6;
-constexpr std::size_t IconEntrySize = 16;
 // Images tried before the reader gives up on a file whose best images do not decode.
 constexpr std::size_t MaxDecodeAttempts = 4;
-constexpr std::uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 struct TIconCandidate {
     std::uint32_t Offset = 0;
@@ -27,49 +26,41 @@ struct TIconCandidate {
     int Depth = 0;
 };
 
-bool IsPng(const std::uint8_t* Data, std::size_t Size) {
-    return Size >= sizeof(PngSignature) && std::memcmp(Data, PngSignature, sizeof(PngSignature)) == 0;
-}
-
 // Size and depth of a PNG image from its IHDR chunk.
 bool PeekPngSize(const std::uint8_t* Data, std::size_t Size, std::int64_t& Pixels, int& Depth) {
-    if (Size < 8 + 8 + 13 || std::memcmp(Data + 12, "IHDR", 4) != 0) return false;
-    TByteReader R(Data, Size, "Icon");
-    R.Seek(16);
-    const std::int64_t W = R.U32BE(), H = R.U32BE();
-    const int BitDepth = R.U8(), ColourType = R.U8();
-    const int Channels = ColourType == 2 ? 3 : ColourType == 4 ? 2 : ColourType == 6 ? 4 : 1;
+    TPngHeader H;
+    if (PeekPngHeader(Data, Size, H) != TPngHeaderPeek::Ok) return false;
     // PNG sides are at most 2^31 - 1, which also keeps the product inside 64 bits.
-    constexpr std::int64_t MaxPngSide = 0x7FFFFFFF;
-    if (W <= 0 || H <= 0 || W > MaxPngSide || H > MaxPngSide) return false;
-    Pixels = W * H;
-    Depth = BitDepth * Channels;
+    constexpr std::uint32_t MaxPngSide = 0x7FFFFFFF;
+    if (H.Width == 0 || H.Height == 0 || H.Width > MaxPngSide || H.Height > MaxPngSide) return false;
+    Pixels = std::int64_t(H.Width) * std::int64_t(H.Height);
+    Depth = H.BitDepth * PngSamplesPerPixel(H.ColourType);
     return true;
 }
 
 std::vector<TIconCandidate> ReadDirectory(TByteReader& R) {
     if (R.Size() < IconHeaderSize) R.Fail("file is truncated");
-    const std::uint16_t Reserved = R.U16LE();
-    const std::uint16_t Type = R.U16LE();
-    const std::uint16_t Count = R.U16LE();
-    if (Reserved != 0 || (Type != 1 && Type != 2)) R.Fail("not an icon file");
+    const TIconHeader Header = ReadIconHeader(R);
+    const std::uint16_t Count = Header.idCount;
+    if (Header.idReserved != 0 || (Header.idType != IconResourceType && Header.idType != CursorResourceType))
+        R.Fail("not an icon file");
     if (Count == 0) R.Fail("the file holds no images");
-    if (std::uint64_t(Count) * IconEntrySize > R.Remaining()) R.Fail("the image directory is truncated");
+    if (std::uint64_t(Count) * IconDirEntrySize > R.Remaining()) R.Fail("the image directory is truncated");
 
     std::vector<TIconCandidate> Found;
     for (int i = 0; i < Count; ++i) {
-        R.Skip(8);
+        const TIconDirEntry Entry = ReadIconDirEntry(R);
         TIconCandidate C;
-        C.Length = R.U32LE();
-        C.Offset = R.U32LE();
+        C.Length = Entry.dwBytesInRes;
+        C.Offset = Entry.dwImageOffset;
         // Entries that start outside the file or inside the directory cannot be read; a
         // length that runs past the end (a common writer slip) is cut to the file.
-        const std::uint64_t DirEnd = IconHeaderSize + std::uint64_t(Count) * IconEntrySize;
+        const std::uint64_t DirEnd = IconDirectoryEnd(Count);
         if (C.Offset < DirEnd || C.Offset >= R.Size()) continue;
         if (std::uint64_t(C.Offset) + C.Length > R.Size()) C.Length = std::uint32_t(R.Size() - C.Offset);
         if (C.Length == 0) continue;
         const std::uint8_t* Image = R.Data() + C.Offset;
-        C.Png = IsPng(Image, C.Length);
+        C.Png = HasPngSignature(Image, C.Length);
         if (C.Png) {
             if (!PeekPngSize(Image, C.Length, C.Pixels, C.Depth)) continue;
         } else {
@@ -111,7 +102,7 @@ void AlphaFromMask(TBitmap& Image, const TBitmap& Mask) {
     for (int y = 0; y < Image.Height(); ++y) {
         std::uint8_t* Row = Image.ScanLine(y);
         const std::uint8_t* M = Mask.ScanLine(y);
-        for (int x = 0; x < Image.Width(); ++x) Row[4 * x + 3] = (M[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
+        for (int x = 0; x < Image.Width(); ++x) Row[4 * x + 3] = RowBit(M, x) ? 0 : 255;
     }
 }
 

@@ -133,7 +133,7 @@ void StoreLine(const std::uint8_t* Line, std::uint8_t* Dst, const TPcxHeader& H,
     } else if (H.BitsPerPixel == 1) {  // bit planes
         for (int x = 0; x < W; ++x) {
             unsigned Index = 0;
-            for (int p = 0; p < H.Planes; ++p) Index |= ((Line[p * Bpl + (x >> 3)] >> (7 - (x & 7))) & 1u) << p;
+            for (int p = 0; p < H.Planes; ++p) Index |= unsigned(RowBit(Line + std::size_t(p) * Bpl, x)) << p;
             PutIndex(Dst, x, Index, pf4bit);
         }
     } else {  // 8-bit red, green, blue (and alpha) planes

@@ -3,6 +3,7 @@
 // the error becomes an ETessoraError once the jump has left libpng.
 #include "engine/TessoraError.h"
 #include "engine/formats/DataPlausibility.h"
+#include "engine/formats/PngHeader.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -56,31 +57,21 @@ struct THeader {
     int BitDepth = 0, ColorType = 0;
 };
 
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-int SamplesPerPixel(int ColorType) {
-    switch (ColorType) {
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    default: return 1;
-    }
-}
-
 // The header is checked before libpng sees the file, so unsupported colour formats get
 // their own message and huge sizes fail before anything is allocated.
 THeader ParseHeader(const std::uint8_t* Data, std::size_t Size) {
-    static const std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (Size < 8 || std::memcmp(Data, Signature, 8) != 0) Fail("the file is not a PNG image");
-    if (Size < 33) Fail("file is truncated");
-    if (BigEndian32(Data + 8) != 13 || std::memcmp(Data + 12, "IHDR", 4) != 0) Fail("the image header is damaged");
+    TPngHeader Peeked;
+    switch (PeekPngHeader(Data, Size, Peeked)) {
+    case TPngHeaderPeek::NotPng: Fail("the file is not a PNG image");
+    case TPngHeaderPeek::Truncated: Fail("file is truncated");
+    case TPngHeaderPeek::Damaged: Fail("the image header is damaged");
+    case TPngHeaderPeek::Ok: break;
+    }
     THeader H;
-    H.Width = BigEndian32(Data + 16);
-    H.Height = BigEndian32(Data + 20);
-    H.BitDepth = Data[24];
-    H.ColorType = Data[25];
+    H.Width = Peeked.Width;
+    H.Height = Peeked.Height;
+    H.BitDepth = Peeked.BitDepth;
+    H.ColorType = Peeked.ColourType;
     bool Valid = false;
     switch (H.ColorType) {
     case PNG_COLOR_TYPE_GRAY:
@@ -98,7 +89,7 @@ THeader ParseHeader(const std::uint8_t* Data, std::size_t Size) {
     if (H.Width == 0 || H.Height == 0) Fail("the image has no pixels");
     CheckBitmapLimits(H.Width, H.Height, FormatName);
     // Filtered rows as deflate sees them; deflate packs at most 1032 bytes into one.
-    const std::uint64_t RowBytes = (std::uint64_t(H.Width) * SamplesPerPixel(H.ColorType) * H.BitDepth + 7) / 8 + 1;
+    const std::uint64_t RowBytes = (std::uint64_t(H.Width) * PngSamplesPerPixel(H.ColorType) * H.BitDepth + 7) / 8 + 1;
     CheckDataCanHold(RowBytes * H.Height, Size, 1032, FormatName);
     return H;
 }

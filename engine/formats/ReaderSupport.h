@@ -23,14 +23,7 @@ void AssignPalette(TBitmap& Bitmap, TPalette Palette);
 // Writes palette index Index of pixel X into a pf1bit, pf4bit or pf8bit row.
 inline void PutIndex(std::uint8_t* Row, int X, unsigned Index, TPixelFormat Format) {
     switch (Format) {
-    case pf1bit: {
-        const std::uint8_t Bit = std::uint8_t(0x80u >> (X & 7));
-        if (Index & 1)
-            Row[X >> 3] |= Bit;
-        else
-            Row[X >> 3] &= std::uint8_t(~Bit);
-        break;
-    }
+    case pf1bit: SetRowBit(Row, X, Index & 1); break;
     case pf4bit:
         if (X & 1)
             Row[X >> 1] = std::uint8_t((Row[X >> 1] & 0xF0) | (Index & 0x0F));

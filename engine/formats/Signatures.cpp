@@ -1,5 +1,6 @@
 #include "engine/formats/Signatures.h"
 
+#include "engine/formats/PngHeader.h"
 #include "engine/formats/Readers.h"
 
 #include <cstring>
@@ -30,7 +31,7 @@ bool Jpeg(const std::uint8_t* H, std::size_t Size) { return Size >= 2 && H[0] ==
 bool Tiff(const std::uint8_t* H, std::size_t Size) {
     return StartsWith(H, Size, "II", 2) || StartsWith(H, Size, "MM", 2);
 }
-bool Png(const std::uint8_t* H, std::size_t Size) { return StartsWith(H, Size, "\x89PNG\r\n\x1a\n", 8); }
+bool Png(const std::uint8_t* H, std::size_t Size) { return HasPngSignature(H, Size); }
 bool Gif(const std::uint8_t* H, std::size_t Size) { return StartsWith(H, Size, "GIF8", 4); }
 bool Psd(const std::uint8_t* H, std::size_t Size) { return StartsWith(H, Size, "8BPS", 4); }
 bool Pcx(const std::uint8_t* H, std::size_t Size) { return Size >= 1 && H[0] == 0x0A; }
