@@ -425,6 +425,7 @@ void TIconWizard::UpdateButtons() {
         break;
     default: break;
     }
+    if (FPointedButton) ShowHint(FPointedButton);
 }
 
 void TIconWizard::NextClick() {
@@ -511,9 +512,11 @@ bool TIconWizard::eventFilter(QObject* Watched, QEvent* Event) {
         [[fallthrough]];
     case QEvent::MouseMove:
         if (!Panel && Control) ShowHint(Control);
+        if (Control == ui->NextButton || Control == ui->BackButton) FPointedButton = Control;
         break;
     case QEvent::Leave:
         if (!Panel) FMainForm->ShowStatusHint(QString());
+        if (Control == FPointedButton) FPointedButton = nullptr;
         break;
     default: break;
     }

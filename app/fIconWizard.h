@@ -120,6 +120,8 @@ private:
     std::unique_ptr<Ui::TIconWizard> ui;
     QString FNextHint;
     QString FBackHint;
+    // NEXT or BACK while the pointer rests on it: its hint names a step that a click changes.
+    QPointer<QWidget> FPointedButton;
     TkbsFormDrag* FDrag = nullptr;
     bool FExitOnClose = false;
     std::vector<std::unique_ptr<TItemSettings>> FBorrowed;

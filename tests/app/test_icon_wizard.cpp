@@ -258,8 +258,12 @@ TEST_F(IconWizardTest, NextAndBackFollowThePagesWithTheirCaptionsAndHints) {
     EXPECT_EQ(HintPanel(), Centred("<b>Back to Previous Step</b>:  Transparency and Color Settings"));
     Hover(Child(Wizard, "ResolutionPanel"));
     EXPECT_EQ(HintPanel(), Centred(""));
+    // A click leaves the pointer on BACK: its hint names the step before the new page at once.
+    Hover(Back);
     Back->click();
+    EXPECT_EQ(HintPanel(), Centred("<b>Back to Previous Step</b>:  Resolution and Filter Options"));
     Back->click();
+    EXPECT_EQ(HintPanel(), Centred("<b>Back to Previous Step</b>:  File List"));
     EXPECT_EQ(Page(), "tsRes");
     EXPECT_EQ(Next->text(), "&NEXT");
     Wizard->close();
