@@ -290,16 +290,17 @@ std::optional<TColor> GetTransparentKey(const TTransparencySettings& Transparenc
 
 namespace {
 
-// The size a fit would scale the source to for a target, or nothing when the source is drawn
+// The size a fit scales the source to for a W x H target, or nothing when the source is drawn
 // at its own size (it fits and zooming does not apply, or the options keep it as it is).
-std::optional<TSize> FitScaleSize(const TBitmap& Source, const TSize& Target, const TConvertSettings& Settings) {
-    const bool Larger = Source.Width() > Target.Width || Source.Height() > Target.Height;
-    const bool Smaller = Source.Width() < Target.Width && Source.Height() < Target.Height;
+std::optional<TSize> FitScaleSize(const TBitmap& Source, std::int32_t W, std::int32_t H, bool ShrinkToFit,
+                                  bool ZoomToFit) {
+    const bool Larger = Source.Width() > W || Source.Height() > H;
+    const bool Smaller = Source.Width() < W && Source.Height() < H;
     int NewWidth = 0, NewHeight = 0;
-    if (Settings.ShrinkToFit && Larger) {
-        if (GetShrinkSize(&Source, Target.Width, Target.Height, NewWidth, NewHeight)) return TSize{NewWidth, NewHeight};
-    } else if (Settings.ZoomToFit && Smaller) {
-        if (GetZoomSize(&Source, Target.Width, Target.Height, NewWidth, NewHeight)) return TSize{NewWidth, NewHeight};
+    if (ShrinkToFit && Larger) {
+        if (GetShrinkSize(&Source, W, H, NewWidth, NewHeight)) return TSize{NewWidth, NewHeight};
+    } else if (ZoomToFit && Smaller) {
+        if (GetZoomSize(&Source, W, H, NewWidth, NewHeight)) return TSize{NewWidth, NewHeight};
     }
     return std::nullopt;
 }
@@ -322,7 +323,8 @@ TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settin
         const TBitmap* SizeMask = &SourceMask;
         TBitmap Rendered, RenderedMask;
         if (Drawing) {
-            if (const std::optional<TSize> Scaled = FitScaleSize(Source, Target, Settings)) {
+            if (const std::optional<TSize> Scaled =
+                    FitScaleSize(Source, Target.Width, Target.Height, Settings.ShrinkToFit, Settings.ZoomToFit)) {
                 Rendered = Drawing->Render(Scaled->Width, Scaled->Height);
                 TTessoraConverter::BuildMask(Rendered, RenderedMask, Key);
                 SizeSource = &Rendered;
@@ -617,29 +619,20 @@ void TTessoraConverter::FitImage(const TBitmap& Source, const TBitmap& SourceMas
     Fitted.FillRect({0, 0, W, H});
     MakeMonochromeBitmap(FittedMask, W, H, clWhite);
 
-    const bool Larger = Source.Width() > W || Source.Height() > H;
-    const bool Smaller = Source.Width() < W && Source.Height() < H;
-    int NewWidth = 0, NewHeight = 0;
+    const std::optional<TSize> Scaled = FitScaleSize(Source, W, H, ShrinkToFit, ZoomToFit);
     if (SoftAlpha && PixelFormat == pf32bit) {
         const TBitmap Visible = VisibleCopy(Source, SourceMask);
-        const bool Shrink = ShrinkToFit && Larger && GetShrinkSize(&Source, W, H, NewWidth, NewHeight);
-        const bool Zoom =
-            !(ShrinkToFit && Larger) && ZoomToFit && Smaller && GetZoomSize(&Source, W, H, NewWidth, NewHeight);
-        if (Shrink || Zoom)
-            DrawCentered(
-                TBitmapStretcher(Source.Width(), Source.Height(), NewWidth, NewHeight, Filter).StretchByAlpha(Visible),
-                Fitted);
-        else if (!(ShrinkToFit && Larger) && !(ZoomToFit && Smaller))
+        if (Scaled)
+            DrawCentered(TBitmapStretcher(Source.Width(), Source.Height(), Scaled->Width, Scaled->Height, Filter)
+                             .StretchByAlpha(Visible),
+                         Fitted);
+        else
             DrawCentered(Visible, Fitted);
         KeepSoftAlpha(Fitted, FittedMask);
         return;
     }
-    if (ShrinkToFit && Larger) {
-        if (GetShrinkSize(&Source, W, H, NewWidth, NewHeight))
-            FitScaled(Source, SourceMask, Fitted, FittedMask, NewWidth, NewHeight, Filter);
-    } else if (ZoomToFit && Smaller) {
-        if (GetZoomSize(&Source, W, H, NewWidth, NewHeight))
-            FitScaled(Source, SourceMask, Fitted, FittedMask, NewWidth, NewHeight, Filter);
+    if (Scaled) {
+        FitScaled(Source, SourceMask, Fitted, FittedMask, Scaled->Width, Scaled->Height, Filter);
     } else {
         DrawCentered(Source, Fitted);
         DrawCentered(SourceMask, FittedMask);
