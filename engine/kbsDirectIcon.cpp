@@ -72,10 +72,6 @@ TBitmap MaskFromImage(const TBitmap& Image) {
     return Mask;
 }
 
-std::uint32_t U32BE(const std::uint8_t* P) {
-    return std::uint32_t(P[0]) << 24 | std::uint32_t(P[1]) << 16 | std::uint32_t(P[2]) << 8 | std::uint32_t(P[3]);
-}
-
 // Icon PNGs hold a handful of chunks; the walk stops after this many, so a file whose many
 // entries point into one long chain of empty chunks is still read quickly.
 constexpr int MaxPngChunksWalked = 4096;
@@ -83,27 +79,27 @@ constexpr int MaxPngChunksWalked = 4096;
 // The IHDR and chunk length of the PNG stream at Offset, or nothing when no PNG signature is
 // there. Reads only inside Data.
 std::optional<TPngStreamInfo> ReadPngStreamInfo(const std::uint8_t* Data, std::size_t Size, std::size_t Offset) {
-    if (Offset > Size || Size - Offset < sizeof(PngSignature) ||
-        std::memcmp(Data + Offset, PngSignature, sizeof(PngSignature)) != 0)
-        return std::nullopt;
+    if (Offset > Size || !HasPngSignature(Data + Offset, Size - Offset)) return std::nullopt;
     TPngStreamInfo Info;
-    std::size_t Pos = Offset + sizeof(PngSignature);
-    Info.StreamBytes = std::uint32_t(sizeof(PngSignature));
-    for (int Chunk = 0; Chunk < MaxPngChunksWalked && Size - Pos >= 12; ++Chunk) {
-        const std::uint32_t Length = U32BE(Data + Pos);
-        if (Length > Size - Pos - 12) break;
-        const std::uint8_t* Type = Data + Pos + 4;
-        if (Chunk == 0 && std::memcmp(Type, "IHDR", 4) == 0 && Length >= 13) {
-            const std::uint8_t* Fields = Type + 4;
-            Info.HasHeader = true;
-            Info.Width = U32BE(Fields);
-            Info.Height = U32BE(Fields + 4);
-            Info.BitDepth = Fields[8];
-            Info.ColourType = Fields[9];
-            Info.Interlace = Fields[12];
-        }
-        Pos += 12 + std::size_t(Length);
-        Info.StreamBytes = std::uint32_t(std::min<std::size_t>(Pos - Offset, UINT32_MAX));
+    TPngHeader Header;
+    if (PeekPngHeader(Data + Offset, Size - Offset, Header) == TPngHeaderPeek::Ok) {
+        Info.HasHeader = true;
+        Info.Width = Header.Width;
+        Info.Height = Header.Height;
+        Info.BitDepth = std::uint8_t(Header.BitDepth);
+        Info.ColourType = std::uint8_t(Header.ColourType);
+        Info.Interlace = std::uint8_t(Header.Interlace);
+    }
+    TByteReader R(Data + Offset, Size - Offset, "PNG");
+    R.Skip(sizeof(PngSignature));
+    Info.StreamBytes = std::uint32_t(R.Position());
+    // Each chunk: length, type, data, CRC. A chunk running past the file ends the walk.
+    for (int Chunk = 0; Chunk < MaxPngChunksWalked && R.Has(12); ++Chunk) {
+        const std::uint32_t Length = R.U32BE();
+        const std::uint8_t* Type = R.Bytes(4);
+        if (!R.Has(std::uint64_t(Length) + 4)) break;
+        R.Skip(std::uint64_t(Length) + 4);
+        Info.StreamBytes = std::uint32_t(std::min<std::size_t>(R.Position(), UINT32_MAX));
         if (std::memcmp(Type, "IEND", 4) == 0) {
             Info.HasEnd = true;
             break;
@@ -133,15 +129,6 @@ int EntryHeight(const TIconDirEntry& E, const TBitmapInfoHeader& B) {
 }
 
 }  // namespace
-
-unsigned PngBitsPerPixel(std::uint8_t ColourType, std::uint8_t BitDepth) {
-    const unsigned Channels = ColourType == 0 || ColourType == 3 ? 1
-                              : ColourType == 2                  ? 3
-                              : ColourType == 4                  ? 2
-                              : ColourType == 6                  ? 4
-                                                                 : 0;
-    return Channels * BitDepth;
-}
 
 bool IsIconFileName(const std::string& FileName) {
     std::string Ext = std::filesystem::u8path(FileName).extension().string();

@@ -6,6 +6,7 @@
 #include "engine/IconFileLayout.h"
 #include "engine/Stream.h"
 #include "engine/formats/FormatReader.h"
+#include "engine/formats/PngHeader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +28,6 @@ struct TPngStreamInfo {
     // Bytes from the signature through IEND, or through the last whole chunk without one.
     std::uint32_t StreamBytes = 0;
 };
-
-// Bits per pixel of a PNG stream's colour type and bit depth (0 for an unknown type).
-unsigned PngBitsPerPixel(std::uint8_t ColourType, std::uint8_t BitDepth);
 
 // Description of the icon object built by ExtractImage.
 struct TIconInfo {

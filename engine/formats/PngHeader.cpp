@@ -1,15 +1,13 @@
 #include "engine/formats/PngHeader.h"
 
+#include "engine/formats/ByteReader.h"
+
 #include <cstring>
 
 namespace {
 
 // Signature, chunk length and type, the 13 header bytes and their CRC.
 constexpr std::size_t PngHeadBytes = 8 + 8 + 13 + 4;
-
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 }  // namespace
 
@@ -20,12 +18,15 @@ bool HasPngSignature(const std::uint8_t* Data, std::size_t Size) {
 TPngHeaderPeek PeekPngHeader(const std::uint8_t* Data, std::size_t Size, TPngHeader& Header) {
     if (!HasPngSignature(Data, Size)) return TPngHeaderPeek::NotPng;
     if (Size < PngHeadBytes) return TPngHeaderPeek::Truncated;
-    if (BigEndian32(Data + 8) != 13 || std::memcmp(Data + 12, "IHDR", 4) != 0) return TPngHeaderPeek::Damaged;
-    Header.Width = BigEndian32(Data + 16);
-    Header.Height = BigEndian32(Data + 20);
-    Header.BitDepth = Data[24];
-    Header.ColourType = Data[25];
-    Header.Interlace = Data[28];
+    TByteReader R(Data, PngHeadBytes, "PNG");
+    R.Skip(sizeof(PngSignature));
+    if (R.U32BE() != 13 || std::memcmp(R.Bytes(4), "IHDR", 4) != 0) return TPngHeaderPeek::Damaged;
+    Header.Width = R.U32BE();
+    Header.Height = R.U32BE();
+    Header.BitDepth = R.U8();
+    Header.ColourType = R.U8();
+    R.Skip(2);  // compression and filter method
+    Header.Interlace = R.U8();
     return TPngHeaderPeek::Ok;
 }
 
@@ -36,4 +37,12 @@ int PngSamplesPerPixel(int ColourType) {
     case 6: return 4;  // RGBA
     default: return 1;
     }
+}
+
+bool IsPngColourType(int ColourType) {
+    return ColourType == 0 || ColourType == 2 || ColourType == 3 || ColourType == 4 || ColourType == 6;
+}
+
+unsigned PngBitsPerPixel(int ColourType, int BitDepth) {
+    return IsPngColourType(ColourType) ? unsigned(PngSamplesPerPixel(ColourType) * BitDepth) : 0;
 }

@@ -24,3 +24,9 @@ TPngHeaderPeek PeekPngHeader(const std::uint8_t* Data, std::size_t Size, TPngHea
 
 // Samples in one pixel of the colour type: 1 for grey and palette images.
 int PngSamplesPerPixel(int ColourType);
+
+// True for the five colour types a PNG may have (0, 2, 3, 4 and 6).
+bool IsPngColourType(int ColourType);
+
+// Bits per pixel of a colour type and bit depth as stored, 0 for an unknown colour type.
+unsigned PngBitsPerPixel(int ColourType, int BitDepth);
