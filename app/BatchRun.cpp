@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include "EngineMessages.h"
 #include "IconOptionsPage.h"
 #include "ProcessingPage.h"
 #include "WaitCursor.h"
@@ -87,9 +88,8 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
         FSkippedFiles = Converter.SkippedFiles();
         FLastRunStopped = Converter.Stopped();
         if (FLastRunStopped)
-            AppendLineToFile("Stopped by the user after " + std::to_string(Converter.FilesDone()) + " of " +
-                                 std::to_string(FileNames.size()) + " files.",
-                             FLogFileName.toStdString());
+            AppendLogNote("Stopped by the user after " + std::to_string(Converter.FilesDone()) + " of " +
+                          std::to_string(FileNames.size()) + " files.");
         ShowRunResult(FileNames, Converter.FilesDone(), WriteFailures);
     }
     FDisplay.EndRunDisplay(OriginalFolder);
@@ -124,7 +124,7 @@ std::string TBatchRun::RunOnWorker(TTessoraConverter& Converter, std::map<std::s
     // A size that cannot be made (a custom side of 0) is left out; the log says so.
     Converter.SetOnNote([this](const std::string& Note) {
         QMetaObject::invokeMethod(
-            this, [&] { AppendLineToFile(Note, FLogFileName.toStdString()); }, Qt::BlockingQueuedConnection);
+            this, [&] { AppendLogNote(Note); }, Qt::BlockingQueuedConnection);
     });
     Converter.SetOnWarning([&, this](const std::string& Message) {
         QMetaObject::invokeMethod(
@@ -178,9 +178,9 @@ void TBatchRun::ShowRunResult(const std::vector<std::string>& FileNames, std::in
         const auto Reason = Skipped.find(Name);
         const auto Failure = WriteFailures.find(Name);
         if (Reason != Skipped.end())
-            NotConverted << QString::fromStdString(Name + ": " + Reason->second);
+            NotConverted << QString::fromStdString(Name) + QStringLiteral(": ") + EngineText(Reason->second);
         else if (Failure != WriteFailures.end())
-            NotConverted << QString::fromStdString(Name + ": " + Failure->second);
+            NotConverted << QString::fromStdString(Name) + QStringLiteral(": ") + EngineText(Failure->second);
         else if (I < Done)
             ++Converted;  // all outputs written, or all kept because they exist
     }
@@ -188,5 +188,9 @@ void TBatchRun::ShowRunResult(const std::vector<std::string>& FileNames, std::in
 }
 
 void TBatchRun::ShowWarning(const std::string& Message) {
-    if (FWarningBox) FWarningBox(FDialogParent, QString::fromStdString(Message));
+    if (FWarningBox) FWarningBox(FDialogParent, EngineText(Message));
+}
+
+void TBatchRun::AppendLogNote(const std::string& Note) {
+    AppendLineToFile(EngineText(Note).toStdString(), FLogFileName.toStdString());
 }

@@ -62,7 +62,9 @@ signals:
     void RunningChanged(bool Running);
 
 private:
+    // Both in the interface language.
     void ShowWarning(const std::string& Message);
+    void AppendLogNote(const std::string& Note);
     // Hands the Processing page the count of converted files and the list of the others.
     void ShowRunResult(const std::vector<std::string>& FileNames, std::int32_t FilesDone,
                        const std::map<std::string, std::string>& WriteFailures);

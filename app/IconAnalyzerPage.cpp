@@ -1,6 +1,7 @@
 #include "IconAnalyzerPage.h"
 
 #include "BitmapImage.h"
+#include "EngineMessages.h"
 #include "HintRelay.h"
 #include "Skin.h"
 #include "WarningBox.h"
@@ -176,7 +177,7 @@ void TIconAnalyzerPage::AnalyzeIcon(const QString& FileName) {
     try {
         FDirectIcon->LoadFromFile(FileName.toStdString());
     } catch (const std::exception& E) {
-        Error = QString::fromStdString(E.what());
+        Error = EngineText(E.what());
     }
     QStringList Report;
     for (const std::string& Line : BuildIconReport(*FDirectIcon)) Report << QString::fromStdString(Line);
@@ -219,7 +220,7 @@ void TIconAnalyzerPage::ShowAnalyzedImage(int Index) {
         ui->cxImage4->SetImage(MaskToImage(Mask));
         ui->cxImage5->SetImage(BitmapToImage(Colour));
     } catch (const std::exception& E) {
-        Warn(QString::fromStdString(E.what()));
+        Warn(EngineText(E.what()));
     }
 }
 

@@ -23,7 +23,7 @@ namespace {
 const QString ItemsProperty = QStringLiteral("items");
 const QChar ItemSeparator = QLatin1Char('\n');  // inside the program; '|' in the file
 
-// Resolves \n, \\ and \| ; any other backslash stays as it is.
+// Resolves \n, \\, \| and \= ; any other backslash stays as it is.
 QString Unescape(QStringView Text) {
     QString result;
     result.reserve(Text.size());
@@ -36,7 +36,7 @@ QString Unescape(QStringView Text) {
                 ++i;
                 continue;
             }
-            if (next == QLatin1Char('\\') || next == QLatin1Char('|')) {
+            if (next == QLatin1Char('\\') || next == QLatin1Char('|') || next == QLatin1Char('=')) {
                 result += next;
                 ++i;
                 continue;
@@ -67,6 +67,21 @@ bool IsItemsKey(const QString& Key) { return Key.endsWith(QLatin1Char('.') + Ite
 
 bool IsLanguageSection(const QString& Section) {
     return Section.compare(QLatin1String("Language"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsEngineMessagesSection(const QString& Section) {
+    return Section.compare(QLatin1String("EngineMessages"), Qt::CaseInsensitive) == 0;
+}
+
+// The first equals sign that is not escaped; -1 when there is none.
+qsizetype EntrySeparator(QStringView Line) {
+    for (qsizetype i = 0; i < Line.size(); ++i) {
+        if (Line[i] == QLatin1Char('\\'))
+            ++i;
+        else if (Line[i] == QLatin1Char('='))
+            return i;
+    }
+    return -1;
 }
 
 QString SectionOf(const QWidget* Form) { return QString::fromLatin1(Form->metaObject()->className()); }
@@ -151,6 +166,8 @@ TLanguageManager::TLanguageManager(QObject* Parent) : QObject(Parent) {
 }
 
 TLanguageManager::~TLanguageManager() {
+    for (const TLanguage& language : FLanguages)
+        if (CurrentEngineMessages() == language.EngineMessages.get()) SetEngineMessages(nullptr);
     if (FQtTranslator) QCoreApplication::removeTranslator(FQtTranslator.get());
 }
 
@@ -165,6 +182,12 @@ bool TLanguageManager::ParseLanguageText(const QString& Contents, TLanguage& Lan
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'))) continue;
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
             section = trimmed.mid(1, trimmed.size() - 2).trimmed().toString();
+            continue;
+        }
+        if (IsEngineMessagesSection(section)) {
+            // A malformed entry is left out; the message then stays English.
+            const qsizetype eq = EntrySeparator(line);
+            if (eq > 0) Language.EngineMessages->Add(Unescape(line.left(eq).trimmed()), Unescape(line.mid(eq + 1)));
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -233,6 +256,7 @@ void TLanguageManager::SetLanguageID(int ID) { SetLanguageIndex(IndexOfLanguageI
 
 void TLanguageManager::SetLanguageIndex(int Index) {
     FActive = Index >= 0 && Index < LanguageCount() ? Index : 0;
+    SetEngineMessages(FActive == 0 ? nullptr : FLanguages[std::size_t(FActive)].EngineMessages);
     ApplyQtTranslations();
     for (QWidget* form : Forms()) ApplyTo(form);
     emit LanguageChanged();

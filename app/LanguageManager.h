@@ -10,6 +10,8 @@
 //   CheckBox1.text=Wie Quelle    objectName.property=text
 // In a text, \n stands for a line break and \\ for a backslash. The entries of a fixed
 // combo box list are the property "items", separated by | (a literal bar is \|).
+// The section [EngineMessages] translates the engine's messages (see EngineMessages.h); its
+// keys are the messages' English texts, an equals sign in one is written \=.
 //
 // Translated properties: text (buttons, labels), title (group boxes, menus), toolTip,
 // placeholderText, windowTitle, accessibleName, the dynamic property "hint" (the HTML hint shown in the
@@ -27,6 +29,8 @@
 // Qt's own texts (file dialog, message box buttons, colour dialog) follow the active
 // language through qtbase's catalogue, looked up in "translations" beside the program and
 // then in Qt's translations folder; without one they stay English.
+#include "EngineMessages.h"
+
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -55,6 +59,7 @@ struct TLanguage {
     int ID = 0;
     QString FileName;                               // empty for the built-in language
     QHash<QString, QHash<QString, QString>> Texts;  // section -> key -> text
+    std::shared_ptr<TEngineMessages> EngineMessages = std::make_shared<TEngineMessages>();
 };
 
 class TLanguageManager : public QObject {

@@ -386,6 +386,38 @@ TEST_F(MainWindowRunTest, ConvertImagesConvertsTheQueueIntoOneIcon) {
     }
 }
 
+TEST_F(MainWindowRunTest, InGermanTheSkippedListAndTheWarningGiveTheEngineReasonsInGerman) {
+    // The output folder cannot be made: a file has its name.
+    const QString Blocker = Dir.filePath("blocker");
+    QFile BlockerFile(Blocker);
+    ASSERT_TRUE(BlockerFile.open(QIODevice::WriteOnly));
+    BlockerFile.close();
+    SetOptions(&Form, {"CheckBox2"}, {"cxCheckBox6"}, true, false, QDir::toNativeSeparators(Blocker));
+    const QString Truncated = MakePng(Dir.path(), "truncated.png", QSize(40, 40));
+    QFile(Truncated).resize(60);
+    const QString Good = MakePng(Dir.path(), "good.png", QSize(8, 8));
+    for (const QString& File : {Truncated, Good}) Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), File);
+    Form.Languages().SetLanguageID(1031);
+
+    Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+
+    ASSERT_EQ(Warnings.size(), 1);
+    // The cause the system gives is translated too.
+    EXPECT_EQ(Warnings.first(),
+              QString::fromUtf8("Der Zielordner \"%1\" kann nicht angelegt werden: Die Datei ist bereits vorhanden")
+                  .arg(QDir::toNativeSeparators(Blocker + "/")))
+        << Warnings.first().toStdString();
+    Child<QPushButton>(&Form, "SkippedButton")->click();
+    auto* List = Form.findChild<QDialog*>(QStringLiteral("SkippedFilesDialog"));
+    ASSERT_NE(List, nullptr);
+    const QStringList Lines = List->findChild<QPlainTextEdit*>()->toPlainText().split(u'\n');
+    List->close();
+    ASSERT_EQ(Lines.size(), 2);
+    EXPECT_EQ(Lines[0], Truncated + QString::fromUtf8(": PNG: Die Datei ist unvollständig."));
+    EXPECT_EQ(Lines[1], Good + ": " + Warnings.first());
+    Form.Languages().SetLanguageID(TLanguageManager::BuiltInLanguageID);
+}
+
 TEST_F(MainWindowRunTest, CancelledQuickConvertStartsNoRunButShowsViewResults) {
     Child<QAbstractButton>(&Form, "AdvGlowButton8")->click();
     EXPECT_EQ(DialogShown, 1);
