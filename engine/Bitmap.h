@@ -87,7 +87,13 @@ struct TRect {
 
 // Largest side and pixel count any bitmap may have; readers check these before allocating.
 constexpr int MaxBitmapSide = 65535;
+#ifdef TESSORA_FUZZ_MAX_PIXELS
+// Fuzz builds lower the pixel count so that one input at the limit stays within the fuzzer's
+// hang limit under sanitizers; every check runs the same code.
+constexpr std::uint64_t MaxBitmapPixels = TESSORA_FUZZ_MAX_PIXELS;
+#else
 constexpr std::uint64_t MaxBitmapPixels = 268435456ull;
+#endif
 
 // Exact nearest-palette-entry lookup with a per-cell cache (defined in Bitmap.cpp).
 class TNearestColorMap;

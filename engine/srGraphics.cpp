@@ -2,6 +2,7 @@
 
 #include "engine/Resampler.h"
 #include "engine/TessoraError.h"
+#include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Signatures.h"
 #include "util/FileUtils.h"
 
@@ -74,34 +75,33 @@ int HalfOfRoundedEven(int Value) {
     return (Value % 2 != 0 && Floor % 2 != 0) ? Floor + 1 : Floor;
 }
 
-// Mask bit 1 marks a transparent pixel; pixels beyond the mask (or without one) are opaque.
-bool IsMaskTransparent(const TBitmap& Mask, int X, int Y) {
-    if (X >= Mask.Width() || Y >= Mask.Height()) return false;
-    if (Mask.PixelFormat() == pf1bit) return RowBit(Mask.ScanLine(Y), X);
-    return Mask.GetPixel(X, Y) != clBlack;
-}
-
 // An icon drawn over white: transparent mask pixels stay white, 32-bit pixels with alpha are
-// blended over white, every other pixel is copied.
+// blended over white, every other pixel is copied. Works on rows: icon sources may hold images
+// of hundreds of megapixels.
 void DrawIconOverWhite(const TGraphic& Icon, TBitmap& Target) {
     const TBitmap& Image = Icon.Image;
+    const TBitmap& Mask = Icon.Mask;
     TBitmap Canvas(Image.Width(), Image.Height(), pf24bit);
-    const bool UsesAlpha = Image.PixelFormat() == pf32bit && ![&] {
-        for (int y = 0; y < Image.Height(); ++y)
-            for (int x = 0; x < Image.Width(); ++x)
-                if (Image.ScanLine(y)[4 * x + 3] != 0) return false;
-        return true;
-    }();
+    Canvas.Draw(0, 0, Image);
+    const bool UsesAlpha = Image.PixelFormat() == pf32bit && !ReaderSupport::AlphaAllZero(Image);
+    const bool MonoMask = Mask.PixelFormat() == pf1bit;
+    const int MaskWidth = std::min(Image.Width(), Mask.Width());
     for (int y = 0; y < Image.Height(); ++y) {
-        for (int x = 0; x < Image.Width(); ++x) {
-            if (IsMaskTransparent(Icon.Mask, x, y)) continue;
-            TColor C = Image.GetPixel(x, y);
-            if (UsesAlpha) {
-                const unsigned A = Image.ScanLine(y)[4 * x + 3];
-                const auto Blend = [A](unsigned V) { return std::uint8_t((V * A + 255 * (255 - A) + 127) / 255); };
-                C = RGBToColor(Blend(ColorRed(C)), Blend(ColorGreen(C)), Blend(ColorBlue(C)));
+        std::uint8_t* Out = Canvas.ScanLine(y);
+        if (UsesAlpha) {
+            const std::uint8_t* In = Image.ScanLine(y);
+            for (int x = 0; x < Image.Width(); ++x) {
+                const unsigned A = In[4 * x + 3];
+                for (int c = 0; c < 3; ++c)
+                    Out[3 * x + c] = std::uint8_t((Out[3 * x + c] * A + 255 * (255 - A) + 127) / 255);
             }
-            Canvas.SetPixel(x, y, C);
+        }
+        // Mask bit 1 marks a transparent pixel; pixels beyond the mask (or without one) are opaque.
+        if (y >= Mask.Height()) continue;
+        const std::uint8_t* MaskRow = Mask.ScanLine(y);
+        for (int x = 0; x < MaskWidth; ++x) {
+            const bool Transparent = MonoMask ? RowBit(MaskRow, x) : Mask.GetPixel(x, y) != clBlack;
+            if (Transparent) std::memset(Out + 3 * x, 0xFF, 3);
         }
     }
     Target = std::move(Canvas);
