@@ -60,8 +60,8 @@ bool TEngineMessages::Add(const QString& Key, const QString& Text) {
     for (const QString& literal : pattern.Literals) fixed += literal;
     if (!HasLetter(fixed) || PlaceholdersOf(Text) != used) return false;
 
-    const bool known = FFixed.contains(Key) || std::any_of(FPatterns.begin(), FPatterns.end(),
-                                                           [&](const TPattern& P) { return P.Key == Key; });
+    const bool known = FFixed.contains(Key) ||
+                       std::any_of(FPatterns.begin(), FPatterns.end(), [&](const TPattern& P) { return P.Key == Key; });
     if (!known && Count() >= MaxEntries) return false;
     if (pattern.Slots.empty()) {
         FFixed.insert(Key, Text);

@@ -54,7 +54,7 @@ private:
     QString Translate(const QString& Message, int Depth) const;
     static bool Match(const TPattern& Pattern, const QString& Message, QString (&Values)[10]);
 
-    QHash<QString, QString> FFixed;  // keys without placeholders
+    QHash<QString, QString> FFixed;   // keys without placeholders
     std::vector<TPattern> FPatterns;  // most fixed text first
 };
 

@@ -39,7 +39,8 @@ TEST(EngineMessages, ShippedGermanTranslatesFixedPrefixedAndNumberedMessages) {
         {"SVG: the drawing takes too long to render.", "SVG: Das Darstellen der Zeichnung dauert zu lange."},
         {"Dr. Halo: image data is truncated.", "Dr. Halo: Die Bilddaten sind unvollständig."},
         {"Bitmap: unsupported compression 7.", "Bitmap: Nicht unterstützte Kompression 7."},
-        {"Image: 70000 x 5 pixels exceeds the supported size", "Bild: 70000 x 5 Pixel überschreitet die unterstützte Größe"},
+        {"Image: 70000 x 5 pixels exceeds the supported size",
+         "Bild: 70000 x 5 Pixel überschreitet die unterstützte Größe"},
         {"Targa: invalid image size 0 x 12.", "Targa: Ungültige Bildgröße 0 x 12."},
         {"Icon #2: PNG: file is truncated.", "Symbol Nr. 2: PNG: Die Datei ist unvollständig."},
         {"Icon image 1: the mask is 16 x 16 pixels, the image 32 x 32",
@@ -115,8 +116,8 @@ TEST(EngineMessages, HostileEntriesAreLeftOutAndNeverMisused) {
     // A message longer than the limit stays as it is; a long one below it is matched in bounded time.
     const QString Long(TEngineMessages::MaxMessageLength + 1, QLatin1Char(':'));
     EXPECT_EQ(Table.Translate(Long), Long);
-    const QString Spaced = QString(TEngineMessages::MaxMessageLength / 2 - 1, QLatin1Char(' ')).replace(
-        QLatin1String(" "), QLatin1String(": "));
+    const QString Spaced = QString(TEngineMessages::MaxMessageLength / 2 - 1, QLatin1Char(' '))
+                               .replace(QLatin1String(" "), QLatin1String(": "));
     EXPECT_FALSE(Table.Translate(Spaced).isEmpty());
 }
 
