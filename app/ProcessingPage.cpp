@@ -100,9 +100,11 @@ TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::mak
     SkippedButton->setObjectName(QStringLiteral("SkippedButton"));
     SkippedButton->setFlat(true);
     SkippedButton->setCursor(Qt::PointingHandCursor);
-    SkippedButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none;"
-                                                " text-align: left; padding: 0; }")
-                                     .arg(Skin::Accent.name()));
+    // A link, not one of the window's filled buttons: their background would hide the text.
+    SkippedButton->setStyleSheet(
+        QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed { color: %1; background: transparent;"
+                       " text-decoration: underline; border: none; text-align: left; padding: 0; }")
+            .arg(Skin::Accent.name()));
     // The list's window title travels with the button's texts through the language files.
     SkippedButton->setProperty("listTitle", tr("Skipped Files"));
     SkippedButton->setProperty("lngProperties", QStringList{QStringLiteral("text"), QStringLiteral("listTitle")});

@@ -8,6 +8,7 @@
 #include "ProcessingPage.h"
 #include "QtTestMain.h"
 #include "SettingsSandbox.h"
+#include "Skin.h"
 #include "engine/kbsDirectIcon.h"
 #include "fTessora.h"
 #include "kbsAbout.h"
@@ -407,7 +408,14 @@ TEST_F(MainWindowRunTest, InGermanTheSkippedListAndTheWarningGiveTheEngineReason
               QString::fromUtf8("Der Zielordner \"%1\" kann nicht angelegt werden: Die Datei ist bereits vorhanden")
                   .arg(QDir::toNativeSeparators(Blocker + "/")))
         << Warnings.first().toStdString();
-    Child<QPushButton>(&Form, "SkippedButton")->click();
+    // The link reads as text on the page, not as a filled bar of its own colour.
+    auto* Link = Child<QPushButton>(&Form, "SkippedButton");
+    const QImage Drawn = Form.grab(QRect(Link->mapTo(&Form, QPoint()), Link->size())).toImage();
+    int LinkColoured = 0;
+    for (int Y = 0; Y < Drawn.height(); ++Y)
+        for (int X = 0; X < Drawn.width(); ++X) LinkColoured += Drawn.pixelColor(X, Y) == Skin::Accent;
+    EXPECT_LT(LinkColoured, Drawn.width() * Drawn.height() / 3);
+    Link->click();
     auto* List = Form.findChild<QDialog*>(QStringLiteral("SkippedFilesDialog"));
     ASSERT_NE(List, nullptr);
     const QStringList Lines = List->findChild<QPlainTextEdit*>()->toPlainText().split(u'\n');
