@@ -405,7 +405,8 @@ TEST_F(MainWindowRunTest, InGermanTheSkippedListAndTheWarningGiveTheEngineReason
     ASSERT_EQ(Warnings.size(), 1);
     // The cause the system gives is translated too.
     EXPECT_EQ(Warnings.first(),
-              QString::fromUtf8("Der Zielordner \"%1\" kann nicht angelegt werden: Die Datei ist bereits vorhanden")
+              QString::fromUtf8("Der Zielordner \"%1\" kann nicht angelegt werden: Eine Datei dieses Namens ist "
+                                "bereits vorhanden")
                   .arg(QDir::toNativeSeparators(Blocker + "/")))
         << Warnings.first().toStdString();
     // The link reads as text on the page, not as a filled bar of its own colour.
