@@ -5,12 +5,12 @@
 #include "kbsDropFilesHandler.h"
 #include "ui_FileQueuePage.h"
 #include "util/FileUtils.h"
+#include "util/TextUtils.h"
 
 #include <QAction>
 #include <QDir>
 #include <QDynamicPropertyChangeEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -55,7 +55,7 @@ TFileQueuePage::TFileQueuePage(QWidget* Parent)
     ui->setupUi(this);
 
     for (const std::string& Extension : RegisteredExtensions())
-        FExtensions << QString::fromStdString(Extension).toLower();
+        FExtensions << QString::fromStdString(LowerCaseAscii(Extension));
     FExtensions.removeDuplicates();
     std::sort(FExtensions.begin(), FExtensions.end(), CaseInsensitiveLess);
 
@@ -346,7 +346,7 @@ void TFileQueuePage::SyncQueueFromFolderView() {
     std::sort(FFolderFiles.begin(), FFolderFiles.end(), CaseInsensitiveLess);
     ClearListAndQueue();
     for (const QString& File : std::as_const(FFolderFiles)) {
-        const QString Extension = QFileInfo(File).suffix().toLower();
+        const QString Extension = QString::fromStdString(LowerFileExtension(File.toStdString())).mid(1);
         if (std::binary_search(FExtensions.cbegin(), FExtensions.cend(), Extension, CaseInsensitiveLess) &&
             !IsQueued(File)) {
             AddListItem(File);

@@ -186,7 +186,7 @@ void TImagesFromFolderForm::AddExt2Supported(const QString& Masks, int Index) {
         QString Extension = QString::fromStdString(Piece).trimmed();
         if (Extension.startsWith(QLatin1Char('*'))) Extension.remove(0, 1);
         // The first format to claim an extension keeps it.
-        FSupportedExts.emplace(Extension.toLower(), Index);
+        FSupportedExts.emplace(QString::fromStdString(LowerCaseAscii(Extension.toStdString())), Index);
     }
 }
 
@@ -248,9 +248,9 @@ void TImagesFromFolderForm::AddImages() {
 void TImagesFromFolderForm::FileFound(const QString& FileName) {
     ShowCurrentItem(FolderPart(FileName));
     QCoreApplication::processEvents();
-    const qsizetype Dot = FileName.lastIndexOf(QLatin1Char('.'));
-    if (Dot > LastSeparator(FileName)) {
-        const auto Format = FSupportedExts.find(FileName.mid(Dot).toLower());
+    const QString Extension = QString::fromStdString(LowerFileExtension(FileName.toStdString()));
+    if (!Extension.isEmpty()) {
+        const auto Format = FSupportedExts.find(Extension);
         QListWidgetItem* Item = Format == FSupportedExts.end() ? nullptr : cxCheckListBox1->item(Format->second);
         if (Item && Item->checkState() == Qt::Checked) {
             ShowCurrentItem(FileName);

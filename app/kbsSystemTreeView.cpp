@@ -133,32 +133,27 @@ void TSystemTreeModel::SetRoots(const QStringList& Roots) {
 }
 
 void TSystemTreeModel::SetFileMasks(const QString& Text) {
-    FMasksText = Text.toLower();
+    FMasksText = QString::fromStdString(LowerCaseAscii(Text.toStdString()));
     FMasks.clear();
     std::vector<std::string> Pieces;
     SplitAtChar(FMasksText.toStdString(), ';', Pieces);
     FMaskExtensions.clear();
     FWildMasks.clear();
     for (const std::string& Piece : Pieces) {
-        const QString Mask = QString::fromStdString(Piece);
-        FMasks << Mask;
+        FMasks << QString::fromStdString(Piece);
         // "*.png" is by far the usual mask: a set lookup instead of a wildcard match.
-        const QStringView Extension = QStringView(Mask).mid(2);
-        if (Mask.startsWith(QLatin1String("*.")) && !Extension.isEmpty() && !Extension.contains(QLatin1Char('*')) &&
-            !Extension.contains(QLatin1Char('?')) && !Extension.contains(QLatin1Char('.')))
-            FMaskExtensions.insert(Extension.toString().toStdU16String());
-        else if (!Mask.isEmpty())
-            FWildMasks << Mask;
+        if (Piece.size() > 2 && Piece.compare(0, 2, "*.") == 0 && Piece.find_first_of("*?.", 2) == std::string::npos)
+            FMaskExtensions.insert(Piece.substr(1));
+        else if (!Piece.empty())
+            FWildMasks.push_back(Piece);
     }
 }
 
 bool TSystemTreeModel::MatchesFileMask(const QString& Name) const {
-    const QString Lower = Name.toLower();
-    const qsizetype Dot = Lower.lastIndexOf(QLatin1Char('.'));
-    if (Dot >= 0 && FMaskExtensions.count(QStringView(Lower).mid(Dot + 1).toString().toStdU16String())) return true;
-    const std::string Text = Lower.toStdString();
+    const std::string Text = Name.toStdString();
+    if (FMaskExtensions.count(LowerFileExtension(Text))) return true;
     return std::any_of(FWildMasks.cbegin(), FWildMasks.cend(),
-                       [&Text](const QString& Mask) { return ::MatchesFileMask(Text, Mask.toStdString()); });
+                       [&Text](const std::string& Mask) { return ::MatchesFileMask(Text, Mask); });
 }
 
 TShellNode* TSystemTreeModel::NodeOf(const QModelIndex& Index) const {
@@ -383,7 +378,7 @@ QIcon TSystemTreeModel::IconOf(const TShellNode* Node) const {
     else if (Node->IsFolder())
         Key = Node->Expanded ? QStringLiteral("folder:open") : QStringLiteral("folder");
     else
-        Key = QStringLiteral("file:") + QFileInfo(Node->Data.Display).suffix().toLower();
+        Key = QStringLiteral("file:") + QString::fromStdString(LowerFileExtension(Node->Data.Display.toStdString()));
     if (Node->Data.Attributes & saLink) Key += QStringLiteral(":link");
     const auto Cached = FIconCache.constFind(Key);
     if (Cached != FIconCache.cend()) return *Cached;
@@ -615,9 +610,10 @@ QStringList TSystemTreeForm::CollectTickedFiles(const QStringList& Extensions) {
             }
         }
     }
-    const std::unordered_set<std::u16string> Wanted = [&Extensions] {
-        std::unordered_set<std::u16string> Set;
-        for (const QString& Extension : Extensions) Set.insert(Extension.toLower().toStdU16String());
+    // Extensions with their dot, as LowerFileExtension gives them.
+    const std::unordered_set<std::string> Wanted = [&Extensions] {
+        std::unordered_set<std::string> Set;
+        for (const QString& Extension : Extensions) Set.insert("." + LowerCaseAscii(Extension.toStdString()));
         return Set;
     }();
     for (const TShellNode* Folder : Folders) {
@@ -629,10 +625,7 @@ QStringList TSystemTreeForm::CollectTickedFiles(const QStringList& Extensions) {
             const qsizetype Slash = File.lastIndexOf(QLatin1Char('/'));
             const QStringView Name = QStringView(File).mid(Slash + 1);
             if (Name.startsWith(QLatin1Char('.'))) continue;
-            if (!Wanted.empty()) {
-                const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-                if (Dot < 0 || !Wanted.count(Name.mid(Dot + 1).toString().toLower().toStdU16String())) continue;
-            }
+            if (!Wanted.empty() && !Wanted.count(LowerFileExtension(Relative))) continue;
             Files.push_back(QString::fromStdString(Prefix) + File);
         }
     }

@@ -116,8 +116,8 @@ private:
     std::unique_ptr<TShellNode> FRoot;
     QString FMasksText;
     QStringList FMasks;
-    std::unordered_set<std::u16string> FMaskExtensions;  // "png" for the mask "*.png"
-    QStringList FWildMasks;                              // the other masks
+    std::unordered_set<std::string> FMaskExtensions;  // ".png" for the mask "*.png"
+    std::vector<std::string> FWildMasks;              // the other masks
     int FSortColumn = -1;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     QString FHeaderText;

@@ -6,9 +6,9 @@
 #include "engine/kbsQuickPixel.h"
 #include "engine/srGraphics.h"
 #include "util/FileUtils.h"
+#include "util/TextUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -22,26 +22,6 @@ namespace {
 constexpr std::int32_t MaxIconSide = 255;
 constexpr int MonochromeThreshold = 150;  // grey intensities above it are white
 constexpr TColor ColorMask = 0x00FFFFFF;
-
-bool IsPathSeparator(char C) {
-#ifdef _WIN32
-    return C == '\\' || C == '/';
-#else
-    return C == '/';
-#endif
-}
-
-std::size_t FileNameStart(const std::string& Path) {
-    for (std::size_t i = Path.size(); i > 0; --i)
-        if (IsPathSeparator(Path[i - 1])) return i;
-    return 0;
-}
-
-std::string WithoutExtension(const std::string& Path, std::size_t NameStart) {
-    const std::size_t Dot = Path.rfind('.');
-    if (Dot == std::string::npos || Dot < NameStart) return Path;
-    return Path.substr(0, Dot);
-}
 
 // Grey intensity of a colour value, weighted for the eye.
 int GreyIntensity(TColor C) { return (61 * ColorRed(C) + 174 * ColorGreen(C) + 21 * ColorBlue(C)) / 256; }
@@ -185,10 +165,8 @@ TPixelFormat DstPixelToPixelFormat(TDstPixel Depth) {
 }
 
 std::string GetOutputBase(const std::string& FileName, const std::string& OutputFolder) {
-    const std::size_t NameStart = FileNameStart(FileName);
-    if (OutputFolder.empty()) return WithoutExtension(FileName, NameStart);
-    const std::string Name = FileName.substr(NameStart);
-    return AddTrailingBackslash(OutputFolder) + WithoutExtension(Name, 0);
+    if (OutputFolder.empty()) return WithoutFileExtension(FileName);
+    return AddTrailingBackslash(OutputFolder) + WithoutFileExtension(FileName.substr(FileNameStart(FileName)));
 }
 
 std::string GetSizeSuffix(std::int32_t W, std::int32_t H, TDstPixel Depth) {
@@ -229,7 +207,7 @@ std::string PathKey(const std::string& FileName) {
     if (ec) Path = fs::absolute(Utf8ToPath(FileName), ec).lexically_normal();
     std::string Key = PathToUtf8(Path);
 #ifdef _WIN32
-    std::transform(Key.begin(), Key.end(), Key.begin(), [](unsigned char C) { return char(std::tolower(C)); });
+    Key = LowerCaseAscii(Key);
 #endif
     return Key;
 }

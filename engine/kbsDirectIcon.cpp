@@ -5,9 +5,9 @@
 #include "engine/formats/PngHeader.h"
 #include "engine/gTessoraTypes.h"
 #include "engine/srGraphics.h"
+#include "util/FileUtils.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -130,11 +130,7 @@ int EntryHeight(const TIconDirEntry& E, const TBitmapInfoHeader& B) {
 
 }  // namespace
 
-bool IsIconFileName(const std::string& FileName) {
-    std::string Ext = std::filesystem::u8path(FileName).extension().string();
-    std::transform(Ext.begin(), Ext.end(), Ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return Ext == ".ico";
-}
+bool IsIconFileName(const std::string& FileName) { return LowerFileExtension(FileName) == ".ico"; }
 
 TDirectIcon::TDirectIcon() = default;
 TDirectIcon::~TDirectIcon() = default;

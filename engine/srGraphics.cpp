@@ -5,6 +5,7 @@
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Signatures.h"
 #include "util/FileUtils.h"
+#include "util/TextUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,21 +15,6 @@
 #include <new>
 
 namespace {
-
-std::string LowerAscii(std::string Text) {
-    for (char& c : Text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return Text;
-}
-
-// Extension of the file name with its dot ("" when the name has none); a leading dot of
-// the name itself counts, so ".png" has the extension ".png".
-std::string ExtractFileExt(const std::string& FileName) {
-    const std::size_t Dot = FileName.find_last_of('.');
-    const std::size_t Slash = FileName.find_last_of("/\\");
-    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return "";
-    return FileName.substr(Dot);
-}
 
 std::string Masks(std::vector<std::string> Extensions, const char* Separator) {
     std::sort(Extensions.begin(), Extensions.end());
@@ -175,7 +161,7 @@ bool ReadSourceFile(const std::filesystem::path& Path, const TFileFormat& Format
 }  // namespace
 
 const TFileFormat* FindFileFormat(const std::string& Extension) {
-    std::string Key = LowerAscii(Extension);
+    std::string Key = LowerCaseAscii(Extension);
     if (!Key.empty() && Key.front() == '.') Key.erase(0, 1);
     for (const TFileFormat& Format : FileFormats())
         if (Format.Extension == Key) return &Format;
@@ -236,7 +222,7 @@ bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Gra
     case TSourcePathState::RegularFile: break;
     }
     const std::filesystem::path Path = Utf8ToPath(FileName);
-    const TFileFormat* Format = FindFileFormat(ExtractFileExt(FileName));
+    const TFileFormat* Format = FindFileFormat(FileExtension(FileName));
     if (!Format || !Format->Reader) {
         Error = "Unsupported file format";
         return false;
@@ -248,7 +234,7 @@ bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Gra
         Error = "Not enough memory to read the file.";
         return false;
     }
-    return LoadGraphicFromStream(Stream, ExtractFileExt(FileName), Graphic, Error);
+    return LoadGraphicFromStream(Stream, FileExtension(FileName), Graphic, Error);
 }
 
 bool LoadGraphicFromStream(TMemoryStream& Stream, const std::string& Extension, std::unique_ptr<TGraphic>& Graphic,

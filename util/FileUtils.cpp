@@ -1,5 +1,7 @@
 #include "util/FileUtils.h"
 
+#include "util/TextUtils.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +21,39 @@ char PathSeparator() {
     return '/';
 #endif
 }
+
+bool IsPathSeparator(char C) {
+#ifdef _WIN32
+    return C == '\\' || C == '/';
+#else
+    return C == '/';
+#endif
+}
+
+std::size_t FileNameStart(const std::string& Path) {
+    for (std::size_t i = Path.size(); i > 0; --i)
+        if (IsPathSeparator(Path[i - 1])) return i;
+    return 0;
+}
+
+namespace {
+
+// Position of the extension's dot in Path, npos when the last name has none.
+std::size_t ExtensionDot(const std::string& Path) {
+    const std::size_t Dot = Path.rfind('.');
+    return Dot == std::string::npos || Dot < FileNameStart(Path) ? std::string::npos : Dot;
+}
+
+}  // namespace
+
+std::string FileExtension(const std::string& Path) {
+    const std::size_t Dot = ExtensionDot(Path);
+    return Dot == std::string::npos ? std::string() : Path.substr(Dot);
+}
+
+std::string LowerFileExtension(const std::string& Path) { return LowerCaseAscii(FileExtension(Path)); }
+
+std::string WithoutFileExtension(const std::string& Path) { return Path.substr(0, ExtensionDot(Path)); }
 
 std::string AddTrailingBackslash(const std::string& Path) {
     if (Path.empty() || Path.back() == PathSeparator()) return Path;

@@ -1,12 +1,24 @@
 #pragma once
 // Path and file helpers shared by every layer. Paths are UTF-8 text in the platform's
 // own form (native separators).
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 // The platform's path separator ('\\' on Windows, '/' elsewhere).
 char PathSeparator();
+// True for a character that separates names in a path ('/' and, on Windows, '\\').
+bool IsPathSeparator(char C);
+// Where the last name of Path starts: just after its last separator, 0 when it has none.
+std::size_t FileNameStart(const std::string& Path);
+// The extension of the last name of Path with its dot, "" when that name has no dot; a
+// leading dot counts, so ".png" has the extension ".png".
+std::string FileExtension(const std::string& Path);
+// FileExtension in ASCII lower case, the form in which extensions are compared.
+std::string LowerFileExtension(const std::string& Path);
+// Path without the extension of its last name.
+std::string WithoutFileExtension(const std::string& Path);
 // Path with one trailing separator; an empty path stays empty.
 std::string AddTrailingBackslash(const std::string& Path);
 // Appends Line and CR LF to FileName, creating it when needed; never raises.

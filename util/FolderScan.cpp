@@ -47,15 +47,8 @@ namespace {
 // Lower-cased extension of Mask from its last '.', empty when it holds a wildcard or
 // there is none.
 std::string FilterExtension(const std::string& Mask) {
-    const std::size_t Dot = Mask.rfind('.');
-    if (Dot == std::string::npos) return {};
-    const std::string Extension = LowerCaseAscii(Mask.substr(Dot));
+    const std::string Extension = LowerFileExtension(Mask);
     return Extension.find_first_of("*?") == std::string::npos ? Extension : std::string();
-}
-
-std::string ExtensionOf(const std::string& Name) {
-    const std::size_t Dot = Name.rfind('.');
-    return Dot == std::string::npos ? std::string() : LowerCaseAscii(Name.substr(Dot));
 }
 
 struct TFolderEntries {
@@ -142,7 +135,7 @@ bool ScanFolder(std::vector<std::string>* List, const std::string& Root, const s
         const TFolderEntries Entries = ListFolder(Folder);
         for (const std::string& Name : Entries.Files) {
             if (!MatchesFileMask(Name, Mask)) continue;
-            if (!Extension.empty() && ExtensionOf(Name) != Extension) continue;
+            if (!Extension.empty() && LowerFileExtension(Name) != Extension) continue;
             ReportFile(Folder, Name, RootPrefix, List, OnFileFound);
         }
         if (!Recurse) continue;

@@ -1,6 +1,7 @@
 #include "util/IniFile.h"
 
 #include "util/FileUtils.h"
+#include "util/TextUtils.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,12 +17,6 @@ std::string Trim(const std::string& Text) {
     return Text.substr(First, Text.find_last_not_of(" \t\r\n") - First + 1);
 }
 
-std::string Lower(std::string Text) {
-    std::transform(Text.begin(), Text.end(), Text.begin(),
-                   [](unsigned char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : char(C); });
-    return Text;
-}
-
 }  // namespace
 
 TIniFile::TIniFile(std::string FileName) : FFileName(std::move(FileName)) {
@@ -35,24 +30,24 @@ TIniFile::TIniFile(std::string FileName) : FFileName(std::move(FileName)) {
         const std::string Trimmed = Trim(Text);
         TLine Line{Text, Section, {}};
         if (Trimmed.size() >= 2 && Trimmed.front() == '[' && Trimmed.back() == ']') {
-            Section = Lower(Trim(Trimmed.substr(1, Trimmed.size() - 2)));
+            Section = LowerCaseAscii(Trim(Trimmed.substr(1, Trimmed.size() - 2)));
             Line.Section = Section;
         } else if (const auto Equals = Trimmed.find('='); Equals != std::string::npos && Trimmed[0] != ';') {
-            Line.Key = Lower(Trim(Trimmed.substr(0, Equals)));
+            Line.Key = LowerCaseAscii(Trim(Trimmed.substr(0, Equals)));
         }
         FLines.push_back(std::move(Line));
     }
 }
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Key, const std::string& Default) const {
-    const std::string S = Lower(Section), K = Lower(Key);
+    const std::string S = LowerCaseAscii(Section), K = LowerCaseAscii(Key);
     for (const TLine& Line : FLines)
         if (Line.Section == S && Line.Key == K) return Trim(Line.Text.substr(Line.Text.find('=') + 1));
     return Default;
 }
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Key, const std::string& Value) {
-    const std::string S = Lower(Section), K = Lower(Key);
+    const std::string S = LowerCaseAscii(Section), K = LowerCaseAscii(Key);
     const std::string Text = Key + "=" + Value;
     auto Last = FLines.end();  // the last line of the section, once found
     for (auto It = FLines.begin(); It != FLines.end(); ++It) {

@@ -16,6 +16,45 @@ TEST(FileUtils, AddTrailingBackslash) {
     EXPECT_EQ(AddTrailingBackslash("out" + Sep), "out" + Sep);
 }
 
+// The one extension rule of every name comparison: the loader's format lookup, output
+// names, folder scans and the GUI's file filters all go through it.
+TEST(FileUtils, ExtensionOfTheLastNameOnly) {
+    struct TCase {
+        const char* Path;
+        const char* Extension;
+        const char* Lower;
+        const char* Without;
+    };
+    const TCase Cases[] = {
+        {"photo.PNG", ".PNG", ".png", "photo"},
+        {"dir/archive.tar.Gz", ".Gz", ".gz", "dir/archive.tar"},
+        {"dir.d/file", "", "", "dir.d/file"},  // a dot in a folder name is no extension
+        {"dir/.png", ".png", ".png", "dir/"},  // a leading dot counts
+        {"name.", ".", ".", "name"},
+        {"", "", "", ""},
+        {"/", "", "", "/"},
+        {"dir/PIC.\xc3\x84"
+         "BC",
+         ".\xc3\x84"
+         "BC",
+         ".\xc3\x84"
+         "bc",
+         "dir/PIC"},  // only ASCII letters fold
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        EXPECT_EQ(C.Extension, FileExtension(C.Path));
+        EXPECT_EQ(C.Lower, LowerFileExtension(C.Path));
+        EXPECT_EQ(C.Without, WithoutFileExtension(C.Path));
+    }
+#ifdef _WIN32
+    EXPECT_EQ("", FileExtension("dir.d\\file"));
+#else
+    // A backslash is part of a name here, not a separator.
+    EXPECT_EQ(".d\\file", FileExtension("dir.d\\file"));
+#endif
+}
+
 TEST(FileUtils, AppendLineToFileCreatesThenAppendsWithCrLf) {
     TTempFolder Temp;
     const fs::path Log = Temp.Path() / "progressLog.txt";
