@@ -5,8 +5,11 @@
 // Outside input: the handle gets no base file, so librsvg resolves no reference to another
 // file (images, XInclude, fonts: only data: URLs embedded in the drawing load) and never
 // touches the network; libxml2's limits stay on; compressed files are inflated here with a cap.
-// Rendering runs on a worker thread with a deadline: a drawing that is still rendering when it
-// passes is reported as unreadable and its thread finishes on its own.
+// Every librsvg call (parse and render) runs on a worker thread with a deadline: a drawing that
+// is still being worked on when it passes is reported as unreadable and its thread finishes on
+// its own. librsvg aborts the process when one of its internal assertions fails on a hostile
+// drawing (the failure unwinds and finds no handler); the worker catches that unwinding, reports
+// the drawing as unreadable and then parks for good, since ending the catch would abort too.
 #include "engine/TessoraError.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
@@ -16,6 +19,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -36,7 +40,7 @@ constexpr std::size_t MaxSvgBytes = 32u << 20;
 constexpr int MaxRasterSide = 2048;
 // Size of a drawing that states none (only percentages, or nothing).
 constexpr double DefaultSide = 256;
-constexpr std::chrono::seconds RenderDeadline{10};
+constexpr std::chrono::seconds WorkDeadline{10};
 
 [[noreturn]] void Fail(const std::string& What) { throw ETessoraError("SVG: " + What + "."); }
 
@@ -71,6 +75,18 @@ struct THandleDeleter {
 };
 using THandle = std::unique_ptr<RsvgHandle, THandleDeleter>;
 
+struct TSurfaceDeleter {
+    void operator()(cairo_surface_t* Surface) const { cairo_surface_destroy(Surface); }
+};
+using TSurface = std::unique_ptr<cairo_surface_t, TSurfaceDeleter>;
+
+struct TCairoDeleter {
+    void operator()(cairo_t* Cairo) const { cairo_destroy(Cairo); }
+};
+using TCairo = std::unique_ptr<cairo_t, TCairoDeleter>;
+
+const char* const BrokenText = "the drawing cannot be rendered: the SVG library failed on it";
+
 std::string TakeMessage(GError* Error, const char* Fallback) {
     std::string Text = Error && Error->message ? Error->message : Fallback;
     if (Error) g_error_free(Error);
@@ -99,6 +115,57 @@ TBitmap FromSurface(cairo_surface_t* Surface, int Width, int Height) {
     return Image;
 }
 
+// Parks the calling thread for the rest of the process.
+[[noreturn]] void ParkForever() {
+    std::mutex Lock;
+    std::condition_variable Never;
+    std::unique_lock<std::mutex> Hold(Lock);
+    for (;;) Never.wait(Hold);
+}
+
+// Runs Work on a thread of its own and waits for it up to the deadline. Work's ETessoraError
+// reaches the caller; a failure from inside librsvg that is no C++ exception marks Broken (when
+// given), is reported as TooBad and leaves its thread parked. Work owns everything it uses, since
+// it may outlive the call.
+template <typename TResult, typename TWork>
+TResult RunOnWorker(TWork Work, const char* TooSlow, const char* TooBad, std::shared_ptr<std::atomic<bool>> Broken) {
+    struct TJob {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+        std::string Error;
+        TResult Result{};
+    };
+    auto Job = std::make_shared<TJob>();
+    std::thread([Job, Work = std::move(Work), TooBad, Broken]() mutable {
+        std::string Error;
+        TResult Result{};
+        try {
+            Result = Work();
+        } catch (const std::exception& E) {
+            Error = E.what();
+        } catch (...) {
+            if (Broken) Broken->store(true);
+            {
+                std::lock_guard<std::mutex> Guard(Job->Lock);
+                Job->Error = std::string("SVG: ") + TooBad + ".";
+                Job->Finished = true;
+                Job->Done.notify_all();
+            }
+            ParkForever();
+        }
+        std::lock_guard<std::mutex> Guard(Job->Lock);
+        Job->Result = std::move(Result);
+        Job->Error = std::move(Error);
+        Job->Finished = true;
+        Job->Done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> Wait(Job->Lock);
+    if (!Job->Done.wait_for(Wait, WorkDeadline, [&] { return Job->Finished; })) Fail(TooSlow);
+    if (!Job->Error.empty()) throw ETessoraError(Job->Error);
+    return std::move(Job->Result);
+}
+
 // One parsed drawing. librsvg handles are not shared between threads at once: every render
 // holds the lock, and a render that outlives its deadline keeps the drawing alive.
 class TSvgDrawing final : public TVectorDrawing, public std::enable_shared_from_this<TSvgDrawing> {
@@ -112,34 +179,11 @@ public:
     TBitmap Render(int BoxWidth, int BoxHeight) const override {
         if (BoxWidth <= 0 || BoxHeight <= 0) return TBitmap();
         CheckBitmapLimits(BoxWidth, BoxHeight, FormatName);
-        struct TJob {
-            std::mutex Lock;
-            std::condition_variable Done;
-            bool Finished = false;
-            std::string Error;
-            TBitmap Result;
-        };
-        auto Job = std::make_shared<TJob>();
+        // librsvg's state after a failure inside it is unknown: the drawing is not touched again.
+        if (FBroken->load()) Fail(BrokenText);
         auto Self = shared_from_this();
-        std::thread([Self, Job, BoxWidth, BoxHeight] {
-            std::string Error;
-            TBitmap Result;
-            try {
-                Result = Self->RenderNow(BoxWidth, BoxHeight);
-            } catch (const std::exception& E) {
-                Error = E.what();
-            }
-            std::lock_guard<std::mutex> Guard(Job->Lock);
-            Job->Result = std::move(Result);
-            Job->Error = std::move(Error);
-            Job->Finished = true;
-            Job->Done.notify_all();
-        }).detach();
-        std::unique_lock<std::mutex> Wait(Job->Lock);
-        if (!Job->Done.wait_for(Wait, RenderDeadline, [&] { return Job->Finished; }))
-            Fail("the drawing takes too long to render");
-        if (!Job->Error.empty()) throw ETessoraError(Job->Error);
-        return std::move(Job->Result);
+        return RunOnWorker<TBitmap>([Self, BoxWidth, BoxHeight] { return Self->RenderNow(BoxWidth, BoxHeight); },
+                                    "the drawing takes too long to render", BrokenText, FBroken);
     }
 
 private:
@@ -148,29 +192,23 @@ private:
         std::lock_guard<std::mutex> Guard(FRenderLock);
         const double Scale = std::min(BoxWidth / FWidth, BoxHeight / FHeight);
         const double W = FWidth * Scale, H = FHeight * Scale;
-        cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, BoxWidth, BoxHeight);
-        if (cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(Surface);
-            Fail("out of memory");
+        const TSurface Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, BoxWidth, BoxHeight));
+        if (cairo_surface_status(Surface.get()) != CAIRO_STATUS_SUCCESS) Fail("out of memory");
+        {
+            const TCairo Cairo(cairo_create(Surface.get()));
+            const RsvgRectangle Viewport = {(BoxWidth - W) / 2, (BoxHeight - H) / 2, W, H};
+            GError* Error = nullptr;
+            if (!rsvg_handle_render_document(FHandle.get(), Cairo.get(), &Viewport, &Error))
+                Fail(TakeMessage(Error, "the drawing cannot be rendered"));
         }
-        cairo_t* Cairo = cairo_create(Surface);
-        const RsvgRectangle Viewport = {(BoxWidth - W) / 2, (BoxHeight - H) / 2, W, H};
-        GError* Error = nullptr;
-        const bool Drawn = rsvg_handle_render_document(FHandle.get(), Cairo, &Viewport, &Error);
-        cairo_destroy(Cairo);
-        cairo_surface_flush(Surface);
-        std::string Message;
-        if (!Drawn) Message = TakeMessage(Error, "the drawing cannot be rendered");
-        TBitmap Image;
-        if (Drawn) Image = FromSurface(Surface, BoxWidth, BoxHeight);
-        cairo_surface_destroy(Surface);
-        if (!Drawn) Fail(Message);
-        return Image;
+        cairo_surface_flush(Surface.get());
+        return FromSurface(Surface.get(), BoxWidth, BoxHeight);
     }
 
     THandle FHandle;
     double FWidth, FHeight;
     mutable std::mutex FRenderLock;
+    std::shared_ptr<std::atomic<bool>> FBroken = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The drawing's own size in pixels: width and height, else the viewBox, else a default;
@@ -210,12 +248,22 @@ void ReadSvg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     if (Size == 0) Fail("the file is empty");
     if (Size > MaxSvgBytes) Fail("the drawing is larger than 32 MB");
 
-    GError* Error = nullptr;
-    THandle Handle(rsvg_handle_new_from_data(Data, gsize(Size), &Error));
-    if (!Handle) Fail(TakeMessage(Error, "the file is not an SVG drawing"));
-    rsvg_handle_set_dpi(Handle.get(), 96);
-    double Width = 0, Height = 0;
-    IntrinsicSize(Handle.get(), Width, Height);
+    struct TParsed {
+        THandle Handle;
+        double Width = 0, Height = 0;
+    };
+    auto Parse = [Text = std::vector<std::uint8_t>(Data, Data + Size)] {
+        GError* Error = nullptr;
+        TParsed Parsed;
+        Parsed.Handle.reset(rsvg_handle_new_from_data(Text.data(), gsize(Text.size()), &Error));
+        if (!Parsed.Handle) Fail(TakeMessage(Error, "the file is not an SVG drawing"));
+        rsvg_handle_set_dpi(Parsed.Handle.get(), 96);
+        IntrinsicSize(Parsed.Handle.get(), Parsed.Width, Parsed.Height);
+        return Parsed;
+    };
+    TParsed Parsed = RunOnWorker<TParsed>(std::move(Parse), "the drawing takes too long to read", BrokenText, nullptr);
+    THandle Handle = std::move(Parsed.Handle);
+    double Width = Parsed.Width, Height = Parsed.Height;
     // Sides far outside any bitmap's range are brought back, aspect kept, before rounding.
     const double Longest = std::max(Width, Height);
     if (Longest > MaxBitmapSide) {

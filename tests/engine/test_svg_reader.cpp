@@ -145,6 +145,24 @@ TEST(SvgReader, DamagedNestedAndOversizedDrawingsFail) {
     EXPECT_EQ(LoadError(Gzip(Huge)), "SVG: the drawing is larger than 32 MB.");
 }
 
+// The SVG library stops the process when an internal assertion of it fails. Each of these
+// drawings trips one (text placed at 1e30, a zero-sized tile, a tile moved far away); the
+// reader reports them as unreadable, and drawings read afterwards still render.
+TEST(SvgReader, DrawingsThatBreakTheSvgLibraryFailWithoutEndingTheProgram) {
+    const std::string Head = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)svg";
+    const std::string TileFilter = R"svg(<rect width="50" height="50" filter="url(#f)"/></svg>)svg";
+    const std::string Breaking[] = {
+        Head + R"svg(<text x="1e30" y="1e30" font-size="1e30" letter-spacing="1e30">Hi</text></svg>)svg",
+        Head + R"svg(<filter id="f"><feFlood x="0" y="0" width="0" height="0"/><feTile/></filter>)svg" + TileFilter,
+        Head + R"svg(<filter id="f"><feOffset dx="1e9" dy="1e9" x="1e9" width="1"/><feTile/></filter>)svg" + TileFilter,
+    };
+    for (const std::string& Svg : Breaking)
+        EXPECT_EQ(LoadError(Text(Svg)), "SVG: the drawing cannot be rendered: the SVG library failed on it.") << Svg;
+    const TGraphic After = Load(Text(TwoHalves));
+    EXPECT_EQ(Colour(After.Image, 5, 5), RGBToColor(255, 0, 0));
+    EXPECT_EQ(Colour(After.Image, 35, 5), RGBToColor(0, 0, 255));
+}
+
 TEST(SvgReader, IconsOfADrawingAreRenderedAtTheirSizeNotResampled) {
     // 40 x 20 into 16 x 16: the halves meet at column 8 of rows 4..11. Resampling the raster
     // blends the columns beside the seam; rendering at 16 x 8 keeps them pure.
