@@ -61,8 +61,13 @@ TEST(EngineMessages, ShippedGermanTranslatesFixedPrefixedAndNumberedMessages) {
         {"The icon size 0x16 was left out: each side must be at least 1 pixel.",
          "Die Symbolgröße 0x16 wurde ausgelassen: Jede Seite muss mindestens 1 Pixel lang sein."},
         {"bits are accessable only for pixelformat = pf1bit", "Einzelne Bits gibt es nur im Pixelformat pf1bit"},
+        // The image libraries' common texts, with a chunk name or a number in them.
+        {"PNG: IDAT: CRC error.", "PNG: IDAT: Prüfsummenfehler (CRC)."},
+        {"JPEG: Premature end of JPEG file.", "JPEG: Die JPEG-Datei endet vorzeitig."},
+        {"GIF: No screen descriptor detected.", "GIF: Keine Bildschirmbeschreibung gefunden."},
+        {"JPEG: Huffman table 0x1f was not defined.", "JPEG: Die Huffman-Tabelle 0x1f ist nicht definiert."},
         // Unknown texts stay English, whole.
-        {"PNG: IDAT: CRC error.", "PNG: IDAT: CRC error."},
+        {"PNG: tEXt: a complaint of a newer library.", "PNG: tEXt: a complaint of a newer library."},
         {"Icon #2: something new", "Icon #2: something new"},
         {"Cannot write file \"/tmp/a.ico\": Some future error",
          "Die Datei \"/tmp/a.ico\" kann nicht geschrieben werden: Some future error"},
