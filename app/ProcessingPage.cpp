@@ -169,7 +169,9 @@ void TProcessingPage::EndRunDisplay(bool OriginalFolder) {
         SkippedCount->adjustSize();
         SkippedCount->move(ui->Label16->geometry().right() + 1 + 3 * ResultTextGap, ui->Label16->y() + 2);
         SkippedButton->adjustSize();
-        SkippedButton->move(SkippedCount->geometry().right() + 1 + ResultTextGap, ui->Label16->y());
+        // Centred on the count's line, so the link's text sits on the same baseline.
+        SkippedButton->move(SkippedCount->geometry().right() + 1 + ResultTextGap,
+                            SkippedCount->geometry().center().y() - SkippedButton->height() / 2);
         SkippedCount->show();
         SkippedButton->show();
     }

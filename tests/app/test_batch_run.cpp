@@ -416,6 +416,8 @@ TEST_F(MainWindowRunTest, InGermanTheSkippedListAndTheWarningGiveTheEngineReason
     for (int Y = 0; Y < Drawn.height(); ++Y)
         for (int X = 0; X < Drawn.width(); ++X) LinkColoured += Drawn.pixelColor(X, Y) == Skin::Accent;
     EXPECT_LT(LinkColoured, Drawn.width() * Drawn.height() / 3);
+    // ... on the line of the count before it.
+    EXPECT_NEAR(Link->geometry().center().y(), Child<QLabel>(&Form, "SkippedCount")->geometry().center().y(), 1);
     Link->click();
     auto* List = Form.findChild<QDialog*>(QStringLiteral("SkippedFilesDialog"));
     ASSERT_NE(List, nullptr);
