@@ -53,8 +53,12 @@ TEST(FormFades, FadeInShowsAHiddenFormAndEndsFullyOpaque) {
     // E / 512 * 256 rounded half to even: 0.5 -> 0, 1.5 -> 2, 2.5 -> 2, 3.5 -> 4.
     const std::pair<std::uint32_t, int> Expected[] = {{1, 0}, {3, 2}, {5, 2}, {7, 4}, {256, 128}, {509, 254}};
     for (const auto& [Elapsed, Alpha] : Expected) {
-        ASSERT_TRUE(Fake.AlphaAt.count(Elapsed)) << Elapsed;
-        EXPECT_EQ(Fake.AlphaAt[Elapsed], Alpha) << Elapsed;
+        const auto Drawn = Fake.AlphaAt.find(Elapsed);
+        if (Drawn == Fake.AlphaAt.end()) {
+            ADD_FAILURE() << "no step drawn at " << Elapsed;
+            continue;
+        }
+        EXPECT_EQ(Drawn->second, Alpha) << Elapsed;
     }
     int Previous = 0;
     for (const auto& [Elapsed, Alpha] : Fake.AlphaAt) {

@@ -152,19 +152,23 @@ TEST_F(FileQueueTest, RemovingAClickedRowKeepsTheOthers) {
         },
         [this] { MenuItem("DeleteImage1")->trigger(); },
     };
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckRow = [&](int Trigger, int Row) {
+        Page.ClearQueue();
+        for (const QString& File : All) Page.AddFile(File);
+        const QRect Rect = List()->visualItemRect(List()->topLevelItem(Row));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, Rect.center());
+        ASSERT_EQ(List()->currentItem(), List()->topLevelItem(Row));
+        Triggers[Trigger]();
+        QStringList Expected = All;
+        Expected.removeAt(Row);
+        EXPECT_EQ(Page.FileList().join(u'|').toStdString(), Expected.join(u'|').toStdString());
+        EXPECT_EQ(ListCaptions(), Page.FileList());
+    };
     for (int Trigger = 0; Trigger < 3; ++Trigger)
         for (int Row : {3, 1, 0}) {
             SCOPED_TRACE(testing::Message() << "trigger " << Trigger << ", row " << Row);
-            Page.ClearQueue();
-            for (const QString& File : All) Page.AddFile(File);
-            const QRect Rect = List()->visualItemRect(List()->topLevelItem(Row));
-            QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, Rect.center());
-            ASSERT_EQ(List()->currentItem(), List()->topLevelItem(Row));
-            Triggers[Trigger]();
-            QStringList Expected = All;
-            Expected.removeAt(Row);
-            EXPECT_EQ(Page.FileList().join(u'|').toStdString(), Expected.join(u'|').toStdString());
-            EXPECT_EQ(ListCaptions(), Page.FileList());
+            CheckRow(Trigger, Row);
         }
 }
 

@@ -167,8 +167,8 @@ TEST_F(IconAnalyzerTest, BrokenFilesWarnAndLeaveNothingOfThePreviousFile) {
                  {"huge.ico", Huge, 3, true},
                  {"empty.ico", TBytes{0, 0, 1, 0, 0, 0}, 0, false},
                  {"tiny.ico", TBytes{0, 0, 1}, 0, true}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Name);
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckRow = [&](const auto& Case) {
         Page->AnalyzeIcon(Write(QStringLiteral("good.ico"), Good));
         Click("JvBitmapButton7");
         Warnings.clear();
@@ -188,6 +188,10 @@ TEST_F(IconAnalyzerTest, BrokenFilesWarnAndLeaveNothingOfThePreviousFile) {
         } else {
             EXPECT_EQ(Position(), QStringLiteral("%1 / %1").arg(Case.Readable));
         }
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        CheckRow(Case);
     }
     // The huge bitmap of image 0 fails to show, with its reason, and shows nothing.
     Warnings.clear();

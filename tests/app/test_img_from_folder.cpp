@@ -84,7 +84,10 @@ TEST_F(ImagesFromFolderTest, FormatListMatchesTheRegistryAndTheFirstClaimWins) {
     const int Items = Form->cxCheckListBox1->count();
     ASSERT_GT(Items, 5);
     for (const auto& [Extension, Index] : Form->SupportedExts()) {
-        ASSERT_LT(Index, Items) << Extension.toStdString();
+        if (Index >= Items) {
+            ADD_FAILURE() << Extension.toStdString() << " names item " << Index << " of " << Items;
+            continue;
+        }
         EXPECT_TRUE(Form->cxCheckListBox1->item(Index)->text().contains(QLatin1Char('*') + Extension))
             << Extension.toStdString();
     }
@@ -108,7 +111,8 @@ TEST_F(ImagesFromFolderTest, WithoutAFolderAddIsRefused) {
 
 TEST_F(ImagesFromFolderTest, EscapeAndCancelFadeOutOverTheSameTimeAndKeepTheTicks) {
     TImagesFromFolderForm* Shown = Form.get();
-    for (const bool ByEscape : {true, false}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckClose = [&](const bool ByEscape) {
         ShowImagesFromFolder(Shown, nullptr, nullptr, Clock.Clock(50));
         ASSERT_EQ(Shown, Form.get());  // reused, not created again
         ASSERT_TRUE(Form->isVisible());
@@ -126,6 +130,10 @@ TEST_F(ImagesFromFolderTest, EscapeAndCancelFadeOutOverTheSameTimeAndKeepTheTick
         EXPECT_FALSE(Form->isVisible());
         EXPECT_NEAR(double(Clock.Now() - Before), 1500, 50);
         EXPECT_TRUE(Form->cxCheckBox1->isChecked());
+    };
+    for (const bool ByEscape : {true, false}) {
+        SCOPED_TRACE(ByEscape ? "by Escape" : "by Cancel");
+        CheckClose(ByEscape);
     }
 }
 

@@ -21,8 +21,8 @@ TEST(TessoraStyle, MessageBoxesShowFlatBadgesAndButtonsWithoutGlyphs) {
     } Cases[] = {{QMessageBox::Warning, QColor(0xf2, 0xa1, 0x2c)},
                  {QMessageBox::Critical, QColor(0xd9, 0x3f, 0x3f)},
                  {QMessageBox::Information, QColor(0x2f, 0x80, 0xed)}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(int(Case.Kind));
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckKind = [&](const auto& Case) {
         QMessageBox Box(Case.Kind, QStringLiteral("Tessora"), QStringLiteral("Text"),
                         QMessageBox::Ok | QMessageBox::Cancel);
         EXPECT_TRUE(Box.button(QMessageBox::Ok)->icon().isNull());
@@ -31,6 +31,10 @@ TEST(TessoraStyle, MessageBoxesShowFlatBadgesAndButtonsWithoutGlyphs) {
         ASSERT_FALSE(Icon.isNull());
         // Left of the sign, inside the round badge: the badge's one flat colour.
         EXPECT_EQ(Icon.pixelColor(Icon.width() / 5, Icon.height() / 2), Case.Badge);
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(int(Case.Kind));
+        CheckKind(Case);
     }
 }
 

@@ -98,8 +98,8 @@ TEST_F(CliAnalyze, WritesOneImageAndItsMaskAsPng) {
         const char* File;
         const TBitmap* Expected;
     };
-    for (const TPair& P : {TPair{"two-0.png", &Colour}, TPair{"two-0-mask.png", &Mask}}) {
-        SCOPED_TRACE(P.File);
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckFile = [&](const TPair& P) {
         TBitmap Written;
         ASSERT_TRUE(LoadImageAsBitmap((Out / P.File).string(), Written));
         ASSERT_EQ(P.Expected->Width(), Written.Width());
@@ -107,6 +107,10 @@ TEST_F(CliAnalyze, WritesOneImageAndItsMaskAsPng) {
         for (int y = 0; y < Written.Height(); ++y)
             for (int x = 0; x < Written.Width(); ++x)
                 ASSERT_EQ(P.Expected->GetPixel(x, y), Written.GetPixel(x, y)) << x << "," << y;
+    };
+    for (const TPair& P : {TPair{"two-0.png", &Colour}, TPair{"two-0-mask.png", &Mask}}) {
+        SCOPED_TRACE(P.File);
+        CheckFile(P);
     }
 
     Bytes[6 + 16] = 0;  // image 1's directory width 0: nothing to write

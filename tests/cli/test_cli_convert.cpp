@@ -150,7 +150,8 @@ TEST_F(CliConvert, CustomSidesAbove255AreClampedWithANote) {
 
 TEST_F(CliConvert, LargeImagesAreBitmapsUnlessPngIsAsked) {
     const std::string Pic = MakePicture("big.png", 300, 200, RGBToColor(0, 128, 255));
-    for (bool Png : {false, true}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckCoding = [&](bool Png) {
         std::vector<std::string> Args{"convert", "-q", "-s", "16,256", "-d", "32,8", "-o", (FDir / "out").string(),
                                       Pic};
         if (Png) Args.insert(Args.begin() + 1, "--png256");
@@ -176,6 +177,10 @@ TEST_F(CliConvert, LargeImagesAreBitmapsUnlessPngIsAsked) {
             EXPECT_FALSE((Mask.ScanLine(128)[16] & 0x80) != 0) << k;
         }
         EXPECT_EQ(Icon.DirEntry(0).bWidth, 16);
+    };
+    for (bool Png : {false, true}) {
+        SCOPED_TRACE(Png ? "with --png256" : "without --png256");
+        CheckCoding(Png);
     }
 }
 
@@ -195,9 +200,14 @@ TEST_F(CliConvert, TransparencyModes) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> Cases = {
         {"lefttop", Framed},  {"rightbottom", Framed}, {"#FFFFFF", Framed},
         {"#000000", Inverse}, {"none", Opaque},        {"asis", Opaque}};
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckMode = [&](const std::string& Mode, const std::vector<std::string>& Rows) {
+        ASSERT_EQ(Run({"convert", "-s", "16", "-t", Mode, Pic}).ExitCode, 0);
+        EXPECT_EQ(IconMaskRows(FDir / "t.ico", 0), Rows);
+    };
     for (const auto& [Mode, Rows] : Cases) {
-        ASSERT_EQ(Run({"convert", "-s", "16", "-t", Mode, Pic}).ExitCode, 0) << Mode;
-        EXPECT_EQ(IconMaskRows(FDir / "t.ico", 0), Rows) << Mode;
+        SCOPED_TRACE(Mode);
+        CheckMode(Mode, Rows);
     }
 }
 

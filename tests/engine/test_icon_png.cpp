@@ -122,13 +122,18 @@ TEST(IconPngFallback, ImagesThatUseEveryKeyGetAnAlphaChannel) {
     }
     Grey.SetPixel(256, 0, clBlack);
     Indexed.ScanLine(0)[256] = 0;
-    for (const TBitmap* Image : {&Grey, &Indexed}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckImage = [&](const TBitmap* Image) {
         const TDecoded D = DecodeWithLibpng(EncodeIconPng(*Image, M));
         ASSERT_EQ(D.Width, 257);
         EXPECT_EQ(D.ColourType, PNG_COLOR_TYPE_RGB_ALPHA);
         EXPECT_EQ(D.At(256, 0) >> 24, 0u);
         EXPECT_EQ(D.At(0, 0), Image->GetPixel(0, 0) | 0xFF000000u);
         EXPECT_EQ(D.At(255, 0), Image->GetPixel(255, 0) | 0xFF000000u);
+    };
+    for (const TBitmap* Image : {&Grey, &Indexed}) {
+        SCOPED_TRACE(Image == &Grey ? "grey" : "indexed");
+        CheckImage(Image);
     }
     EXPECT_THROW(EncodeIconPng(Grey, Mask(3, 3)), ETessoraError);
 }

@@ -197,8 +197,8 @@ TEST(IconWriter, RowSizesPaddingAndPaletteSizes) {
         {20, 3, pf24bit, 40 + 3 * 60 + 3 * 4, 0, 0, 60, 60, 4, 3},
         {255, 1, pf8bit, 40 + 1024 + 256 + 32, 0, 256, 256, 255, 32, 32},
     };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(std::to_string(C.W) + "x" + std::to_string(C.H) + " " + PixelFormatName(C.Format));
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckRow = [&](const Case& C) {
         TBitmap Image = RandomImage(C.W, C.H, C.Format, 3);
         // Fill every pixel bit so that padding written as anything but zero would show.
         for (int y = 0; y < C.H; ++y) std::fill_n(Image.ScanLine(y), C.XorData, std::uint8_t(0xFF));
@@ -219,6 +219,10 @@ TEST(IconWriter, RowSizesPaddingAndPaletteSizes) {
             for (std::size_t b = 0; b < C.AndRow; ++b)
                 ASSERT_EQ(I.AndRows[std::size_t(y)][b], b < C.AndData ? Mask.ScanLine(y)[b] : 0) << "AND byte " << b;
         }
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.W) + "x" + std::to_string(C.H) + " " + PixelFormatName(C.Format));
+        CheckRow(C);
     }
 }
 
@@ -246,8 +250,8 @@ TEST(IconWriter, SharedMaskOffsetChainAndExactLength) {
 }
 
 TEST(IconWriter, RoundTripKeepsPixelsAndMasks) {
-    for (TPixelFormat F : {pf4bit, pf8bit, pf24bit, pf32bit}) {
-        SCOPED_TRACE(PixelFormatName(F));
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckFormat = [&](TPixelFormat F) {
         std::vector<TBitmap> Images, Masks;
         for (int Side : {1, 7, 48}) {
             Images.push_back(RandomImage(Side, Side + 2, F, unsigned(Side)));
@@ -275,6 +279,10 @@ TEST(IconWriter, RoundTripKeepsPixelsAndMasks) {
                     ASSERT_EQ(I.MaskBit(x, y), (x + 2 * y) % 3 == 0);
                 }
         }
+    };
+    for (TPixelFormat F : {pf4bit, pf8bit, pf24bit, pf32bit}) {
+        SCOPED_TRACE(PixelFormatName(F));
+        CheckFormat(F);
     }
 }
 
@@ -306,8 +314,7 @@ TEST(IconWriter, RefusesInputsThatWouldReadOutOfBounds) {
         Warnings.clear();
         TMemoryStream S(std::vector<std::uint8_t>(5, 0xAB));
         EXPECT_FALSE(WriteIcons(C.Images, C.Masks, C.Index, C.Count, S, Collect));
-        ASSERT_EQ(Warnings.size(), 1u);
-        EXPECT_THAT(Warnings[0], testing::HasSubstr(C.MessagePart));
+        EXPECT_THAT(Warnings, testing::ElementsAre(testing::HasSubstr(C.MessagePart)));
         EXPECT_EQ(S.Size(), 5u) << "nothing written before the check";
     }
 }

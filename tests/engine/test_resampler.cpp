@@ -82,24 +82,29 @@ struct TSizes {
 TEST(Resampler, StaysWithinOneOfTheExactFilterOnRandomImages) {
     const TSizes Cases[] = {{200, 150, 32, 24}, {37, 23, 64, 48}, {1, 1, 5, 3},   {1, 7, 16, 16},    {64, 9, 16, 30},
                             {13, 17, 13, 17},   {9, 300, 40, 7},  {2, 2, 3, 255}, {3000, 40, 16, 12}};
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckRow = [](const TSizes& S, TStretchFilter F, unsigned Seed) {
+        const TBitmap Source = RandomImage(S.W, S.H, Seed);
+        const TBitmap Result = ResampleBitmap(Source, S.NewW, S.NewH, F);
+        const TBitmap Expected = Reference(Source, S.NewW, S.NewH, F);
+        ASSERT_EQ(Result.PixelFormat(), pf32bit);
+        ASSERT_EQ(Result.Width(), S.NewW);
+        ASSERT_EQ(Result.Height(), S.NewH);
+        for (int y = 0; y < S.NewH; ++y)
+            for (int x = 0; x < 4 * S.NewW; ++x) {
+                const int Got = Result.ScanLine(y)[x], Want = Expected.ScanLine(y)[x];
+                if (x % 4 == 3)
+                    ASSERT_EQ(Got, 0) << "alpha";
+                else
+                    ASSERT_LE(std::abs(Got - Want), 1) << "at byte " << x << "," << y;
+            }
+    };
     unsigned Seed = 1;
     for (const TSizes& S : Cases)
         for (TStretchFilter F : AllFilters) {
-            const TBitmap Source = RandomImage(S.W, S.H, Seed++);
-            const TBitmap Result = ResampleBitmap(Source, S.NewW, S.NewH, F);
-            const TBitmap Expected = Reference(Source, S.NewW, S.NewH, F);
-            ASSERT_EQ(Result.PixelFormat(), pf32bit);
-            ASSERT_EQ(Result.Width(), S.NewW);
-            ASSERT_EQ(Result.Height(), S.NewH);
-            for (int y = 0; y < S.NewH; ++y)
-                for (int x = 0; x < 4 * S.NewW; ++x) {
-                    const int Got = Result.ScanLine(y)[x], Want = Expected.ScanLine(y)[x];
-                    if (x % 4 == 3)
-                        ASSERT_EQ(Got, 0) << "alpha";
-                    else
-                        ASSERT_LE(std::abs(Got - Want), 1) << "filter " << int(F) << ", " << S.W << "x" << S.H << " -> "
-                                                           << S.NewW << "x" << S.NewH << " at byte " << x << "," << y;
-                }
+            SCOPED_TRACE("filter " + std::to_string(F) + ", " + std::to_string(S.W) + "x" + std::to_string(S.H) +
+                         " -> " + std::to_string(S.NewW) + "x" + std::to_string(S.NewH));
+            CheckRow(S, F, Seed++);
         }
 }
 
@@ -107,24 +112,34 @@ TEST(Resampler, FlatImagesStayFlatWithEveryFilter) {
     TBitmap Flat(50, 30, pf24bit);
     Flat.SetBrushColor(RGBToColor(200, 17, 96));
     Flat.FillRect({0, 0, 50, 30});
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckRow = [&](TStretchFilter F, int W, int H) {
+        const TBitmap R = ResampleBitmap(Flat, W, H, F);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) ASSERT_EQ(R.GetPixel(x, y), RGBToColor(200, 17, 96)) << x << "," << y;
+    };
     for (TStretchFilter F : AllFilters)
         for (const auto& [W, H] : {std::pair{7, 5}, std::pair{120, 77}}) {
-            const TBitmap R = ResampleBitmap(Flat, W, H, F);
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x) ASSERT_EQ(R.GetPixel(x, y), RGBToColor(200, 17, 96)) << int(F);
+            SCOPED_TRACE("filter " + std::to_string(F) + " into " + std::to_string(W) + "x" + std::to_string(H));
+            CheckRow(F, W, H);
         }
 }
 
 TEST(Resampler, ReadsEveryPixelFormatByItsColour) {
     // Wide enough for the rows to be split in whole groups of 32 and 16 pixels and a rest.
     const TBitmap Source = RandomImage(75, 19, 99);
-    for (TPixelFormat Format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf32bit}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckFormat = [&](TPixelFormat Format) {
         TBitmap Converted(75, 19, Format);
         Converted.Draw(0, 0, Source);
         TBitmap Wide(75, 19, pf24bit);
         Wide.Draw(0, 0, Converted);
         const TBitmap A = ResampleBitmap(Converted, 11, 29, sfMitchell), B = ResampleBitmap(Wide, 11, 29, sfMitchell);
-        for (int y = 0; y < 29; ++y) ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), 11 * 4)) << int(Format);
+        for (int y = 0; y < 29; ++y) ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), 11 * 4)) << "row " << y;
+    };
+    for (TPixelFormat Format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf32bit}) {
+        SCOPED_TRACE(PixelFormatName(Format));
+        CheckFormat(Format);
     }
 }
 
@@ -199,7 +214,7 @@ TEST(Resampler, MaskOnOneChannelEqualsTheThreeChannelResultDrawnOnOneBit) {
                 const TBitmap Mask = RandomMask(S.W, S.H, Seed++, *Palette);
                 const TResampler Resampler(S.W, S.H, S.NewW, S.NewH, F);
                 const TBitmap Result = Resampler.ResampleMask(Mask);
-                ASSERT_TRUE(Result.Monochrome());
+                EXPECT_TRUE(Result.Monochrome());
                 ExpectSameBitmap(Result, DrawnOnMonochrome(ResampleBitmap(Mask, S.NewW, S.NewH, F)),
                                  "filter " + std::to_string(F) + ", " + std::to_string(S.W) + "x" +
                                      std::to_string(S.H) + ", levels " + std::to_string(Palette->front().peRed));
@@ -217,22 +232,22 @@ TEST(Resampler, StretcherLeavesTheSourceAndEqualsShrinkingOrZoomingACopy) {
     const TBitmap SmallMask = RandomMask(11, 7, 9, MonochromePalette());
     const TBitmap Small = RandomImage(11, 7, 10);
     const TStretchFilter Filters[] = {sfBox, sfTriangle, sfHermite, sfBell, sfSpline, sfLanczos3, sfMitchell, sfNONE};
-    for (TStretchFilter F : Filters) {
+    // Each check is a row of its own; an ASSERT in it ends only that row, the loops go on.
+    const auto CheckShrink = [&](TStretchFilter F, const TBitmap* Source, int Box) {
         const std::string What = "filter " + std::to_string(F);
-        for (const auto& [Source, Box] : {std::pair{&Colour, 32}, std::pair{&Indexed, 20}, std::pair{&Mask, 16},
-                                          std::pair{&Colour, 1}}) {  // 1: no defined scale, stretched plainly
-            int W = 0, H = 0;
-            ASSERT_TRUE(GetShrinkSize(Source, Box, Box, W, H));
-            const TBitmapStretcher Stretcher(Source->Width(), Source->Height(), W, H, F);
-            TBitmap Copy;
-            CopyBitmap(*Source, Copy);
-            ShrinkBitmapToFit(Copy, Box, Box, F);
-            ExpectSameBitmap(Stretcher.Stretch(*Source), Copy, What + ", shrunk into " + std::to_string(Box));
-            if (Source == &Mask)
-                ExpectSameBitmap(Stretcher.StretchMask(Mask), DrawnOnMonochrome(Copy), What + ", mask");
-        }
         int W = 0, H = 0;
-        ASSERT_TRUE(GetZoomSize(&Small, 48, 48, W, H));
+        ASSERT_TRUE(GetShrinkSize(Source, Box, Box, W, H)) << What << ", box " << Box;
+        const TBitmapStretcher Stretcher(Source->Width(), Source->Height(), W, H, F);
+        TBitmap Copy;
+        CopyBitmap(*Source, Copy);
+        ShrinkBitmapToFit(Copy, Box, Box, F);
+        ExpectSameBitmap(Stretcher.Stretch(*Source), Copy, What + ", shrunk into " + std::to_string(Box));
+        if (Source == &Mask) ExpectSameBitmap(Stretcher.StretchMask(Mask), DrawnOnMonochrome(Copy), What + ", mask");
+    };
+    const auto CheckZoom = [&](TStretchFilter F) {
+        const std::string What = "filter " + std::to_string(F);
+        int W = 0, H = 0;
+        ASSERT_TRUE(GetZoomSize(&Small, 48, 48, W, H)) << What;
         TBitmap Copy;
         CopyBitmap(Small, Copy);
         ZoomBitmapToFit(Copy, 48, 48, F);
@@ -241,6 +256,12 @@ TEST(Resampler, StretcherLeavesTheSourceAndEqualsShrinkingOrZoomingACopy) {
         CopyBitmap(SmallMask, Copy);
         ZoomBitmapToFit(Copy, 48, 48, F);
         ExpectSameBitmap(Stretcher.StretchMask(SmallMask), DrawnOnMonochrome(Copy), What + ", zoomed mask");
+    };
+    for (TStretchFilter F : Filters) {
+        for (const auto& [Source, Box] : {std::pair{&Colour, 32}, std::pair{&Indexed, 20}, std::pair{&Mask, 16},
+                                          std::pair{&Colour, 1}})  // 1: no defined scale, stretched plainly
+            CheckShrink(F, Source, Box);
+        CheckZoom(F);
     }
     ExpectSameBitmap(Colour, RandomImage(90, 61, 7), "source");
 }

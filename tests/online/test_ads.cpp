@@ -352,14 +352,18 @@ TEST_F(Ads, PlacementAgainstTheAnchorRectangle) {
         QPoint At;
     } Cases[] = {{"BOTTOM", {-24, 60}}, {"TOP", {-24, -11}},   {"LEFT", {-91, 25}},
                  {"RIGHT", {43, 25}},   {"CENTER", {-24, 25}}, {"MIDDLE", {0, 0}}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Placement);
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckPlacement = [&](const auto& Case) {
         TAdServer Ad;
         Ad.Serve(DescriptionPath, "WW=101;WH=31;WP=" + QByteArray(Case.Placement) + ";");
         TAdForm Free;  // a window of its own, placed beside an anchor rectangle
         Free.LoadAd(10, 20, 33, 40, nullptr, Ad.Url(DescriptionPath));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Free.AdLoaded(); }, 5000));
         EXPECT_EQ(QPoint(Free.AdX(), Free.AdY()), Case.At);
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Placement);
+        CheckPlacement(Case);
     }
 }
 

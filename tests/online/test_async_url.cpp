@@ -189,8 +189,8 @@ TEST_F(AsyncUrl, EmptyBodyIsASuccess) {
 
 TEST_F(AsyncUrl, ProgressReportsTheAnnouncedLengthOrZero) {
     const QByteArray Body = SampleText(40000);
-    for (bool WithLength : {true, false}) {
-        SCOPED_TRACE(WithLength);
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckAnswer = [&](bool WithLength) {
         Server.Route("/slow", [&](const THttpRequest&, THttpAnswer& Answer) {
             std::vector<std::pair<QByteArray, QByteArray>> Headers;
             if (WithLength) Headers.emplace_back("Content-Length", QByteArray::number(Body.size()));
@@ -213,6 +213,10 @@ TEST_F(AsyncUrl, ProgressReportsTheAnnouncedLengthOrZero) {
             Last = Position;
         }
         EXPECT_EQ(Last, std::uint32_t(Body.size()));
+    };
+    for (bool WithLength : {true, false}) {
+        SCOPED_TRACE(WithLength ? "with Content-Length" : "without Content-Length");
+        CheckAnswer(WithLength);
     }
 }
 

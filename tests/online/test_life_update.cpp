@@ -189,8 +189,8 @@ TEST_F(LifeUpdate, DownloadKeepsOnlyAVerifiedProgram) {
         {"no signature", UpdateProgram, "", false, "no signature"},
         {"no key in the build", UpdateProgram, {}, true, "no key"},
     };
-    for (const TCase& Case : Cases) {
-        SCOPED_TRACE(Case.Name);
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckRow = [&](const TCase& Case) {
         SetUpdatePublicKey(Case.NoKey ? QByteArray() : Signer.PublicBase64());
         QFile::remove(UpdateStateFile());
         Server.Serve("/update.inf", Info("9.0.0.0", "missing.exe", UpdateProgram, Case.Signature));
@@ -213,6 +213,10 @@ TEST_F(LifeUpdate, DownloadKeepsOnlyAVerifiedProgram) {
             EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
             EXPECT_FALSE(QFile::exists(UpdateStateFile()));
         }
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        CheckRow(Case);
     }
 }
 

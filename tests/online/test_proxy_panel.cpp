@@ -102,8 +102,8 @@ TEST_F(ProxyPanel, FieldsFollowTheChoiceAndThePortKeepsItsDigits) {
         const char* Typed;
         int Stored;
     } Ports[] = {{"80a80", 8080}, {"", 0}, {"-12a", -12}};
-    for (const auto& Port : Ports) {
-        SCOPED_TRACE(Port.Typed);
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckPort = [&](const auto& Port) {
         Page->StartPanel()->ConfigureButton->click();
         ASSERT_TRUE(Showing(Page, Panel));
         Fill(Panel, QStringLiteral("proxy.lan"), QLatin1String(Port.Typed), QStringLiteral("ann"),
@@ -112,6 +112,10 @@ TEST_F(ProxyPanel, FieldsFollowTheChoiceAndThePortKeepsItsDigits) {
         ASSERT_TRUE(Showing(Page, Page->StartPanel()));
         EXPECT_EQ(Stored("Port").toInt(), Port.Stored);
         EXPECT_EQ(Page->Checker()->Proxy().Port, Port.Stored);
+    };
+    for (const auto& Port : Ports) {
+        SCOPED_TRACE(Port.Typed);
+        CheckPort(Port);
     }
     EXPECT_EQ(Stored("Enabled").toString(), "TRUE");
     EXPECT_FALSE(Stored("Password").isValid());

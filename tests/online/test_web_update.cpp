@@ -155,8 +155,8 @@ TEST_F(WebUpdate, AutomaticCheckIsSilentWithoutAnUpdate) {
 
 TEST_F(WebUpdate, AutomaticCheckAsksAndDownloadsOnYes) {
     OfferVersion("9.0.0.0");
-    for (bool Yes : {false, true}) {
-        SCOPED_TRACE(Yes);
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckAnswer = [&](bool Yes) {
         QStringList Questions;
         TWebUpdateForm* Page = new TWebUpdateForm(&Host, Server.Url("/update.inf"));
         Page->AskUser = [&](const QString& Text) { return Questions << Text, Yes; };
@@ -175,6 +175,10 @@ TEST_F(WebUpdate, AutomaticCheckAsksAndDownloadsOnYes) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return PageShown == 1; }, 2000));
         }
         delete Page;
+    };
+    for (bool Yes : {false, true}) {
+        SCOPED_TRACE(Yes ? "answered yes" : "answered no");
+        CheckAnswer(Yes);
     }
 }
 

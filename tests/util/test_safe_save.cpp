@@ -45,11 +45,16 @@ std::vector<std::string> Names(const fs::path& Folder) {
 // File names of up to 255 bytes are legal; the temporary name must not add to them.
 TEST(SafeSave, LongestLegalNamesAreSavedAndReplaced) {
     const TTempFolder Folder;
-    for (const std::size_t Length : {246u, 255u}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckLength = [&](const std::size_t Length) {
         const fs::path Target = Folder.Path() / (std::string(Length - 4, 'n') + ".ico");
         ASSERT_NO_THROW(Save(Target, "first"));
         ASSERT_NO_THROW(Save(Target, "second"));
         EXPECT_EQ(Read(Target), "second");
+    };
+    for (const std::size_t Length : {246u, 255u}) {
+        SCOPED_TRACE("name of " + std::to_string(Length) + " bytes");
+        CheckLength(Length);
     }
     EXPECT_EQ(Names(Folder.Path()).size(), 2u);
 }
