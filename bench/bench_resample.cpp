@@ -4,7 +4,7 @@
 #include "engine/Resampler.h"
 #include "engine/formats/Readers.h"
 #include "engine/srGraphics.h"
-#include "tests/engine/LibraryImageMakers.h"
+#include "support/LibraryImageMakers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,13 @@
 // Writes small valid files of every format the fuzz targets read, as starting points for the
-// fuzzer: own writers (icon, PNG), tiny encoders below, and the image libraries' encoders.
+// fuzzer: own writers (icon, PNG), the tests' fixture makers, and the image libraries' encoders.
 // Usage: fuzz_make_seeds OUTPUT_FOLDER   (one sub-folder per fuzz target)
 #include "engine/Bitmap.h"
-#include "engine/ByteWriter.h"
 #include "engine/ImageWriters.h"
-#include "engine/LibraryImageMakers.h"
 #include "engine/kbsIcon.h"
 #include "engine/srGraphics.h"
+#include "support/ByteWriter.h"
+#include "support/LibraryImageMakers.h"
+#include "support/OwnFormatMakers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,83 +21,58 @@
 
 namespace {
 
+using fixtures::TRgba;
+
 // The seed picture: odd width (row padding), a few rows (row order), a transparent corner.
 constexpr int W = 7, H = 5;
-struct TRgba {
-    std::uint8_t R, G, B, A;
-};
 TRgba Px(int X, int Y) {
     return {std::uint8_t(X * 36), std::uint8_t(Y * 60), std::uint8_t(255 - X * 30),
             std::uint8_t(X == 0 && Y == 0 ? 0 : 255)};
 }
 unsigned Idx(int X, int Y, int Bits) { return unsigned(X + 3 * Y) % (1u << Bits); }
+TPaletteEntry Entry(unsigned I) { return {std::uint8_t(I * 3), std::uint8_t(255 - I), std::uint8_t(I * 7), 0}; }
 std::uint8_t Grey(int X, int Y) { return std::uint8_t((X * 37 + Y * 11) & 0xFF); }
+const fixtures::TPicture Seed{W, H, Px, Idx, Entry};
 
-// Packed indexed row, most significant bits first.
-TBytes PackedRow(int Y, int Bits) {
-    TBytes Row(std::size_t((W * Bits + 7) / 8), 0);
-    for (int x = 0; x < W; ++x) {
-        const unsigned I = Idx(x, Y, Bits);
-        const int Bit = x * Bits;
-        Row[std::size_t(Bit / 8)] |= std::uint8_t(I << (8 - Bits - Bit % 8));
-    }
-    return Row;
-}
+std::uint16_t Word555(TRgba P) { return std::uint16_t(((P.R >> 3) << 10) | ((P.G >> 3) << 5) | (P.B >> 3)); }
 
 // ---- Windows bitmaps -----------------------------------------------------------------
 
-TBytes Bmp(int Bits, std::uint32_t Compression = 0, bool TopDown = false, bool Os2 = false) {
-    const int Colours = Bits <= 8 ? 1 << Bits : 0;
+// RLE8 / RLE4: one encoded run and one absolute run per row, a delta, then the end.
+fixtures::TDibSpec RleDib(int Bits) {
+    fixtures::TDibSpec S = fixtures::IndexedDib(Seed, Bits);
+    S.Compression = Bits == 8 ? 1 : 2;
     TWriter Raster;
-    if (Compression == 1 || Compression == 2) {
-        // RLE8 / RLE4: one encoded run and one absolute run per row, a delta, then the end.
-        for (int y = H - 1; y >= 0; --y) {
-            Raster.U8(3).U8(Compression == 1 ? Idx(0, y, 8) : 0x12);
-            Raster.U8(0).U8(4);
-            if (Compression == 1) {
-                for (int x = 3; x < 7; ++x) Raster.U8(Idx(x, y, 8));
-            } else {
-                Raster.U8(0x34).U8(0x56);
-            }
-            Raster.U8(0).U8(0);
+    for (int y = H - 1; y >= 0; --y) {
+        Raster.U8(3).U8(Bits == 8 ? Idx(0, y, 8) : 0x12);
+        Raster.U8(0).U8(4);
+        if (Bits == 8) {
+            for (int x = 3; x < 7; ++x) Raster.U8(Idx(x, y, 8));
+        } else {
+            Raster.U8(0x34).U8(0x56);
         }
-        Raster.U8(0).U8(2).U8(1).U8(0).U8(0).U8(1);
-    } else {
-        for (int i = 0; i < H; ++i) {
-            const int y = TopDown ? i : H - 1 - i;
-            const std::size_t Start = Raster.B.size();
-            if (Bits <= 8) {
-                Raster.Raw(PackedRow(y, Bits));
-            } else {
-                for (int x = 0; x < W; ++x) {
-                    const TRgba P = Px(x, y);
-                    if (Bits == 16)
-                        Raster.U16LE(((P.R >> 3) << 10) | ((P.G >> 3) << 5) | (P.B >> 3));
-                    else if (Bits == 24)
-                        Raster.U8(P.B).U8(P.G).U8(P.R);
-                    else
-                        Raster.U8(P.B).U8(P.G).U8(P.R).U8(P.A);
-                }
-            }
-            while ((Raster.B.size() - Start) % 4) Raster.U8(0);
-        }
+        Raster.U8(0).U8(0);
     }
-    TWriter Head;
-    if (Os2) {
-        Head.U32LE(12).U16LE(W).U16LE(H).U16LE(1).U16LE(Bits);
-    } else {
-        Head.U32LE(40).U32LE(W).U32LE(std::uint32_t(TopDown ? -H : H)).U16LE(1).U16LE(Bits);
-        Head.U32LE(Compression).U32LE(std::uint32_t(Raster.B.size())).U32LE(2835).U32LE(2835).U32LE(Colours).U32LE(0);
-        if (Compression == 3) Head.U32LE(0x7C00).U32LE(0x03E0).U32LE(0x001F);
-    }
-    for (int i = 0; i < Colours; ++i) {
-        Head.U8(i * 7).U8(255 - i).U8(i * 3);
-        if (!Os2) Head.U8(0);
-    }
-    TWriter O;
-    O.Str("BM").U32LE(std::uint32_t(14 + Head.B.size() + Raster.B.size())).U32LE(0);
-    O.U32LE(std::uint32_t(14 + Head.B.size())).Raw(Head.B).Raw(Raster.B);
-    return O.B;
+    Raster.U8(0).U8(2).U8(1).U8(0).U8(0).U8(1);
+    S.Raster = Raster.B;
+    return S;
+}
+
+std::vector<TBytes> BmpSeeds() {
+    using namespace fixtures;
+    TDibSpec Os2 = IndexedDib(Seed, 8);
+    Os2.HeaderSize = 12;
+    return {Bmp(Seed, IndexedDib(Seed, 1)),
+            Bmp(Seed, IndexedDib(Seed, 4)),
+            Bmp(Seed, IndexedDib(Seed, 8)),
+            Bmp(Seed, Dib16(Seed, 0, {}, Word555)),
+            Bmp(Seed, TrueColourDib(Seed, 24)),
+            Bmp(Seed, TrueColourDib(Seed, 32)),
+            Bmp(Seed, RleDib(8)),
+            Bmp(Seed, RleDib(4)),
+            Bmp(Seed, Dib16(Seed, 3, {0x7C00, 0x03E0, 0x001F, 0}, Word555)),
+            Bmp(Seed, TrueColourDib(Seed, 24, true)),
+            Bmp(Seed, Os2)};
 }
 
 // ---- own bitmaps, for the icon writer and the PNG encoder ------------------------------
@@ -135,97 +111,7 @@ TBytes Icon(const std::vector<TPixelFormat>& Formats, int Side = 16) {
 }
 
 // An icon whose only image is PNG-compressed.
-TBytes PngIcon() {
-    const TBytes Png = EncodePng(Picture(pf32bit, 16, 16));
-    TWriter O;
-    O.U16LE(0).U16LE(1).U16LE(1);
-    O.U8(16).U8(16).U8(0).U8(0).U16LE(1).U16LE(32).U32LE(std::uint32_t(Png.size())).U32LE(22);
-    return O.Raw(Png).B;
-}
-
-// ---- Targa -------------------------------------------------------------------------------
-
-TBytes Targa(int ImageType, int Bits, bool TopOrigin) {
-    const bool Mapped = ImageType % 8 == 1;
-    TWriter O;
-    O.U8(2).U8(Mapped ? 1 : 0).U8(ImageType).U16LE(0).U16LE(Mapped ? 16 : 0).U8(Mapped ? 24 : 0);
-    O.U16LE(0).U16LE(0).U16LE(W).U16LE(H).U8(Bits).U8((TopOrigin ? 0x20 : 0) | (Bits == 32 ? 8 : 0));
-    O.Str("id");
-    if (Mapped)
-        for (int i = 0; i < 16; ++i) O.U8(i * 16).U8(255 - i * 16).U8(i * 5);
-    std::vector<TBytes> Pixels;
-    for (int i = 0; i < H; ++i) {
-        const int y = TopOrigin ? i : H - 1 - i;
-        for (int x = 0; x < W; ++x) {
-            TWriter P;
-            const TRgba C = Px(x, y);
-            if (Bits == 8)
-                P.U8(Mapped ? Idx(x, y, 4) : Grey(x, y));
-            else if (Bits == 16)
-                P.U16LE(((C.R >> 3) << 10) | ((C.G >> 3) << 5) | (C.B >> 3));
-            else if (Bits == 24)
-                P.U8(C.B).U8(C.G).U8(C.R);
-            else
-                P.U8(C.B).U8(C.G).U8(C.R).U8(C.A);
-            Pixels.push_back(P.B);
-        }
-    }
-    if (ImageType < 8) {
-        for (const TBytes& P : Pixels) O.Raw(P);
-        return O.B;
-    }
-    // A run packet of the first pixel, a raw packet crossing the row end, then raw singles.
-    O.U8(0x80 | 1).Raw(Pixels[0]);
-    O.U8(W - 1);
-    for (std::size_t i = 2; i < std::size_t(W) + 2; ++i) O.Raw(Pixels[i]);
-    for (std::size_t i = std::size_t(W) + 2; i < Pixels.size(); ++i) O.U8(0).Raw(Pixels[i]);
-    return O.B;
-}
-
-// ---- PCX -----------------------------------------------------------------------------------
-
-TBytes Pcx(int Bits, int Planes, bool Rle, bool Trailer) {
-    const int Bpl = ((W * Bits + 7) / 8 + 1) & ~1;
-    TWriter O;
-    O.U8(0x0A).U8(5).U8(Rle ? 1 : 0).U8(Bits).U16LE(0).U16LE(0).U16LE(W - 1).U16LE(H - 1).U16LE(72).U16LE(72);
-    for (int i = 0; i < 16; ++i) O.U8(i * 16).U8(255 - i * 16).U8(i * 8);
-    O.U8(0).U8(Planes).U16LE(Bpl).U16LE(1).Zeros(58);
-    TBytes Plain;
-    for (int y = 0; y < H; ++y)
-        for (int p = 0; p < Planes; ++p) {
-            TBytes Line(std::size_t(Bpl), 0);
-            for (int x = 0; x < W; ++x) {
-                const TRgba C = Px(x, y);
-                if (Bits == 8 && Planes >= 3)
-                    Line[std::size_t(x)] = p == 0 ? C.R : p == 1 ? C.G : p == 2 ? C.B : C.A;
-                else if (Bits == 8)
-                    Line[std::size_t(x)] = std::uint8_t(Idx(x, y, 8));
-                else if (Planes > 1)
-                    Line[std::size_t(x / 8)] |= std::uint8_t(((Idx(x, y, Planes) >> p) & 1) << (7 - x % 8));
-            }
-            if (Bits < 8 && Planes == 1) {
-                const TBytes Packed = PackedRow(y, Bits);
-                std::copy(Packed.begin(), Packed.end(), Line.begin());
-            }
-            Plain.insert(Plain.end(), Line.begin(), Line.end());
-        }
-    if (!Rle) {
-        O.Raw(Plain);
-    } else {
-        for (std::size_t i = 0; i < Plain.size();) {
-            std::size_t N = 1;
-            while (i + N < Plain.size() && Plain[i + N] == Plain[i] && N < 63) ++N;
-            if (N > 1 || Plain[i] >= 0xC0) O.U8(0xC0 | N);
-            O.U8(Plain[i]);
-            i += N;
-        }
-    }
-    if (Trailer) {
-        O.U8(0x0C);
-        for (int i = 0; i < 256; ++i) O.U8(i).U8(255 - i).U8(i / 2);
-    }
-    return O.B;
-}
+TBytes PngIcon() { return fixtures::Ico({EncodePng(Picture(pf32bit, 16, 16))}, 16, 16); }
 
 // ---- portable maps ---------------------------------------------------------------------------
 
@@ -237,7 +123,7 @@ TBytes Pnm(int Kind, int MaxValue = 255) {
     const int Samples = Kind == 3 || Kind == 6 ? 3 : 1;
     for (int y = 0; y < H; ++y) {
         if (Kind == 4) {
-            O.Raw(PackedRow(y, 1));
+            O.Raw(Seed.PackedRow(y, 1));
             continue;
         }
         for (int x = 0; x < W; ++x)
@@ -257,93 +143,6 @@ TBytes Pnm(int Kind, int MaxValue = 255) {
     return O.B;
 }
 
-// ---- Photoshop -------------------------------------------------------------------------------
-
-TBytes Psd(int Mode, int Channels, int Depth, bool Rle) {
-    TWriter O;
-    O.Str("8BPS").U16BE(1).Zeros(6).U16BE(Channels).U32BE(H).U32BE(W).U16BE(Depth).U16BE(Mode);
-    if (Mode == 2) {
-        O.U32BE(768);
-        for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < 256; ++i) O.U8(c == 0 ? i : c == 1 ? 255 - i : i / 3);
-    } else {
-        O.U32BE(0);
-    }
-    O.U32BE(0);           // image resources
-    O.U32BE(2).U16BE(0);  // layer section
-    O.U16BE(Rle ? 1 : 0);
-    std::vector<TBytes> Rows;
-    for (int c = 0; c < Channels; ++c)
-        for (int y = 0; y < H; ++y) {
-            TWriter R;
-            if (Mode == 0) {
-                R.Raw(PackedRow(y, 1));
-            } else {
-                for (int x = 0; x < W; ++x) {
-                    const TRgba P = Px(x, y);
-                    const std::uint8_t V = Mode == 2 ? std::uint8_t(Idx(x, y, 8))
-                                           : c == 0  ? P.R
-                                           : c == 1  ? P.G
-                                           : c == 2  ? P.B
-                                                     : P.A;
-                    R.U8(V);
-                    if (Depth == 16) R.U8(0x80);
-                }
-            }
-            Rows.push_back(R.B);
-        }
-    if (!Rle) {
-        for (const TBytes& R : Rows) O.Raw(R);
-        return O.B;
-    }
-    std::vector<TBytes> Packed;
-    for (const TBytes& R : Rows) {
-        TWriter P;
-        P.U8(0xFF).U8(R[0]);  // a run of two
-        if (R.size() > 2) P.U8(std::uint8_t(R.size() - 3)).Raw(TBytes(R.begin() + 2, R.end()));
-        Packed.push_back(P.B);
-    }
-    for (const TBytes& P : Packed) O.U16BE(unsigned(P.size()));
-    for (const TBytes& P : Packed) O.Raw(P);
-    return O.B;
-}
-
-// ---- SGI -------------------------------------------------------------------------------------
-
-TBytes Sgi(int Channels, int Bpc, bool Rle) {
-    TWriter O;
-    O.U16BE(474).U8(Rle ? 1 : 0).U8(Bpc).U16BE(Channels == 1 ? 2 : 3).U16BE(W).U16BE(H).U16BE(Channels);
-    O.U32BE(0).U32BE(Bpc == 2 ? 65535 : 255).Zeros(4).Zeros(80).U32BE(0);
-    O.Zeros(512 - O.B.size());
-    const auto Sample = [&](int X, int Row, int C) -> unsigned {
-        const TRgba P = Px(X, H - 1 - Row);
-        const unsigned V = Channels == 1 ? Grey(X, Row) : C == 0 ? P.R : C == 1 ? P.G : C == 2 ? P.B : P.A;
-        return Bpc == 2 ? V * 257 : V;
-    };
-    const auto Put = [&](unsigned V) { Bpc == 2 ? (void)O.U16BE(V) : (void)O.U8(V); };
-    if (!Rle) {
-        for (int c = 0; c < Channels; ++c)
-            for (int r = 0; r < H; ++r)
-                for (int x = 0; x < W; ++x) Put(Sample(x, r, c));
-        return O.B;
-    }
-    const std::size_t Tables = O.B.size();
-    O.Zeros(std::size_t(H * Channels) * 8);
-    std::size_t Line = 0;
-    for (int c = 0; c < Channels; ++c)
-        for (int r = 0; r < H; ++r, ++Line) {
-            const std::uint32_t Start = std::uint32_t(O.B.size());
-            Put(0x80 | (W - 2));
-            for (int x = 0; x < W - 2; ++x) Put(Sample(x, r, c));
-            Put(2);
-            Put(Sample(W - 1, r, c));
-            Put(0);
-            O.PutBE32At(Tables + 4 * Line, Start);
-            O.PutBE32At(Tables + 4 * (std::size_t(H * Channels) + Line), std::uint32_t(O.B.size() - Start));
-        }
-    return O.B;
-}
-
 // ---- the rarer formats ---------------------------------------------------------------------
 
 TBytes Cut() {
@@ -359,45 +158,11 @@ TBytes Cut() {
     return O.B;
 }
 
-TBytes Cel() {
-    TWriter O;
-    O.U16LE(0x9119).U16LE(W).U16LE(H).U16LE(0).U16LE(0).U8(8).U8(0).U32LE(W * H).Zeros(16);
-    for (int i = 0; i < 256; ++i) O.U8(i % 64).U8(63 - i % 64).U8(21);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) O.U8(Idx(x, y, 8));
-    return O.B;
-}
-
-TBytes Rla(int Channels, int Mattes) {
-    TWriter O;
-    O.Zeros(8).U16BE(0).U16BE(W - 1).U16BE(0).U16BE(H - 1).U16BE(0).U16BE(0).U16BE(Channels).U16BE(Mattes);
-    O.Zeros(658 - O.B.size()).U16BE(8).U16BE(0).U16BE(8);
-    O.Zeros(740 - O.B.size());
-    const std::size_t Table = O.B.size();
-    O.Zeros(4 * H);
-    for (int Line = 0; Line < H; ++Line) {
-        O.PutBE32At(Table + 4 * std::size_t(Line), std::uint32_t(O.B.size()));
-        const int y = H - 1 - Line;
-        for (int c = 0; c < Channels + Mattes; ++c) {
-            // A literal run of all but the last two, then a repeat run of two.
-            TWriter Run;
-            Run.U8(0x100 - (W - 2));
-            for (int x = 0; x < W - 2; ++x) {
-                const TRgba P = Px(x, y);
-                Run.U8(c == 0 ? P.R : c == 1 ? P.G : c == 2 ? P.B : P.A);
-            }
-            Run.U8(1).U8(Px(W - 1, y).B);
-            O.U16BE(unsigned(Run.B.size())).Raw(Run.B);
-        }
-    }
-    return O.B;
-}
-
-TBytes Pcd() {
-    TBytes P(0x30000 + 768 * 512 * 3 / 2, 0x80);
-    std::memcpy(P.data() + 0x800, "PCD_IPI", 7);
-    P[0xE02] = 1;
-    return P;
+// A Photo CD file stored turned, so the reader turns it upright.
+TBytes TurnedPhotoCd() {
+    TBytes File = fixtures::PhotoCd(0x80);
+    File[0xE02] = 1;
+    return File;
 }
 
 TBytes Wmf() {
@@ -436,7 +201,7 @@ std::vector<fixtures::Bytes> GreyRows(int Bits) {
     std::vector<fixtures::Bytes> Rows;
     for (int y = 0; y < H; ++y) {
         if (Bits < 8) {
-            Rows.push_back(PackedRow(y, Bits));
+            Rows.push_back(Seed.PackedRow(y, Bits));
             continue;
         }
         fixtures::Bytes Row;
@@ -468,9 +233,10 @@ std::vector<TBytes> PngSeeds() {
     Indexed.TransAlpha = {0, 128};
     Seeds.push_back(fixtures::MakePng(Indexed, [] {
         std::vector<fixtures::Bytes> Rows;
-        for (int y = 0; y < H; ++y) Rows.push_back(PackedRow(y, 4));
+        for (int y = 0; y < H; ++y) Rows.push_back(Seed.PackedRow(y, 4));
         return Rows;
     }()));
+    Seeds.push_back(fixtures::StoredPng(Seed));  // deflate in stored blocks
     return Seeds;
 }
 
@@ -540,7 +306,7 @@ std::vector<TBytes> TiffSeeds() {
     }
     Seeds.push_back(fixtures::MakeTiff(Palette, [] {
         std::vector<fixtures::Bytes> Rows;
-        for (int y = 0; y < H; ++y) Rows.push_back(PackedRow(y, 4));
+        for (int y = 0; y < H; ++y) Rows.push_back(Seed.PackedRow(y, 4));
         return Rows;
     }()));
     return Seeds;
@@ -570,15 +336,6 @@ std::vector<TBytes> SvgSeeds() {
     std::vector<TBytes> Seeds;
     for (const std::string& D : Drawings) Seeds.emplace_back(D.begin(), D.end());
     return Seeds;
-}
-
-// Binary EPS header in front of a TIFF preview.
-TBytes Eps(const TBytes& Tiff) {
-    const std::string PostScript = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 7 5\n";
-    TWriter O;
-    O.U8(0xC5).U8(0xD0).U8(0xD3).U8(0xC6).U32LE(30).U32LE(std::uint32_t(PostScript.size())).U32LE(0).U32LE(0);
-    O.U32LE(std::uint32_t(30 + PostScript.size())).U32LE(std::uint32_t(Tiff.size())).U16LE(0xFFFF);
-    return O.Str(PostScript).Raw(Tiff).B;
 }
 
 // Round-trip inputs start with a byte that picks the extension among the readable ones.
@@ -631,19 +388,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<TBytes> Bmps = {Bmp(1),
-                                          Bmp(4),
-                                          Bmp(8),
-                                          Bmp(16),
-                                          Bmp(24),
-                                          Bmp(32),
-                                          Bmp(8, 1),
-                                          Bmp(4, 2),
-                                          Bmp(16, 3),
-                                          Bmp(24, 0, true),
-                                          Bmp(8, 0, false, true)};
+        using namespace fixtures;
+        const std::vector<TBytes> Bmps = BmpSeeds();
         const std::vector<TBytes> Icons = {Icon({pf32bit, pf8bit}), Icon({pf1bit, pf4bit}, 32), Icon({pf24bit}, 48),
                                            PngIcon()};
+        const std::string PostScript = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 7 5\n";
         const std::vector<TBytes> Pngs = PngSeeds(), Jpegs = JpegSeeds(), Gifs = GifSeeds(), Tiffs = TiffSeeds(),
                                   Webps = WebpSeeds();
         const std::map<std::string, std::vector<TBytes>> Seeds = {
@@ -651,22 +400,26 @@ int main(int argc, char** argv) {
             {"ico", Icons},
             {"direct_icon", Icons},
             {"targa",
-             {Targa(1, 8, false), Targa(2, 16, true), Targa(2, 24, false), Targa(2, 32, true), Targa(3, 8, false),
-              Targa(9, 8, true), Targa(10, 24, false), Targa(10, 32, true), Targa(11, 8, false)}},
+             {Targa(Seed, 1, 8, false, Seed.Palette(256)), Targa(Seed, 2, 16, true), Targa(Seed, 2, 24, false),
+              Targa(Seed, 2, 32, true), Targa(Seed, 3, 8, false), Targa(Seed, 9, 8, true, Seed.Palette(256)),
+              Targa(Seed, 10, 24, false), Targa(Seed, 10, 32, true), Targa(Seed, 11, 8, false)}},
             {"pcx",
-             {Pcx(1, 1, true, false), Pcx(1, 4, true, false), Pcx(2, 1, false, false), Pcx(4, 1, true, false),
-              Pcx(8, 1, true, true), Pcx(8, 3, true, false), Pcx(8, 4, false, false)}},
+             {Pcx(Seed, 1, 1, {}), Pcx(Seed, 1, 4, Seed.Palette(16)), Pcx(Seed, 2, 1, Seed.Palette(4), false),
+              Pcx(Seed, 4, 1, Seed.Palette(16)), WithPcxTrailer(Pcx(Seed, 8, 1, {}), Seed.Palette(256)),
+              Pcx(Seed, 8, 3, {}), Pcx(Seed, 8, 4, {}, false)}},
             {"pnm", {Pnm(1), Pnm(2), Pnm(3), Pnm(4), Pnm(5), Pnm(6), Pnm(5, 65535), Pnm(6, 1000)}},
             {"psd",
-             {Psd(0, 1, 1, false), Psd(1, 1, 8, true), Psd(1, 2, 16, false), Psd(2, 1, 8, true), Psd(3, 3, 8, false),
-              Psd(3, 4, 8, true), Psd(3, 3, 16, true), Psd(4, 4, 8, false)}},
+             {Psd(Seed, 0, 1, 1, false), Psd(Seed, 1, 1, 8, true), Psd(Seed, 1, 2, 16, false), Psd(Seed, 2, 1, 8, true),
+              Psd(Seed, 3, 3, 8, false), Psd(Seed, 3, 4, 8, true), Psd(Seed, 3, 3, 16, true),
+              Psd(Seed, 4, 4, 8, false)}},
             {"sgi",
-             {Sgi(1, 1, false), Sgi(1, 1, true), Sgi(3, 1, true), Sgi(4, 1, false), Sgi(3, 2, true), Sgi(4, 2, false)}},
-            {"eps", {Eps(Tiffs[0]), Eps(Tiffs[2])}},
+             {Sgi(Seed, 1, 1, false), Sgi(Seed, 1, 1, true), Sgi(Seed, 3, 1, true), Sgi(Seed, 4, 1, false),
+              Sgi(Seed, 3, 2, true), Sgi(Seed, 4, 2, false)}},
+            {"eps", {EpsWithPreview(PostScript, Tiffs[0]), EpsWithPreview(PostScript, Tiffs[2])}},
             {"cut", {Cut()}},
-            {"cel", {Cel()}},
-            {"rla", {Rla(3, 1), Rla(1, 0), Rla(3, 0)}},
-            {"pcd", {Pcd()}},
+            {"cel", {Cel(Seed)}},
+            {"rla", {Rla(Seed, 3, 1), Rla(Seed, 1, 0), Rla(Seed, 3, 0)}},
+            {"pcd", {TurnedPhotoCd()}},
             {"metafile", {Wmf(), Emf()}},
             {"png", Pngs},
             {"jpeg", Jpegs},
@@ -677,9 +430,9 @@ int main(int argc, char** argv) {
             {"round_trip",
              {ForRoundTrip("bmp", Bmps[5]), ForRoundTrip("bmp", Bmps[2]), ForRoundTrip("png", Pngs[4]),
               ForRoundTrip("png", Pngs[1]), ForRoundTrip("gif", Gifs[1]), ForRoundTrip("ico", Icons[0]),
-              ForRoundTrip("tga", Targa(2, 32, true)), ForRoundTrip("jpg", Jpegs[0]),
-              ForRoundTrip("pcx", Pcx(1, 1, true, false)), ForRoundTrip("tif", Tiffs[1]),
-              ForRoundTrip("psd", Psd(3, 4, 8, true)), ForRoundTrip("webp", Webps[0])}},
+              ForRoundTrip("tga", Targa(Seed, 2, 32, true)), ForRoundTrip("jpg", Jpegs[0]),
+              ForRoundTrip("pcx", Pcx(Seed, 1, 1, {})), ForRoundTrip("tif", Tiffs[1]),
+              ForRoundTrip("psd", Psd(Seed, 3, 4, 8, true)), ForRoundTrip("webp", Webps[0])}},
         };
         for (const auto& [Target, Files] : Seeds) WriteSeeds(argv[1], Target, Files);
     } catch (const std::exception& Error) {

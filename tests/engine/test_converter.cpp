@@ -1,9 +1,10 @@
 #include "engine/clTessora.h"
 
-#include "engine/LibraryImageMakers.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsQuickPixel.h"
+#include "support/LibraryImageMakers.h"
+#include "support/OwnFormatMakers.h"
 #include "util/FileUtils.h"
 
 #include <gmock/gmock.h>
@@ -25,56 +26,31 @@ namespace {
 using TPixelFn = std::function<TColor(int X, int Y)>;  // colour value, top byte = alpha where used
 using TBytes = std::vector<std::uint8_t>;
 
-void Put16(TBytes& B, unsigned V) {
-    B.push_back(std::uint8_t(V));
-    B.push_back(std::uint8_t(V >> 8));
-}
-void Put32(TBytes& B, unsigned V) {
-    Put16(B, V & 0xFFFF);
-    Put16(B, V >> 16);
-}
-
 void WriteBytes(const fs::path& Path, const TBytes& Bytes) {
     std::ofstream(Path, std::ios::binary)
         .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
 }
 
+// The picture Pixel draws, for the fixture makers.
+fixtures::TPicture PictureOf(int W, int H, const TPixelFn& Pixel) {
+    fixtures::TPicture P;
+    P.Width = W, P.Height = H;
+    P.Pixel = [Pixel](int X, int Y) {
+        const TColor C = Pixel(X, Y);
+        return fixtures::TRgba{ColorRed(C), ColorGreen(C), ColorBlue(C), std::uint8_t(C >> 24)};
+    };
+    return P;
+}
+
 // A 24-bit uncompressed Windows bitmap file.
 void WriteBmp24(const fs::path& Path, int W, int H, const TPixelFn& Pixel) {
-    const unsigned Stride = (unsigned(W) * 3 + 3) & ~3u;
-    TBytes B{'B', 'M'};
-    Put32(B, 54 + Stride * unsigned(H));
-    Put32(B, 0);
-    Put32(B, 54);
-    Put32(B, 40);
-    Put32(B, unsigned(W));
-    Put32(B, unsigned(H));
-    Put16(B, 1);
-    Put16(B, 24);
-    for (int i = 0; i < 6; ++i) Put32(B, 0);
-    for (int y = H - 1; y >= 0; --y) {
-        for (int x = 0; x < W; ++x) {
-            const TColor C = Pixel(x, y);
-            B.insert(B.end(), {ColorBlue(C), ColorGreen(C), ColorRed(C)});
-        }
-        B.resize(B.size() + Stride - unsigned(W) * 3, 0);
-    }
-    WriteBytes(Path, B);
+    const fixtures::TPicture P = PictureOf(W, H, Pixel);
+    WriteBytes(Path, fixtures::Bmp(P, fixtures::TrueColourDib(P, 24)));
 }
 
 // A 32-bit uncompressed Targa file with an alpha channel, rows stored top first.
 void WriteTga32(const fs::path& Path, int W, int H, const TPixelFn& Pixel) {
-    TBytes B{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    Put16(B, unsigned(W));
-    Put16(B, unsigned(H));
-    B.push_back(32);
-    B.push_back(0x28);  // 8 alpha bits, top-left origin
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const TColor C = Pixel(x, y);
-            B.insert(B.end(), {ColorBlue(C), ColorGreen(C), ColorRed(C), std::uint8_t(C >> 24)});
-        }
-    WriteBytes(Path, B);
+    WriteBytes(Path, fixtures::Targa(PictureOf(W, H, Pixel), 2, 32, true));
 }
 
 TBitmap MakeBitmap(int W, int H, TPixelFormat Format, const TPixelFn& Pixel) {
@@ -284,24 +260,29 @@ TEST_F(ConverterTest, FitGeometry) {
         {40, 10, 32, false, true, BoxRows(32, 32, 0, 11, 32, 21)},  // too wide to zoom: cropped
         {15, 15, 32, true, true, BoxRows(32, 32, 0, 0, 32, 32)},    // zoom rounds 15 x 2.13 down to 32
     };
-    for (const TCase& C : Cases) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckFit = [](const TCase& C, TStretchFilter Filter) {
+        const TBitmap Source = MakeBitmap(C.SrcW, C.SrcH, pf24bit, Solid(RGBToColor(200, 100, 50)));
+        TBitmap SourceMask, Fitted, FittedMask;
+        TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
+        TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, C.Box, C.Box, pf24bit, C.Shrink, C.Zoom,
+                                    Filter);
+        ASSERT_EQ(Fitted.Width(), C.Box);
+        EXPECT_EQ(MaskRows(FittedMask), C.Mask);
+        // Transparent pixels are black, covered ones keep the source colour.
+        const std::vector<std::string> Rows = MaskRows(FittedMask);
+        TQuickPixel Pixels(Fitted);
+        for (int y = 0; y < C.Box; ++y)
+            for (int x = 0; x < C.Box; ++x)
+                ASSERT_EQ(Pixels.GetColor(x, y), Rows[y][x] == '1' ? clBlack : RGBToColor(200, 100, 50))
+                    << x << "," << y;
+    };
+    for (const TCase& C : Cases)
         for (TStretchFilter Filter : {sfNONE, sfMitchell}) {
-            const TBitmap Source = MakeBitmap(C.SrcW, C.SrcH, pf24bit, Solid(RGBToColor(200, 100, 50)));
-            TBitmap SourceMask, Fitted, FittedMask;
-            TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
-            TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, C.Box, C.Box, pf24bit, C.Shrink, C.Zoom,
-                                        Filter);
-            ASSERT_EQ(Fitted.Width(), C.Box);
-            EXPECT_EQ(MaskRows(FittedMask), C.Mask) << C.SrcW << "x" << C.SrcH << " filter " << int(Filter);
-            // Transparent pixels are black, covered ones keep the source colour.
-            const std::vector<std::string> Rows = MaskRows(FittedMask);
-            TQuickPixel Pixels(Fitted);
-            for (int y = 0; y < C.Box; ++y)
-                for (int x = 0; x < C.Box; ++x)
-                    ASSERT_EQ(Pixels.GetColor(x, y), Rows[y][x] == '1' ? clBlack : RGBToColor(200, 100, 50))
-                        << x << "," << y;
+            SCOPED_TRACE(std::to_string(C.SrcW) + "x" + std::to_string(C.SrcH) + " into " + std::to_string(C.Box) +
+                         ", filter " + std::to_string(int(Filter)));
+            CheckFit(C, Filter);
         }
-    }
 }
 
 TEST_F(ConverterTest, PartlyTransparentMaskIsScaledWithTheImage) {
@@ -791,8 +772,8 @@ TEST(IconImagesTest, HiddenColoursDoNotBleedIntoVisibleEdges) {
         S.Transparency = {Case.Mode, clBlack};
         TIconImages A = MakeIconImages(Disc(Case.HiddenA, Case.Alpha), S);
         TIconImages B = MakeIconImages(Disc(Case.HiddenB, Case.Alpha), S);
-        ASSERT_EQ(A.Images.size(), B.Images.size());
-        for (std::size_t k = 0; k < A.Images.size(); ++k) {
+        EXPECT_EQ(A.Images.size(), B.Images.size());
+        for (std::size_t k = 0; k < std::min(A.Images.size(), B.Images.size()); ++k) {
             EXPECT_EQ(MaskRows(A.Masks[std::size_t(A.MaskIndex[k])]), MaskRows(B.Masks[std::size_t(B.MaskIndex[k])]));
             TQuickPixel PA(A.Images[k]), PB(B.Images[k]);
             int Differences = 0;

@@ -1,6 +1,6 @@
 // The readers built on libpng, libjpeg, giflib and libtiff, and the PNG writer, checked
 // against files the libraries themselves write.
-#include "LibraryImageMakers.h"
+#include "support/LibraryImageMakers.h"
 
 #include "engine/Bitmap.h"
 #include "engine/ImageWriters.h"
@@ -242,7 +242,8 @@ TEST(JpegReader, GreyRgbAndProgressiveFiles) {
     ExpectNear(G.GetPixel(3, 12), RGBToColor(180, 180, 180), 3);
 
     const std::vector<Bytes> Colors = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 200, 40}};
-    for (bool Progressive : {false, true}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckColours = [&](bool Progressive) {
         TJpegSpec Spec{16, 16, 3, JCS_RGB, Progressive};
         const TBitmap B = Decode(ReadJpeg, MakeJpeg(Spec, Quadrants(3, Colors))).Image;
         ASSERT_EQ(B.PixelFormat(), pf24bit);
@@ -250,13 +251,18 @@ TEST(JpegReader, GreyRgbAndProgressiveFiles) {
         ExpectNear(B.GetPixel(12, 3), RGBToColor(0, 255, 0), 8);
         ExpectNear(B.GetPixel(3, 12), RGBToColor(0, 0, 255), 8);
         ExpectNear(B.GetPixel(12, 12), RGBToColor(250, 200, 40), 8);
+    };
+    for (bool Progressive : {false, true}) {
+        SCOPED_TRACE(Progressive ? "progressive" : "baseline");
+        CheckColours(Progressive);
     }
 }
 
 TEST(JpegReader, CmykFilesWithAndWithoutTheAdobeInversion) {
     // Red, green, blue, white in inks: Adobe files store 255 for no ink, others 0.
     const std::vector<Bytes> Inks = {{0, 255, 255, 0}, {255, 0, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 0}};
-    for (bool Adobe : {true, false}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckInks = [&](bool Adobe) {
         std::vector<Bytes> Stored = Inks;
         if (Adobe)
             for (Bytes& C : Stored)
@@ -269,6 +275,10 @@ TEST(JpegReader, CmykFilesWithAndWithoutTheAdobeInversion) {
         ExpectNear(B.GetPixel(12, 3), RGBToColor(0, 255, 0), 8);
         ExpectNear(B.GetPixel(3, 12), RGBToColor(0, 0, 255), 8);
         ExpectNear(B.GetPixel(12, 12), clWhite, 8);
+    };
+    for (bool Adobe : {true, false}) {
+        SCOPED_TRACE(Adobe ? "Adobe marker" : "no Adobe marker");
+        CheckInks(Adobe);
     }
 }
 
@@ -307,7 +317,8 @@ Bytes FramePixels(int W, int H) {
 }
 
 TEST(GifReader, FirstFrameAsEightBitsWithTheFilePalette) {
-    for (bool Interlaced : {false, true}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckFrame = [&](bool Interlaced) {
         TGifSpec Spec{5, 11, 0, 0, 0, 5, 11, Interlaced, -1, GifPalette()};
         const TBitmap B = Decode(ReadGif, MakeGif(Spec, FramePixels(5, 11))).Image;
         ASSERT_EQ(B.PixelFormat(), pf8bit);
@@ -317,6 +328,10 @@ TEST(GifReader, FirstFrameAsEightBitsWithTheFilePalette) {
         for (int y = 0; y < 11; ++y)
             for (int x = 0; x < 5; ++x) ASSERT_EQ(B.ScanLine(y)[x], (x + 2 * y) % 4) << x << "," << y;
         EXPECT_FALSE(B.HasDeclaredTransparentColor());
+    };
+    for (bool Interlaced : {false, true}) {
+        SCOPED_TRACE(Interlaced ? "interlaced" : "not interlaced");
+        CheckFrame(Interlaced);
     }
 }
 
@@ -538,7 +553,8 @@ TEST(MetafileReader, RecognisesBothKindsAndRejectsOtherData) {
 // ----------------------------------------------------------------------------- PNG writer
 
 TEST(PngWriter, RoundTripsEveryPixelFormat) {
-    for (TPixelFormat Format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckFormat = [&](TPixelFormat Format) {
         TBitmap Source(13, 7, Format);
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 13; ++x)
@@ -556,6 +572,10 @@ TEST(PngWriter, RoundTripsEveryPixelFormat) {
                     ASSERT_EQ(Alpha(Back, x, y), Alpha(Source, x, y));
                 }
             }
+    };
+    for (TPixelFormat Format : {pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
+        SCOPED_TRACE(PixelFormatName(Format));
+        CheckFormat(Format);
     }
     EXPECT_THROW(EncodePng(TBitmap()), ETessoraError);
 }

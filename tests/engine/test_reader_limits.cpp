@@ -1,11 +1,11 @@
 // Every reader refuses a header that declares a picture beyond the bitmap limits, with a
 // clear message, before it allocates anything in proportion to the declared size. The files
 // are a header and a few bytes, so any large allocation could only come from trusting it.
-#include "engine/ByteWriter.h"
-#include "engine/LibraryImageMakers.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/srGraphics.h"
+#include "support/ByteWriter.h"
+#include "support/LibraryImageMakers.h"
 #include "util/TempFolder.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 // Image operations around the readers and the resampler: registry look-ups and dialog
 // filters, loading with its error texts, drawing icons, copying, centring and fitting.
-#include "LibraryImageMakers.h"
+#include "support/LibraryImageMakers.h"
 
 #include "engine/Bitmap.h"
 #include "engine/ImageWriters.h"
@@ -93,13 +93,18 @@ protected:
 Bytes SmallJpeg() { return MakeJpeg({8, 8, 3, JCS_RGB}, Bytes(8 * 8 * 3, 200)); }
 
 TEST_F(ImageFolder, LoadsByExtensionWithoutRegardToCase) {
-    for (const char* Name : {"photo.JPG", "photo.jpg", "photo.Jpeg"}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckName = [&](const char* Name) {
         std::unique_ptr<TGraphic> Graphic;
         std::string Error;
         ASSERT_TRUE(LoadGraphicFile(Write(Name, SmallJpeg()), Graphic, Error)) << Name << ": " << Error;
         ASSERT_NE(Graphic, nullptr);
         EXPECT_EQ(Graphic->Image.Width(), 8);
         EXPECT_EQ(Graphic->Image.PixelFormat(), pf24bit);
+    };
+    for (const char* Name : {"photo.JPG", "photo.jpg", "photo.Jpeg"}) {
+        SCOPED_TRACE(Name);
+        CheckName(Name);
     }
 }
 
@@ -225,7 +230,7 @@ TEST(Fitting, ShrinkSizes) {
     for (const TCase& C : Cases) {
         const TBitmap B(C.W, C.H, pf24bit);
         int W = 0, H = 0;
-        ASSERT_EQ(GetShrinkSize(&B, C.BoxW, C.BoxH, W, H), C.Needed) << C.W << "x" << C.H;
+        EXPECT_EQ(GetShrinkSize(&B, C.BoxW, C.BoxH, W, H), C.Needed) << C.W << "x" << C.H;
         if (C.Needed) {
             EXPECT_EQ(std::make_pair(W, H), std::make_pair(C.NewW, C.NewH)) << C.W << "x" << C.H;
         }

@@ -1,6 +1,6 @@
 // The SVG reader: the drawing rendered at any box, aspect kept and centred on transparency,
 // compressed files, and drawings that must not reach outside themselves.
-#include "LibraryImageMakers.h"
+#include "support/LibraryImageMakers.h"
 
 #include "engine/Bitmap.h"
 #include "engine/TessoraError.h"

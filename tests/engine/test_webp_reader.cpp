@@ -1,5 +1,5 @@
 // The WebP reader, checked against files written by libwebp's own encoders.
-#include "LibraryImageMakers.h"
+#include "support/LibraryImageMakers.h"
 
 #include "engine/Bitmap.h"
 #include "engine/Stream.h"
@@ -84,7 +84,8 @@ TEST(WebpReader, LosslessWithAlphaKeepsEveryPixelAndAlphaByte) {
 TEST(WebpReader, OpaqueFilesAreTwentyFourBitAndLossyAlphaIsKept) {
     constexpr int W = 21, H = 10;  // 24-bit rows of 63 bytes are padded to 64
     const Bytes Opaque = Picture(W, H, false);
-    for (bool Lossless : {false, true}) {
+    // One row; an ASSERT in it ends only this row, the loop goes on.
+    const auto CheckCoding = [&](bool Lossless) {
         const TBitmap B = Decode(MakeWebp(W, H, Opaque, Lossless, false));
         ASSERT_EQ(B.PixelFormat(), pf24bit) << Lossless;
         for (int y = 0; y < H; ++y)
@@ -94,6 +95,10 @@ TEST(WebpReader, OpaqueFilesAreTwentyFourBitAndLossyAlphaIsKept) {
                 ASSERT_LE(std::abs(Got.B - Want.B) + std::abs(Got.G - Want.G) + std::abs(Got.R - Want.R), Tolerance)
                     << x << "," << y;
             }
+    };
+    for (bool Lossless : {false, true}) {
+        SCOPED_TRACE(Lossless ? "lossless" : "lossy");
+        CheckCoding(Lossless);
     }
     const Bytes Translucent = Picture(W, H, true);
     const TBitmap Lossy = Decode(MakeWebp(W, H, Translucent, false, true));

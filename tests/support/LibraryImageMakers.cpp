@@ -1,66 +1,16 @@
-#pragma once
-// Test fixtures made with the image libraries themselves (libpng, libjpeg, giflib, libtiff,
-// libwebp),
-// so the readers are checked against files written by an independent encoder.
-#include <gif_lib.h>
-#include <png.h>
-#include <tiffio.h>
+#include "support/LibraryImageMakers.h"
+
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <stdexcept>
-#include <string>
-#include <vector>
-
-#include <jpeglib.h>
 
 namespace fixtures {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// A fresh path in the temporary folder; the file is removed when the object goes.
-class TTempFile {
-public:
-    explicit TTempFile(const std::string& Name) {
-        static std::mt19937 Random(std::random_device{}());
-        FPath = std::filesystem::temp_directory_path() / ("tessora-" + std::to_string(Random()) + "-" + Name);
-    }
-    ~TTempFile() {
-        std::error_code Ignored;
-        std::filesystem::remove(FPath, Ignored);
-    }
-    std::string Path() const { return FPath.string(); }
-    Bytes Read() const {
-        std::ifstream In(FPath, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    }
-    void Write(const Bytes& Data) const {
-        std::ofstream Out(FPath, std::ios::binary);
-        Out.write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
-    }
-
-private:
-    std::filesystem::path FPath;
-};
-
-struct TPngSpec {
-    int Width = 0, Height = 0, ColorType = PNG_COLOR_TYPE_RGB, BitDepth = 8;
-    bool Interlaced = false;
-    std::vector<png_color> Palette = {};
-    std::vector<png_byte> TransAlpha = {};  // tRNS of an indexed image
-    bool HasTransColor = false;
-    png_color_16 TransColor{};  // tRNS of a grey or RGB image
-};
-
-// Rows are the packed PNG rows (big-endian 16-bit samples), top to bottom.
-inline Bytes MakePng(const TPngSpec& S, const std::vector<Bytes>& Rows) {
+Bytes MakePng(const TPngSpec& S, const std::vector<Bytes>& Rows) {
     TTempFile File("fixture.png");
     std::FILE* F = std::fopen(File.Path().c_str(), "wb");
     png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -83,17 +33,7 @@ inline Bytes MakePng(const TPngSpec& S, const std::vector<Bytes>& Rows) {
     return File.Read();
 }
 
-struct TJpegSpec {
-    int Width = 0, Height = 0, Components = 3;
-    J_COLOR_SPACE InSpace = JCS_RGB;
-    bool Progressive = false;
-    bool AdobeMarker = true;  // only matters for CMYK
-    int Quality = 95;
-    bool Arithmetic = false;  // last, so positional specs elsewhere keep their meaning
-};
-
-// Samples are interleaved rows of Components bytes per pixel.
-inline Bytes MakeJpeg(const TJpegSpec& S, const Bytes& Samples) {
+Bytes MakeJpeg(const TJpegSpec& S, const Bytes& Samples) {
     jpeg_compress_struct Info;
     jpeg_error_mgr Errors;
     Info.err = jpeg_std_error(&Errors);
@@ -122,16 +62,7 @@ inline Bytes MakeJpeg(const TJpegSpec& S, const Bytes& Samples) {
     return Result;
 }
 
-struct TGifSpec {
-    int ScreenWidth = 0, ScreenHeight = 0, Background = 0;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
-    bool Interlaced = false;
-    int TransparentIndex = -1;
-    std::vector<GifColorType> Palette = {};  // global colour map; a power of two entries
-};
-
-// Pixels are the frame's indexes, row by row in display order.
-inline Bytes MakeGif(const TGifSpec& S, const Bytes& Pixels) {
+Bytes MakeGif(const TGifSpec& S, const Bytes& Pixels) {
     TTempFile File("fixture.gif");
     int Error = 0;
     GifFileType* Gif = EGifOpenFileName(File.Path().c_str(), false, &Error);
@@ -162,18 +93,7 @@ inline Bytes MakeGif(const TGifSpec& S, const Bytes& Pixels) {
     return File.Read();
 }
 
-struct TTiffSpec {
-    int Width = 0, Height = 0, SamplesPerPixel = 1, BitsPerSample = 8;
-    int Photometric = PHOTOMETRIC_MINISBLACK;
-    int Compression = COMPRESSION_NONE;
-    int ExtraSample = -1;  // EXTRASAMPLE_* of the last sample, when there is one
-    bool Tiled = false;
-    int RowsPerStrip = 2;
-    std::vector<std::uint16_t> Red = {}, Green = {}, Blue = {};  // colour map
-};
-
-// Rows are packed TIFF rows in host byte order; a tiled image uses 16 x 16 tiles.
-inline Bytes MakeTiff(const TTiffSpec& S, const std::vector<Bytes>& Rows) {
+Bytes MakeTiff(const TTiffSpec& S, const std::vector<Bytes>& Rows) {
     TTempFile File("fixture.tif");
     TIFF* Tiff = TIFFOpen(File.Path().c_str(), "w");
     if (!Tiff) throw std::runtime_error("libtiff failed to create the fixture");
@@ -220,9 +140,7 @@ inline Bytes MakeTiff(const TTiffSpec& S, const std::vector<Bytes>& Rows) {
     return File.Read();
 }
 
-// A still WebP image of Width x Height pixels given as B, G, R, A bytes. Lossy files with
-// WithAlpha false drop the alpha bytes.
-inline Bytes MakeWebp(int Width, int Height, const Bytes& Bgra, bool Lossless, bool WithAlpha = true) {
+Bytes MakeWebp(int Width, int Height, const Bytes& Bgra, bool Lossless, bool WithAlpha) {
     std::uint8_t* Out = nullptr;
     std::size_t Size = 0;
     if (Lossless) {
@@ -241,8 +159,7 @@ inline Bytes MakeWebp(int Width, int Height, const Bytes& Bgra, bool Lossless, b
     return File;
 }
 
-// An animated lossless WebP file: one whole canvas of B, G, R, A bytes per frame, 100 ms each.
-inline Bytes MakeWebpAnimation(int Width, int Height, const std::vector<Bytes>& Frames) {
+Bytes MakeWebpAnimation(int Width, int Height, const std::vector<Bytes>& Frames) {
     WebPAnimEncoderOptions Options;
     WebPConfig Config;
     if (!WebPAnimEncoderOptionsInit(&Options) || !WebPConfigInit(&Config))
