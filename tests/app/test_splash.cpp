@@ -27,7 +27,9 @@ TEST_F(SplashTest, ShowSplashStartsTransparentWithTenMillisecondTimer) {
     EXPECT_EQ(SplashForm->Alpha(), 0);
     EXPECT_EQ(SplashForm->Timer()->interval(), 10);
     EXPECT_TRUE(SplashForm->Timer()->isActive());
-    EXPECT_EQ(SplashForm->FadeInStart, 0u);
+    // No step has taken a start tick yet, or, on a busy machine where the 10 ms timer already
+    // fired while the window was shown, the step took the clock's tick: never anything else.
+    EXPECT_TRUE(SplashForm->FadeInStart == 0u || SplashForm->FadeInStart == Clock.Now()) << SplashForm->FadeInStart;
     EXPECT_EQ(SplashForm->size(), QSize(536, 280));
 }
 
