@@ -6,6 +6,7 @@
 #include "engine/srGraphics.h"
 #include "support/ByteWriter.h"
 #include "support/LibraryImageMakers.h"
+#include "support/OwnFormatMakers.h"
 #include "util/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -148,29 +149,14 @@ TBytes HugeTiff(unsigned Width = Huge, unsigned Height = Huge, unsigned Compress
     return T.Zeros(200 + 16 - T.B.size()).B;
 }
 
-TBytes HugeEps() {
-    const TBytes Tiff = HugeTiff();
-    TWriter O;
-    O.U8(0xC5).U8(0xD0).U8(0xD3).U8(0xC6).U32LE(30).U32LE(12).U32LE(0).U32LE(0);
-    O.U32LE(42).U32LE(std::uint32_t(Tiff.size())).U16LE(0xFFFF);
-    return O.Str("%!PS-Adobe-\n").Raw(Tiff).B;
-}
-
-std::uint32_t Crc32(const TBytes& Bytes) {
-    std::uint32_t C = 0xFFFFFFFF;
-    for (std::uint8_t V : Bytes) {
-        C ^= V;
-        for (int k = 0; k < 8; ++k) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
-    }
-    return ~C;
-}
+TBytes HugeEps() { return fixtures::EpsWithPreview("%!PS-Adobe-\n", HugeTiff()); }
 
 TBytes HugePng() {
-    TWriter Chunk;
-    Chunk.Str("IHDR").U32BE(Huge).U32BE(Huge).U8(8).U8(2).U8(0).U8(0).U8(0);
+    TWriter Ihdr;
+    Ihdr.U32BE(Huge).U32BE(Huge).U8(8).U8(2).U8(0).U8(0).U8(0);
     TWriter O;
-    O.U8(0x89).Str("PNG").U8(0x0D).U8(0x0A).U8(0x1A).U8(0x0A);
-    O.U32BE(13).Raw(Chunk.B).U32BE(Crc32(Chunk.B));
+    O.Raw(fixtures::PngSignature());
+    fixtures::PngChunk(O, "IHDR", Ihdr.B);
     return O.Zeros(16).B;
 }
 

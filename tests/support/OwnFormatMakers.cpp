@@ -156,14 +156,16 @@ std::uint32_t Crc32(const std::uint8_t* P, std::size_t N) {
     return ~C;
 }
 
+}  // namespace
+
+TBytes PngSignature() { return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}; }
+
 void PngChunk(TWriter& O, const char* Type, const TBytes& Data) {
     O.U32BE(std::uint32_t(Data.size()));
     TWriter C;
     C.Str(Type).Raw(Data);
     O.Raw(C.B).U32BE(Crc32(C.B.data(), C.B.size()));
 }
-
-}  // namespace
 
 TBytes StoredPng(const TPicture& P) {
     TBytes Raw;
@@ -188,7 +190,7 @@ TBytes StoredPng(const TPicture& P) {
     TWriter Ihdr;
     Ihdr.U32BE(std::uint32_t(P.Width)).U32BE(std::uint32_t(P.Height)).U8(8).U8(6).U8(0).U8(0).U8(0);
     TWriter O;
-    O.U8(0x89).Str("PNG").U8(0x0D).U8(0x0A).U8(0x1A).U8(0x0A);
+    O.Raw(PngSignature());
     PngChunk(O, "IHDR", Ihdr.B);
     PngChunk(O, "IDAT", Z.B);
     PngChunk(O, "IEND", {});

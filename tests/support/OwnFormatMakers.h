@@ -68,6 +68,9 @@ TBytes Ico(const std::vector<TBytes>& Images, int Width, int Height);
 
 // A PNG of the picture in 8-bit RGBA, deflated in stored blocks: no compressor involved.
 TBytes StoredPng(const TPicture& P);
+// The PNG signature, and one chunk (length, type, data, checksum) appended to O.
+TBytes PngSignature();
+void PngChunk(TWriter& O, const char* Type, const TBytes& Data);
 
 // ---- other raster formats ---------------------------------------------------------------------
 
