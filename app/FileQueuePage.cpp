@@ -1,5 +1,6 @@
 #include "FileQueuePage.h"
 
+#include "FileFilters.h"
 #include "HintRelay.h"
 #include "engine/srGraphics.h"
 #include "kbsDropFilesHandler.h"
@@ -32,12 +33,6 @@ bool CaseInsensitiveLess(const QString& A, const QString& B) { return A.compare(
 
 QString SizeText(const QString& Path) {
     return QString::fromStdString(FormatFileSize(GetFileSizeByName(Path.toStdString())));
-}
-
-// A description without the pattern list the registry appends to it.
-QString WithoutPatternList(const QString& Description) {
-    const qsizetype Open = Description.lastIndexOf(QStringLiteral(" ("));
-    return Open > 0 && Description.endsWith(QLatin1Char(')')) ? Description.left(Open) : Description;
 }
 
 QStringList DefaultOpenPictureDialog(QWidget* Parent, const QString& QtFilter) {
@@ -158,18 +153,7 @@ QWidget* TFileQueuePage::PreviewPanel() const { return ui->Panel4; }
 QLabel* TFileQueuePage::PreviewImage() const { return ui->cxImage6; }
 QAbstractButton* TFileQueuePage::PreviewButton() const { return ui->AdvGlowButton12; }
 
-QString TFileQueuePage::OpenPictureFilter() {
-    // The registry speaks "Description|*.a;*.b|..."; Qt wants "Description (*.a *.b);;...".
-    const QStringList Parts = QString::fromStdString(GetOpenDialogFilter()).split(QLatin1Char('|'));
-    QStringList Entries;
-    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
-        QStringList Patterns = Parts[I + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& Pattern : Patterns) Pattern = Pattern.trimmed();
-        Entries << WithoutPatternList(Parts[I]) + QStringLiteral(" (") + Patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    }
-    return Entries.join(QStringLiteral(";;"));
-}
+QString TFileQueuePage::OpenPictureFilter() { return QtNameFilter(OpenDialogFilterEntries()); }
 
 QStringList TFileQueuePage::PickPictures() {
     QStringList Files = FOpenPictureDialog ? FOpenPictureDialog(window(), OpenPictureFilter()) : QStringList();

@@ -75,7 +75,8 @@ public:
     QLabel* PreviewImage() const;
     QAbstractButton* PreviewButton() const;
 
-    // The open-picture dialog's filter in Qt's syntax, built from the format registry.
+    // The open-picture dialog's filter in Qt's syntax, built from the format registry, its
+    // descriptions in the interface language.
     static QString OpenPictureFilter();
     void SetOpenPictureDialog(TOpenPictureDialog Dialog) { FOpenPictureDialog = std::move(Dialog); }
     // Runs the open-picture dialog (also used by Quick Convert).

@@ -1,5 +1,6 @@
 #include "fImgFromFolder.h"
 
+#include "FileFilters.h"
 #include "Skin.h"
 #include "engine/srGraphics.h"
 #include "kbsFormDrag.h"
@@ -152,15 +153,14 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
                       .arg(Skin::Accent.name(), Skin::AccentDark.name(), Skin::Text.name()));
 
     // One item per format; item i and index i in FSupportedExts name the same format.
-    std::vector<std::string> Pieces;
-    SplitAtChar(GetCompactFilter(), '|', Pieces);
-    for (std::size_t I = 0; I < Pieces.size() / 2; ++I) {
-        AddExt2Supported(QString::fromStdString(Pieces[2 * I + 1]), int(I));
-        auto* Item = new QListWidgetItem(QString::fromStdString(Pieces[2 * I]), cxCheckListBox1);
+    const std::vector<TFileFilterEntry> Formats = CompactFilterEntries();
+    for (std::size_t I = 0; I < Formats.size(); ++I) {
+        AddExt2Supported(FilterPatterns(Formats[I], QStringLiteral(";")), int(I));
+        auto* Item = new QListWidgetItem(cxCheckListBox1);
         Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
         Item->setCheckState(Qt::Checked);
-        Item->setToolTip(Item->text());
     }
+    RefreshFormatTexts();
 
     connect(cxButton1, &QPushButton::clicked, this, &QWidget::close);
     connect(cxButton2, &QPushButton::clicked, this, &TImagesFromFolderForm::AddImages);
@@ -177,6 +177,16 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
     SelectFolder(QDir::homePath());
     CentreProgressPanel();
     if (MainForm) move(MainForm->geometry().center() - rect().center());
+}
+
+void TImagesFromFolderForm::RefreshFormatTexts() {
+    const std::vector<TFileFilterEntry> Formats = CompactFilterEntries();
+    for (std::size_t I = 0; I < Formats.size() && int(I) < cxCheckListBox1->count(); ++I) {
+        QListWidgetItem* Item = cxCheckListBox1->item(int(I));
+        Item->setText(FilterDescription(Formats[I]) + QStringLiteral(" (") +
+                      FilterPatterns(Formats[I], QStringLiteral("; ")) + QLatin1Char(')'));
+        Item->setToolTip(Item->text());
+    }
 }
 
 void TImagesFromFolderForm::AddExt2Supported(const QString& Masks, int Index) {

@@ -32,6 +32,8 @@ public:
     // Each ";"-separated mask ("*.png") claims its extension for format item Index, unless
     // an earlier format claimed it.
     void AddExt2Supported(const QString& Masks, int Index);
+    // The format items' descriptions in the interface language (after a language switch).
+    void RefreshFormatTexts();
     // Lower-case extension with its dot -> index of the format item that claims it.
     const std::map<QString, int>& SupportedExts() const { return FSupportedExts; }
 

@@ -306,7 +306,10 @@ void TTessoraMainForm::AddImagesFromFolder() {
             return true;
         },
         FFadeClock);
-    if (Created) FLanguages.AddForm(FImagesFromFolder);
+    if (!Created) return;
+    FLanguages.AddForm(FImagesFromFolder);
+    connect(&FLanguages, &TLanguageManager::LanguageChanged, FImagesFromFolder,
+            &TImagesFromFolderForm::RefreshFormatTexts);
 }
 
 void TTessoraMainForm::ApplyStyle() {

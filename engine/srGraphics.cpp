@@ -16,27 +16,6 @@
 
 namespace {
 
-std::string Masks(std::vector<std::string> Extensions, const char* Separator) {
-    std::sort(Extensions.begin(), Extensions.end());
-    std::string Text;
-    for (const std::string& Ext : Extensions) {
-        if (!Text.empty()) Text += Separator;
-        Text += "*." + Ext;
-    }
-    return Text;
-}
-
-// One dialog entry: the description with its masks, then the masks alone.
-std::string FilterEntry(const std::string& Description, const std::vector<std::string>& Extensions) {
-    const std::string Patterns = Masks(Extensions, "; ");
-    return Description + " (" + Patterns + ")|" + Patterns;
-}
-
-void AppendEntry(std::string& Filter, const std::string& Entry) {
-    if (!Filter.empty()) Filter += '|';
-    Filter += Entry;
-}
-
 // Rational scale factor Num / Den (both positive).
 struct TScale {
     std::int64_t Num = 1, Den = 1;
@@ -174,29 +153,24 @@ std::vector<std::string> RegisteredExtensions() {
     return Extensions;
 }
 
-std::string GetOpenDialogFilter() {
-    const std::vector<std::string> All = RegisteredExtensions();
-    std::string Filter = "All images|" + Masks(All, ";");
+std::vector<TFileFilterEntry> OpenDialogFilterEntries() {
+    std::vector<TFileFilterEntry> Entries{{"All images", RegisteredExtensions()}};
+    std::sort(Entries.front().Extensions.begin(), Entries.front().Extensions.end());
     for (const TFileFormat& Format : FileFormats())
-        AppendEntry(Filter, FilterEntry(Format.DisplayDescription(), {Format.Extension}));
-    return Filter;
+        Entries.push_back({Format.DisplayDescription(), {Format.Extension}});
+    return Entries;
 }
 
-std::string GetCompactFilter() {
-    // Classes in the order of their first extension, each with all of its extensions.
-    std::vector<std::pair<std::string, std::vector<std::string>>> Classes;
+std::vector<TFileFilterEntry> CompactFilterEntries() {
+    std::vector<TFileFilterEntry> Classes;
     for (const TFileFormat& Format : FileFormats()) {
         auto It = std::find_if(Classes.begin(), Classes.end(),
-                               [&](const auto& C) { return C.first == Format.ClassDescription; });
-        if (It == Classes.end()) {
-            Classes.push_back({Format.ClassDescription, {}});
-            It = Classes.end() - 1;
-        }
-        It->second.push_back(Format.Extension);
+                               [&](const TFileFilterEntry& C) { return C.Description == Format.ClassDescription; });
+        if (It == Classes.end()) It = Classes.insert(Classes.end(), {Format.ClassDescription, {}});
+        It->Extensions.push_back(Format.Extension);
     }
-    std::string Filter;
-    for (const auto& [Description, Extensions] : Classes) AppendEntry(Filter, FilterEntry(Description, Extensions));
-    return Filter;
+    for (TFileFilterEntry& Class : Classes) std::sort(Class.Extensions.begin(), Class.Extensions.end());
+    return Classes;
 }
 
 TSourcePathState CheckSourcePath(const std::string& FileName, std::string& Problem) {

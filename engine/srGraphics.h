@@ -36,10 +36,17 @@ const std::vector<TFileFormat>& FileFormats();
 const TFileFormat* FindFileFormat(const std::string& Extension);
 // Every registered extension, lower case without the dot, in registration order.
 std::vector<std::string> RegisteredExtensions();
-// Open-dialog filter: the "All images" entry first, then one entry per extension.
-std::string GetOpenDialogFilter();
-// Compact filter: one entry per reader class, its extensions sorted, no "All" entry.
-std::string GetCompactFilter();
+// One entry of a file dialog's filter: a description in English (the interface may translate
+// it) and its extensions, lower case without the dot, sorted.
+struct TFileFilterEntry {
+    std::string Description;
+    std::vector<std::string> Extensions;
+};
+// The open dialog's entries: "All images" with every registered extension first, then one
+// entry per registered format in registration order.
+std::vector<TFileFilterEntry> OpenDialogFilterEntries();
+// One entry per reader class, in the order of each class's first extension, no "All" entry.
+std::vector<TFileFilterEntry> CompactFilterEntries();
 
 // Largest source file read: a picture at the bitmap limits with 16-bit RGBA samples stored
 // raw, plus room for headers and metadata. Anything larger cannot be an image we could load.

@@ -83,13 +83,16 @@ TEST(EngineMessages, EveryShippedEntryIsTaken) {
     QFile File(ShippedGerman);
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     const QString Text = QString::fromUtf8(File.readAll());
-    const qsizetype Start = Text.indexOf(QLatin1String("[EngineMessages]"));
-    ASSERT_GE(Start, 0);
-    QString Section = Text.mid(Start);
-    Section = Section.left(Section.indexOf(QRegularExpression(QStringLiteral("\n\\["))));
+    // The table may be given in several [EngineMessages] blocks (the format names stand
+    // beside the open dialog's texts).
     int Entries = 0;
-    for (const QString& Line : Section.split(QLatin1Char('\n')))
-        if (Line.contains(QLatin1Char('=')) && !Line.startsWith(QLatin1Char(';'))) ++Entries;
+    for (qsizetype Start = Text.indexOf(QLatin1String("[EngineMessages]")); Start >= 0;
+         Start = Text.indexOf(QLatin1String("[EngineMessages]"), Start + 1)) {
+        QString Section = Text.mid(Start);
+        Section = Section.left(Section.indexOf(QRegularExpression(QStringLiteral("\n\\["))));
+        for (const QString& Line : Section.split(QLatin1Char('\n')))
+            if (Line.contains(QLatin1Char('=')) && !Line.startsWith(QLatin1Char(';'))) ++Entries;
+    }
     // A rejected entry (a placeholder lost in the translation, say) would leave its message English.
     EXPECT_GE(Entries, 130);
     EXPECT_EQ(ReadGerman().EngineMessages->Count(), Entries);

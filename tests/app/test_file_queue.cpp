@@ -1,7 +1,9 @@
 // The file queue page: adding by dialog and by drop, duplicates, removing, clearing, the
 // convert buttons and menu item, and the folder view's hand-over to the queue.
 #include "FileQueuePage.h"
+#include "LanguageManager.h"
 #include "QtTestMain.h"
+#include "engine/srGraphics.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -208,6 +210,34 @@ TEST_F(FileQueueTest, OpenDialogFilterIsQtSyntaxOverEveryRegisteredFormat) {
             Entries.first().contains(QStringLiteral("*.") + QString::fromLatin1(Extension) + QLatin1Char(' ')) ||
             Entries.first().contains(QStringLiteral("*.") + QString::fromLatin1(Extension) + QLatin1Char(')')));
     }
+}
+
+// One entry per registered format with its extension, after the "all images" entry with
+// every extension; the descriptions follow the interface language.
+TEST_F(FileQueueTest, OpenDialogFilterFollowsTheFormatListAndTheInterfaceLanguage) {
+    TLanguage German;
+    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
+    const std::vector<TFileFilterEntry> Formats = OpenDialogFilterEntries();
+    ASSERT_EQ(Formats.size(), std::size_t(Page.Extensions().size()) + 1);
+    for (const bool InGerman : {false, true}) {
+        SCOPED_TRACE(InGerman ? "German" : "English");
+        SetEngineMessages(InGerman ? German.EngineMessages : nullptr);
+        const QStringList Entries = TFileQueuePage::OpenPictureFilter().split(QStringLiteral(";;"));
+        ASSERT_EQ(std::size_t(Entries.size()), Formats.size());
+        EXPECT_EQ(Entries[0], (InGerman ? QStringLiteral("Alle Bilder (*.") : QStringLiteral("All images (*.")) +
+                                  Page.Extensions().join(QStringLiteral(" *.")) + QLatin1Char(')'));
+        for (std::size_t I = 1; I < Formats.size(); ++I) {
+            ASSERT_EQ(Formats[I].Extensions.size(), 1u);
+            const QString English = QString::fromStdString(Formats[I].Description);
+            const QString Description = InGerman ? German.EngineMessages->Translate(English) : English;
+            if (InGerman) {
+                EXPECT_NE(Description, English) << "German.lng misses " << English.toStdString();
+            }
+            EXPECT_EQ(Entries[int(I)],
+                      Description + QStringLiteral(" (*.") + QString::fromStdString(Formats[I].Extensions[0]) + ")");
+        }
+    }
+    SetEngineMessages(nullptr);
 }
 
 // A folder tree that knows a fixed set of paths and keeps their ticks.

@@ -170,6 +170,30 @@ TEST(ImagesFromFolderReach, MainWindowQueuesWhatTheDialogFinds) {
     EXPECT_EQ(Main.ImagesFromFolderForm(), Dialog);
 }
 
+// The format list is built from the registry's classes and follows a language switch while
+// the dialog exists; every class has a German description.
+TEST(ImagesFromFolderReach, FormatListFollowsTheInterfaceLanguage) {
+    TManualFadeClock Clock;
+    TTessoraMainForm Main;
+    Main.SetFadeClock(Clock.Clock(50));
+    Main.AddImagesFromFolder();
+    TImagesFromFolderForm* Dialog = Main.ImagesFromFolderForm();
+    ASSERT_NE(Dialog, nullptr);
+    const std::vector<TFileFilterEntry> Classes = CompactFilterEntries();
+    ASSERT_EQ(std::size_t(Dialog->cxCheckListBox1->count()), Classes.size());
+    EXPECT_EQ(Dialog->cxCheckListBox1->item(0)->text(), "Windows bitmaps (*.bmp; *.dib; *.msk; *.rle)");
+
+    Main.Languages().SetLanguageID(1031);
+    EXPECT_EQ(Dialog->cxCheckListBox1->item(0)->text(), "Windows-Bitmaps (*.bmp; *.dib; *.msk; *.rle)");
+    for (std::size_t I = 0; I < Classes.size(); ++I)
+        EXPECT_FALSE(Dialog->cxCheckListBox1->item(int(I))->text().startsWith(
+            QString::fromStdString(Classes[I].Description + " (")))
+            << "German.lng misses " << Classes[I].Description;
+
+    Main.Languages().SetLanguageID(TLanguageManager::BuiltInLanguageID);
+    EXPECT_EQ(Dialog->cxCheckListBox1->item(0)->text(), "Windows bitmaps (*.bmp; *.dib; *.msk; *.rle)");
+}
+
 TEST(ImagesFromFolderReach, ShippedGermanCoversTheDialogs) {
     TLanguage German;
     ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));

@@ -9,23 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
-using ::testing::StartsWith;
 using namespace fixtures;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& Text, char Separator) {
-    std::vector<std::string> Pieces;
-    std::size_t Start = 0;
-    for (std::size_t i = 0; i <= Text.size(); ++i)
-        if (i == Text.size() || Text[i] == Separator) {
-            Pieces.push_back(Text.substr(Start, i - Start));
-            Start = i + 1;
-        }
-    return Pieces;
-}
 
 TEST(FormatRegistry, LooksUpExtensionsInAnyCaseWithOrWithoutTheDot) {
     ASSERT_NE(FindFileFormat("JPG"), nullptr);
@@ -46,30 +35,40 @@ TEST(FormatRegistry, LooksUpExtensionsInAnyCaseWithOrWithoutTheDot) {
 }
 
 TEST(FormatRegistry, OpenDialogFilterHasAllImagesFirstThenOneEntryPerExtension) {
-    const std::string Filter = GetOpenDialogFilter();
-    const std::vector<std::string> Pieces = Split(Filter, '|');
-    ASSERT_EQ(Pieces.size(), 2u * 48);
-    EXPECT_EQ(Pieces[0], "All images");
-    EXPECT_THAT(Pieces[1], StartsWith("*.bmp;*.bw;*.cel;*.cut;*.dib;*.emf;*.eps;*.fax;*.ged;*.gif;"));
-    EXPECT_EQ(Split(Pieces[1], ';').size(), 47u);
-    EXPECT_THAT(Filter,
-                ::testing::HasSubstr("|Windows bitmaps (*.bmp)|*.bmp|Windows icons (*.ico)|*.ico|"
-                                     "Windows metafiles (*.wmf)|*.wmf|Windows enhanced meta files (*.emf)|*.emf|"
-                                     "JFIF images (*.jfif)|*.jfif|"));
-    EXPECT_EQ(Pieces[Pieces.size() - 8], "Arts & Letters thumbnail images (*.ged)");
-    EXPECT_EQ(Pieces[Pieces.size() - 6], "WebP Image (*.webp)");
-    EXPECT_EQ(Pieces[Pieces.size() - 2], "Compressed SVG Image (*.svgz)");
+    const std::vector<TFileFilterEntry> Entries = OpenDialogFilterEntries();
+    ASSERT_EQ(Entries.size(), 48u);
+    EXPECT_EQ(Entries[0].Description, "All images");
+    const std::vector<std::string>& All = Entries[0].Extensions;
+    ASSERT_EQ(All.size(), 47u);
+    EXPECT_EQ(std::vector<std::string>(All.begin(), All.begin() + 10),
+              std::vector<std::string>({"bmp", "bw", "cel", "cut", "dib", "emf", "eps", "fax", "ged", "gif"}));
+    EXPECT_TRUE(std::is_sorted(All.begin(), All.end()));
+    using E = std::pair<std::string, std::vector<std::string>>;
+    std::vector<E> Got;
+    for (const TFileFilterEntry& Entry : Entries) Got.push_back({Entry.Description, Entry.Extensions});
+    // Registration order, each format with its own description and extension.
+    EXPECT_EQ(Got[1], E("Windows bitmaps", {"bmp"}));
+    EXPECT_EQ(Got[4], E("Windows enhanced meta files", {"emf"}));
+    EXPECT_EQ(Got[5], E("JFIF images", {"jfif"}));
+    EXPECT_EQ(Got[Got.size() - 4], E("Arts & Letters thumbnail images", {"ged"}));
+    EXPECT_EQ(Got[Got.size() - 3], E("WebP Image", {"webp"}));
+    EXPECT_EQ(Got.back(), E("Compressed SVG Image", {"svgz"}));
 }
 
 TEST(FormatRegistry, CompactFilterHasOneSortedEntryPerClass) {
-    const std::string Filter = GetCompactFilter();
-    const std::vector<std::string> Pieces = Split(Filter, '|');
-    ASSERT_EQ(Pieces.size(), 2u * 21);
-    EXPECT_THAT(Filter, StartsWith("Windows bitmaps (*.bmp; *.dib; *.msk; *.rle)|*.bmp; *.dib; *.msk; *.rle|"
-                                   "Windows icons (*.ico)|*.ico|Windows metafiles (*.emf; *.wmf)|*.emf; *.wmf|"
-                                   "JPG images (*.jfif; *.jpe; *.jpeg; *.jpg)|*.jfif; *.jpe; *.jpeg; *.jpg|"));
-    EXPECT_EQ(Pieces[2 * 9], "SGI images (*.bw; *.rgb; *.rgba; *.sgi)");
-    EXPECT_EQ(Pieces.back(), "*.svg; *.svgz");
+    const std::vector<TFileFilterEntry> Classes = CompactFilterEntries();
+    ASSERT_EQ(Classes.size(), 21u);
+    using Strings = std::vector<std::string>;
+    EXPECT_EQ(Classes[0].Description, "Windows bitmaps");
+    EXPECT_EQ(Classes[0].Extensions, Strings({"bmp", "dib", "msk", "rle"}));
+    EXPECT_EQ(Classes[3].Description, "JPG images");
+    EXPECT_EQ(Classes[3].Extensions, Strings({"jfif", "jpe", "jpeg", "jpg"}));
+    EXPECT_EQ(Classes[9].Description, "SGI images");
+    EXPECT_EQ(Classes[9].Extensions, Strings({"bw", "rgb", "rgba", "sgi"}));
+    EXPECT_EQ(Classes.back().Extensions, Strings({"svg", "svgz"}));
+    std::size_t Extensions = 0;
+    for (const TFileFilterEntry& Class : Classes) Extensions += Class.Extensions.size();
+    EXPECT_EQ(Extensions, RegisteredExtensions().size());
 }
 
 class ImageFolder : public ::testing::Test {
