@@ -8,7 +8,8 @@ QString FilterDescription(const TFileFilterEntry& Entry) { return EngineText(Ent
 
 QString FilterPatterns(const TFileFilterEntry& Entry, const QString& Separator) {
     QStringList Patterns;
-    for (const std::string& Extension : Entry.Extensions) Patterns << QStringLiteral("*.") + QString::fromStdString(Extension);
+    for (const std::string& Extension : Entry.Extensions)
+        Patterns << QStringLiteral("*.") + QString::fromStdString(Extension);
     return Patterns.join(Separator);
 }
 

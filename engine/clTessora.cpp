@@ -73,17 +73,41 @@ TBitmap VisibleCopy(const TBitmap& Source, const TBitmap& SourceMask) {
     return Visible;
 }
 
-// Stretches Source and its mask to NewWidth x NewHeight with one filter plan and centres
+// A source and its mask as every icon size fits them: whether it has hidden pixels, and its
+// visible copy, are worked out once for all sizes. The copy is a full 32-bit image, for a
+// large source the costliest part of a fit, so it is made only when first needed.
+class TFitSource {
+public:
+    TFitSource(const TBitmap& Source, const TBitmap& SourceMask) : FSource(Source), FMask(SourceMask) {}
+    const TBitmap& Source() const { return FSource; }
+    const TBitmap& Mask() const { return FMask; }
+    bool HasHiddenPixels() {
+        if (!FHasHiddenPixels) FHasHiddenPixels = ::HasHiddenPixels(FSource, FMask);
+        return *FHasHiddenPixels;
+    }
+    const TBitmap& Visible() {
+        if (!FVisible) FVisible = VisibleCopy(FSource, FMask);
+        return *FVisible;
+    }
+
+private:
+    const TBitmap& FSource;
+    const TBitmap& FMask;
+    std::optional<bool> FHasHiddenPixels;
+    std::optional<TBitmap> FVisible;
+};
+
+// Stretches the source and its mask to NewWidth x NewHeight with one filter plan and centres
 // them on Fitted and FittedMask. A source with hidden pixels is filtered by visibility;
 // an opaque one is read, never copied.
-void FitScaled(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask, int NewWidth,
-               int NewHeight, TStretchFilter Filter) {
-    const TBitmapStretcher Stretcher(Source.Width(), Source.Height(), NewWidth, NewHeight, Filter);
-    if (HasHiddenPixels(Source, SourceMask))
-        DrawCentered(Stretcher.StretchByAlpha(VisibleCopy(Source, SourceMask)), Fitted);
+void FitScaled(TFitSource& From, TBitmap& Fitted, TBitmap& FittedMask, int NewWidth, int NewHeight,
+               TStretchFilter Filter) {
+    const TBitmapStretcher Stretcher(From.Source().Width(), From.Source().Height(), NewWidth, NewHeight, Filter);
+    if (From.HasHiddenPixels())
+        DrawCentered(Stretcher.StretchByAlpha(From.Visible()), Fitted);
     else
-        DrawCentered(Stretcher.Stretch(Source), Fitted);
-    DrawCentered(Stretcher.StretchMask(SourceMask), FittedMask);
+        DrawCentered(Stretcher.Stretch(From.Source()), Fitted);
+    DrawCentered(Stretcher.StretchMask(From.Mask()), FittedMask);
 }
 
 // Pixels the mask marks transparent become black; a 32-bit image instead gets 0 in all four
@@ -283,6 +307,36 @@ std::optional<TSize> FitScaleSize(const TBitmap& Source, std::int32_t W, std::in
     return std::nullopt;
 }
 
+// TTessoraConverter::FitImage from a source whose fitting facts are kept across sizes.
+void FitFrom(TFitSource& From, TBitmap& Fitted, TBitmap& FittedMask, std::int32_t W, std::int32_t H,
+             TPixelFormat PixelFormat, bool ShrinkToFit, bool ZoomToFit, TStretchFilter Filter, bool SoftAlpha) {
+    const TBitmap& Source = From.Source();
+    Fitted = TBitmap(W, H, PixelFormat);
+    Fitted.SetBrushColor(clBlack);
+    Fitted.FillRect({0, 0, W, H});
+    MakeMonochromeBitmap(FittedMask, W, H, clWhite);
+
+    const std::optional<TSize> Scaled = FitScaleSize(Source, W, H, ShrinkToFit, ZoomToFit);
+    if (SoftAlpha && PixelFormat == pf32bit) {
+        const TBitmap& Visible = From.Visible();
+        if (Scaled)
+            DrawCentered(TBitmapStretcher(Source.Width(), Source.Height(), Scaled->Width, Scaled->Height, Filter)
+                             .StretchByAlpha(Visible),
+                         Fitted);
+        else
+            DrawCentered(Visible, Fitted);
+        KeepSoftAlpha(Fitted, FittedMask);
+        return;
+    }
+    if (Scaled) {
+        FitScaled(From, Fitted, FittedMask, Scaled->Width, Scaled->Height, Filter);
+    } else {
+        DrawCentered(Source, Fitted);
+        DrawCentered(From.Mask(), FittedMask);
+    }
+    ApplyMask(Fitted, FittedMask);
+}
+
 }  // namespace
 
 TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep,
@@ -294,19 +348,19 @@ TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settin
     Work.Depths = GetDepthList(Settings.Depths, Source);
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
     const std::int32_t SizeCount = std::int32_t(Settings.Sizes.size());
+    TFitSource Whole(Source, SourceMask);
     for (std::int32_t s = 0; s < SizeCount; ++s) {
         const TSize Target = GetTargetSize(Settings.Sizes[std::size_t(s)], Source);
         // A drawing rendered at the scaled size is fitted as it is, with no resampling.
-        const TBitmap* SizeSource = &Source;
-        const TBitmap* SizeMask = &SourceMask;
+        TFitSource* From = &Whole;
         TBitmap Rendered, RenderedMask;
+        std::optional<TFitSource> RenderedFit;
         if (Drawing) {
             if (const std::optional<TSize> Scaled =
                     FitScaleSize(Source, Target.Width, Target.Height, Settings.ShrinkToFit, Settings.ZoomToFit)) {
                 Rendered = Drawing->Render(Scaled->Width, Scaled->Height);
                 TTessoraConverter::BuildMask(Rendered, RenderedMask, Key);
-                SizeSource = &Rendered;
-                SizeMask = &RenderedMask;
+                From = &RenderedFit.emplace(Rendered, RenderedMask);
             }
         }
         // The fit of a size serves all its depths below 32 bits; a 32-bit image is fitted
@@ -320,9 +374,8 @@ TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settin
             if (!Fitted) {
                 Fitted.emplace();
                 TBitmap FittedMask;
-                TTessoraConverter::FitImage(*SizeSource, *SizeMask, *Fitted, FittedMask, Target.Width, Target.Height,
-                                            Format, Settings.ShrinkToFit, Settings.ZoomToFit, Settings.Filter,
-                                            Settings.SoftAlpha);
+                FitFrom(*From, *Fitted, FittedMask, Target.Width, Target.Height, Format, Settings.ShrinkToFit,
+                        Settings.ZoomToFit, Settings.Filter, Settings.SoftAlpha);
                 Work.Masks.push_back(std::move(FittedMask));
                 CurrentMask = int(Work.Masks.size()) - 1;
             }
@@ -592,30 +645,8 @@ void TTessoraConverter::BuildMask(const TBitmap& Source, TBitmap& SourceMask, st
 void TTessoraConverter::FitImage(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask,
                                  std::int32_t W, std::int32_t H, TPixelFormat PixelFormat, bool ShrinkToFit,
                                  bool ZoomToFit, TStretchFilter Filter, bool SoftAlpha) {
-    Fitted = TBitmap(W, H, PixelFormat);
-    Fitted.SetBrushColor(clBlack);
-    Fitted.FillRect({0, 0, W, H});
-    MakeMonochromeBitmap(FittedMask, W, H, clWhite);
-
-    const std::optional<TSize> Scaled = FitScaleSize(Source, W, H, ShrinkToFit, ZoomToFit);
-    if (SoftAlpha && PixelFormat == pf32bit) {
-        const TBitmap Visible = VisibleCopy(Source, SourceMask);
-        if (Scaled)
-            DrawCentered(TBitmapStretcher(Source.Width(), Source.Height(), Scaled->Width, Scaled->Height, Filter)
-                             .StretchByAlpha(Visible),
-                         Fitted);
-        else
-            DrawCentered(Visible, Fitted);
-        KeepSoftAlpha(Fitted, FittedMask);
-        return;
-    }
-    if (Scaled) {
-        FitScaled(Source, SourceMask, Fitted, FittedMask, Scaled->Width, Scaled->Height, Filter);
-    } else {
-        DrawCentered(Source, Fitted);
-        DrawCentered(SourceMask, FittedMask);
-    }
-    ApplyMask(Fitted, FittedMask);
+    TFitSource From(Source, SourceMask);
+    FitFrom(From, Fitted, FittedMask, W, H, PixelFormat, ShrinkToFit, ZoomToFit, Filter, SoftAlpha);
 }
 
 void TTessoraConverter::MakeMonochrome(const TBitmap& Fitted, TBitmap& Target) {
