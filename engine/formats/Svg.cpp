@@ -42,7 +42,8 @@ constexpr int MaxRasterSide = 2048;
 constexpr double DefaultSide = 256;
 constexpr std::chrono::seconds WorkDeadline{10};
 
-[[noreturn]] void Fail(const std::string& What) { throw ETessoraError("SVG: " + What + "."); }
+std::string Reason(const std::string& What) { return "SVG: " + What + "."; }
+[[noreturn]] void Fail(const std::string& What) { throw ETessoraError(Reason(What)); }
 
 bool IsGzip(const std::uint8_t* Data, std::size_t Size) { return Size >= 2 && Data[0] == 0x1F && Data[1] == 0x8B; }
 
@@ -124,11 +125,11 @@ TBitmap FromSurface(cairo_surface_t* Surface, int Width, int Height) {
 }
 
 // Runs Work on a thread of its own and waits for it up to the deadline. Work's ETessoraError
-// reaches the caller; a failure from inside librsvg that is no C++ exception marks Broken (when
-// given), is reported as TooBad and leaves its thread parked. Work owns everything it uses, since
-// it may outlive the call.
+// reaches the caller; a failure from inside librsvg that is no C++ exception sets *Broken (when
+// given), is reported as BrokenText and leaves its thread parked. Work owns everything it uses,
+// Broken included, since it may outlive the call (a parked thread keeps Work for good).
 template <typename TResult, typename TWork>
-TResult RunOnWorker(TWork Work, const char* TooSlow, const char* TooBad, std::shared_ptr<std::atomic<bool>> Broken) {
+TResult RunOnWorker(TWork Work, const char* TooSlow, std::atomic<bool>* Broken) {
     struct TJob {
         std::mutex Lock;
         std::condition_variable Done;
@@ -137,28 +138,23 @@ TResult RunOnWorker(TWork Work, const char* TooSlow, const char* TooBad, std::sh
         TResult Result{};
     };
     auto Job = std::make_shared<TJob>();
-    std::thread([Job, Work = std::move(Work), TooBad, Broken]() mutable {
-        std::string Error;
-        TResult Result{};
+    std::thread([Job, Work = std::move(Work), Broken]() mutable {
+        const auto Publish = [&Job](TResult Result, std::string Error) {
+            std::lock_guard<std::mutex> Guard(Job->Lock);
+            Job->Result = std::move(Result);
+            Job->Error = std::move(Error);
+            Job->Finished = true;
+            Job->Done.notify_all();
+        };
         try {
-            Result = Work();
+            Publish(Work(), {});
         } catch (const std::exception& E) {
-            Error = E.what();
+            Publish({}, E.what());
         } catch (...) {
             if (Broken) Broken->store(true);
-            {
-                std::lock_guard<std::mutex> Guard(Job->Lock);
-                Job->Error = std::string("SVG: ") + TooBad + ".";
-                Job->Finished = true;
-                Job->Done.notify_all();
-            }
+            Publish({}, Reason(BrokenText));
             ParkForever();
         }
-        std::lock_guard<std::mutex> Guard(Job->Lock);
-        Job->Result = std::move(Result);
-        Job->Error = std::move(Error);
-        Job->Finished = true;
-        Job->Done.notify_all();
     }).detach();
     std::unique_lock<std::mutex> Wait(Job->Lock);
     if (!Job->Done.wait_for(Wait, WorkDeadline, [&] { return Job->Finished; })) Fail(TooSlow);
@@ -180,10 +176,11 @@ public:
         if (BoxWidth <= 0 || BoxHeight <= 0) return TBitmap();
         CheckBitmapLimits(BoxWidth, BoxHeight, FormatName);
         // librsvg's state after a failure inside it is unknown: the drawing is not touched again.
-        if (FBroken->load()) Fail(BrokenText);
+        if (FBroken.load()) Fail(BrokenText);
+        // The work holds the drawing, so FBroken lives as long as the worker.
         auto Self = shared_from_this();
         return RunOnWorker<TBitmap>([Self, BoxWidth, BoxHeight] { return Self->RenderNow(BoxWidth, BoxHeight); },
-                                    "the drawing takes too long to render", BrokenText, FBroken);
+                                    "the drawing takes too long to render", &Self->FBroken);
     }
 
 private:
@@ -208,7 +205,7 @@ private:
     THandle FHandle;
     double FWidth, FHeight;
     mutable std::mutex FRenderLock;
-    std::shared_ptr<std::atomic<bool>> FBroken = std::make_shared<std::atomic<bool>>(false);
+    mutable std::atomic<bool> FBroken{false};
 };
 
 // The drawing's own size in pixels: width and height, else the viewBox, else a default;
@@ -261,7 +258,7 @@ void ReadSvg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
         IntrinsicSize(Parsed.Handle.get(), Parsed.Width, Parsed.Height);
         return Parsed;
     };
-    TParsed Parsed = RunOnWorker<TParsed>(std::move(Parse), "the drawing takes too long to read", BrokenText, nullptr);
+    TParsed Parsed = RunOnWorker<TParsed>(std::move(Parse), "the drawing takes too long to read", nullptr);
     THandle Handle = std::move(Parsed.Handle);
     double Width = Parsed.Width, Height = Parsed.Height;
     // Sides far outside any bitmap's range are brought back, aspect kept, before rounding.
