@@ -6,7 +6,7 @@ BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test test-asan bench figures fuzz interop clean
+.PHONY: deps configure build run test test-asan bench bench-cli quality figures fuzz interop clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,12 @@ test-asan: deps
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# Whole-run speed on the generated corpus: tessora-cli -j 1 / -j 2 against ImageMagick,
+# Pillow, sharp-ico and a decode-only floor, with wall and CPU time, peak memory and goals.
+bench-cli: build
+	@bash scripts/install-deps.sh --bench
+	BUILD_DIR=$(BUILD) bash bench/run_cli_bench.sh $(BUILD)/bin/tessora-cli
 
 # Icons from an SVG logo rendered per size against its 1024 px raster resampled: edge
 # contrast of the 16 and 24 px images, a side-by-side picture, and the time per file.

@@ -22,6 +22,13 @@ fi
 if [[ "${1:-}" == "--figures" ]]; then
   PACKAGES+=(python3-pil librsvg2-bin)
 fi
+# The whole-run and picture-quality benchmarks (make bench-cli, make quality): GNU time, bc,
+# Pillow and numpy, rsvg-convert, and node with npm for the sharp-ico row (whose npm packages
+# go into the build folder). npm comes with some node builds, so it is asked for only if missing.
+if [[ "${1:-}" == "--bench" ]]; then
+  PACKAGES+=(time bc python3-pil python3-numpy librsvg2-bin nodejs)
+  command -v npm >/dev/null || PACKAGES+=(npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
