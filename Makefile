@@ -39,6 +39,12 @@ bench-cli: build
 	@bash scripts/install-deps.sh --bench
 	BUILD_DIR=$(BUILD) bash bench/run_cli_bench.sh $(BUILD)/bin/tessora-cli
 
+# Icon images from a logo, a photo, an SVG and a 48 px icon against the exact linear-light
+# area average: alpha and colour error and SSIM beside ImageMagick and Pillow, a picture.
+quality: build
+	@bash scripts/install-deps.sh --bench
+	/usr/bin/python3 bench/quality_figures.py $(BUILD)/bin/tessora-cli $(BUILD)/quality
+
 # Icons from an SVG logo rendered per size against its 1024 px raster resampled: edge
 # contrast of the 16 and 24 px images, a side-by-side picture, and the time per file.
 figures: build
