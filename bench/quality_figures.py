@@ -290,6 +290,12 @@ def main():
     def peers_best(name, side, k):
         return min(table[(name, side, "ImageMagick")][k], table[(name, side, "Pillow")][k])
 
+    def over_at(misses):
+        if not misses:
+            return ""
+        more = f" and {len(misses) - 6} more" if len(misses) > 6 else ""
+        return f"; {len(misses)} over: {', '.join(misses[:6])}{more}"
+
     print()
     for k, label in ((1, "colour MAE"), (0, "alpha MAE")):
         misses, worst = [], 0.0
@@ -302,12 +308,12 @@ def main():
                     misses.append(f"{name} {side} ({mine:.2f} vs {best:.2f})")
         print(f"goal: tessora default {label} <= 1.2x the better peer's everywhere: "
               f"{'met' if not misses else 'NOT met'} (worst {worst:.2f}x where a peer errs)"
-              + (f"; over at {', '.join(misses)}" if misses else ""))
+              + over_at(misses))
     misses = [f"{n} {s} ({table[(n, s, 'tessora lanczos3')][1]:.2f} vs {table[(n, s, 'Pillow')][1]:.2f})"
               for n in names for s in SIZES
               if table[(n, s, "tessora lanczos3")][1] > table[(n, s, "Pillow")][1] + 1e-9]
     print(f"goal: tessora lanczos3 colour MAE <= Pillow's everywhere: {'met' if not misses else 'NOT met'}"
-          + (f"; over at {', '.join(misses)}" if misses else ""))
+          + over_at(misses))
     mine, source = images[("icon48", "tessora", 48)], refs[("icon48", 48)]
     visible = source[..., 3] > 0
     exact = np.array_equal(mine[..., 3], source[..., 3]) and np.array_equal(mine[visible], source[visible])
