@@ -39,6 +39,7 @@ TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     Settings.ShrinkToFit = Options.ShrinkToFit();
     Settings.ZoomToFit = Options.ZoomToFit();
     Settings.Filter = Options.ResamplingFilter();
+    Settings.LinearLight = Options.LinearLight();
     Settings.PngLargeImages = Options.CompressLargeImages();
     return Settings;
 }

@@ -104,7 +104,7 @@ const std::vector<TStoredProperty>& TFormStorage::StoredProperties() {
         {"cxComboBox1", "ItemIndex"},  {"JvDirectoryEdit1", "Text"},
         {"JvImage1", "Tag"},           {"Panel1", "Tag"},
         {"cxCheckBox9", "Checked"},    {"CheckBox256", "Checked"},
-        {"CheckBoxPng256", "Checked"},
+        {"CheckBoxPng256", "Checked"}, {"cxCheckBoxLinear", "Checked"},
     };
     return properties;
 }

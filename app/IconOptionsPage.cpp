@@ -183,6 +183,7 @@ TDstPixels TIconOptionsPage::GetColorDepths() const {
 }
 
 bool TIconOptionsPage::GetSoftAlpha() const { return ui->cxCheckBoxSoftAlpha->isChecked(); }
+bool TIconOptionsPage::LinearLight() const { return ui->cxCheckBoxLinear->isChecked(); }
 
 std::string TIconOptionsPage::GetOutputDir() const {
     if (ui->RadioButton1->isChecked()) return {};

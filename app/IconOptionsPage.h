@@ -50,6 +50,7 @@ public:
     TDstPixels GetColorDepths() const;
     // "Keep soft edges (32 bit)": 32-bit images keep the source's soft alpha.
     bool GetSoftAlpha() const;
+    bool LinearLight() const;
     std::string GetOutputDir() const;  // empty: next to each source
     TTransparencySettings GetTransparency() const;
     bool ShrinkToFit() const;

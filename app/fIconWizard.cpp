@@ -339,7 +339,7 @@ void TIconWizard::BorrowMainWindowControls() {
     for (const char* Name : {"CheckBox7", "Label1", "Label2", "JvSpinEdit1", "JvSpinEdit2", "CheckBox10", "CheckBox11"})
         BorrowControl(In(Options, Name), ui->ResolutionPanel, CustomSizeShift, 70);
     const int FilterShift = 30 - In(Options, "Label13")->y();
-    for (const char* Name : {"Label13", "cxComboBox1"})
+    for (const char* Name : {"Label13", "cxComboBox1", "cxCheckBoxLinear"})
         BorrowControl(In(Options, Name), ui->FilterPanel, FilterShift, 0);
 
     for (QWidget* Child : ChildrenLastFirst(In(Processing, "JvPanel6"))) BorrowControl(Child, ui->ProcessPanel, -50, 0);

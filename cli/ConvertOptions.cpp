@@ -208,6 +208,10 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             Flag(O.Settings.Overwrite, false);
         else if (Name == "--soft-alpha")
             Flag(O.Settings.SoftAlpha, true);
+        else if (Name == "--hard-alpha")
+            Flag(O.Settings.SoftAlpha, false);
+        else if (Name == "--linear")
+            Flag(O.Settings.LinearLight, true);
         else if (Name == "--png256")
             Flag(O.Settings.PngLargeImages, true);
         else if (Name == "-q" || Name == "--quiet")

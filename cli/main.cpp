@@ -30,9 +30,12 @@ convert options:
       --separate          also write one suffixed icon file per image
       --no-one-file       do not write the multi-image icon file
       --no-overwrite      skip output files that exist (named on stderr)
-      --soft-alpha        32-bit images keep the source's soft alpha (mask where alpha < 128)
-      --png256            store 256x256 images as PNG (smaller; GNOME's image loader
-                          cannot read them)
+      --soft-alpha        32-bit images keep soft, partly transparent edges (default);
+                          the mask is set where alpha < 128
+      --hard-alpha        32-bit images are opaque or transparent only (cut at alpha 128)
+      --linear            resample in linear light (sRGB decoded before filtering)
+      --png256            store the 32-bit 256x256 image as PNG (smaller; GNOME's image
+                          loader cannot read it); other depths stay bitmaps
       --progress-log FILE append the progress-log lines of the run to FILE
   -j, --jobs N            convert N files at once (default: 1)
   -q, --quiet             no progress display

@@ -11,12 +11,10 @@
 // Throws ETessoraError for an empty bitmap.
 std::vector<std::uint8_t> EncodePng(const TBitmap& Bitmap);
 
-// PNG bytes of an icon image with its AND mask (bit 1 = transparent), for a PNG-coded icon
-// entry, which has no mask of its own. A 32-bit image becomes RGBA with its alpha as held (the
-// converter keeps alpha and mask in step). An indexed image stays a palette image; a 24-bit
-// image becomes grey when its opaque pixels are all grey (the black-and-white and grey depths),
-// else RGB. Their transparent pixels take a palette index, grey level or colour that no opaque
-// pixel uses, named in tRNS; when none is free the image is written as RGBA.
+// PNG bytes of an icon image for a PNG-coded icon entry, which has no mask of its own:
+// always 8-bit RGBA (colour type 6), the only PNG coding Windows draws right in an icon. A
+// 32-bit image keeps its alpha as held (the converter keeps alpha and mask in step); any other
+// image gets the mask (bit 1 = transparent) as alpha.
 // Throws ETessoraError for an empty image or a mask of another size.
 std::vector<std::uint8_t> EncodeIconPng(const TBitmap& Image, const TBitmap& Mask);
 

@@ -1,5 +1,6 @@
 #include "engine/Resampler.h"
 
+#include "engine/PixelVisibility.h"
 #include "engine/TessoraError.h"
 
 #include <algorithm>
@@ -78,15 +79,17 @@ void AppendQuantised(const std::vector<double>& W, double Sum, TAxisWeights& Axi
 }
 
 TAxisWeights ComputeAxis(int OldSize, int NewSize, TStretchFilter Filter, double Support) {
-    const double Scale = OldSize > 1 ? double(NewSize - 1) / double(OldSize - 1) : double(NewSize);
-    if (!(Scale > 0)) throw ETessoraError("Resampling: a reduction to a single pixel has no defined scale.");
+    // Pixel centres map onto each other: output pixel i covers the source from i * Old / New
+    // to (i + 1) * Old / New, so the picture keeps its edges and is scaled by New / Old.
+    const double Scale = double(NewSize) / double(OldSize);
+    if (!(Scale > 0)) throw ETessoraError("Resampling: an axis has no pixels.");
     const bool Reducing = Scale < 1;
     const double Width = Reducing ? Support / Scale : Support;
     const double FScale = Reducing ? 1 / Scale : 1;
     TAxisWeights Axis;
     std::vector<double> W;
     for (int i = 0; i < NewSize; ++i) {
-        const double Center = i / Scale;
+        const double Center = (i + 0.5) / Scale - 0.5;
         int Left = int(std::floor(Center - Width));
         int Right = int(std::ceil(Center + Width));
         W.assign(std::size_t(Right - Left + 1), 0.0);
@@ -405,11 +408,13 @@ int ClampInt(int Value, int Lo, int Hi) { return Value < Lo ? Lo : Value > Hi ? 
 
 using TDot = void (*)(const std::int16_t* W, const std::int16_t* const* Planes, int Taps, std::int32_t* Sum);
 
-// Every output of a row from its padded planes: each output's Channels samples in turn, with
-// InterBits extra fraction bits, clamped to the 8-bit range.
-template <int Channels, TDot DotOf>
-inline void FilterOutputs(const THorizontalPlan& Plan, const std::int16_t* const* Planes, std::int16_t* Out) {
-    constexpr int Half = 1 << (WeightBits - InterBits - 1);
+// Every output of a row from its padded planes: each output's Channels samples in turn, OutStride
+// apart, scaled from InputBits fraction bits above the 8-bit range to InterBits, clamped.
+template <int Channels, int OutStride, TDot DotOf>
+inline void FilterOutputs(const THorizontalPlan& Plan, const std::int16_t* const* Planes, std::int16_t* Out,
+                          int InputBits) {
+    const int Shift = WeightBits - InterBits + InputBits;
+    const int Half = 1 << (Shift - 1);
     const std::size_t Outputs = Plan.Start.size();
     for (std::size_t x = 0; x < Outputs; ++x) {
         const std::int16_t* At[Channels];
@@ -417,7 +422,7 @@ inline void FilterOutputs(const THorizontalPlan& Plan, const std::int16_t* const
         std::int32_t Sum[Channels];
         DotOf(Plan.Weights.data() + Plan.Offset[x], At, Plan.Taps[x], Sum);
         for (int c = 0; c < Channels; ++c)
-            Out[Channels * x + c] = std::int16_t(ClampInt((Sum[c] + Half) >> (WeightBits - InterBits), 0, InterMax));
+            Out[OutStride * x + c] = std::int16_t(ClampInt((Sum[c] + Half) >> Shift, 0, InterMax));
     }
 }
 
@@ -451,12 +456,23 @@ __attribute__((target("avx2"))) void DotAvx2(const std::int16_t* W, const std::i
     }
 }
 
-template <int Channels>
+template <int Channels, int OutStride>
 __attribute__((target("avx2"))) void FilterOutputsAvx2(const THorizontalPlan& Plan, const std::int16_t* const* Planes,
-                                                       std::int16_t* Out) {
-    FilterOutputs<Channels, DotAvx2<Channels>>(Plan, Planes, Out);
+                                                       std::int16_t* Out, int InputBits) {
+    FilterOutputs<Channels, OutStride, DotAvx2<Channels>>(Plan, Planes, Out, InputBits);
 }
 #endif
+
+// The horizontal pass of one row: Planes[c] point at the row's padded samples as Plan counts
+// them (source column 0 at Plan.PadLeft).
+template <int Channels, int OutStride = Channels>
+void FilterRow(const THorizontalPlan& Plan, const std::int16_t* const* Planes, std::int16_t* Out, int InputBits = 0) {
+#if defined(TESSORA_HAVE_AVX2_PATH)
+    static const bool HaveAvx2 = __builtin_cpu_supports("avx2");
+    if (HaveAvx2) return FilterOutputsAvx2<Channels, OutStride>(Plan, Planes, Out, InputBits);
+#endif
+    FilterOutputs<Channels, OutStride, Dot<Channels>>(Plan, Planes, Out, InputBits);
+}
 
 // Padded rows of Channels planes for the horizontal pass; a row's samples go in at Row(c).
 template <int Channels> class TPaddedPlanes {
@@ -482,11 +498,7 @@ public:
         MirrorInto(Plan.PadLeft + Width, Plan.PaddedLength);
         const std::int16_t* Planes[Channels];
         for (int c = 0; c < Channels; ++c) Planes[c] = FData.data() + std::size_t(c) * FLength;
-#if defined(TESSORA_HAVE_AVX2_PATH)
-        static const bool HaveAvx2 = __builtin_cpu_supports("avx2");
-        if (HaveAvx2) return FilterOutputsAvx2<Channels>(Plan, Planes, Out);
-#endif
-        FilterOutputs<Channels, Dot<Channels>>(Plan, Planes, Out);
+        FilterRow<Channels>(Plan, Planes, Out);
     }
 
 private:
@@ -698,47 +710,244 @@ TBitmap TResampler::ResampleMask(const TBitmap& Mask) const {
     return Target;
 }
 
-TBitmap TResampler::ResampleByAlpha(const TBitmap& Source) const {
-    CheckSource(Source);
-    if (Source.PixelFormat() != pf32bit) throw ETessoraError("Resampling: weighting by alpha needs a 32-bit image.");
-    TBitmap Target(FNewWidth, FNewHeight, pf32bit);
-    if (!FPlans) return Target;
-    const int RowLength = RoundUp(4 * FNewWidth, Lanes);
-    std::vector<std::int16_t> Inter = InterRows(FOldHeight, RowLength);
-    TPaddedPlanes<4> Planes(FPlans->Horizontal);
-    for (int y = 0; y < FOldHeight; ++y) {
-        std::int16_t *B = Planes.Row(0), *G = Planes.Row(1), *R = Planes.Row(2), *A = Planes.Row(3);
-        const std::uint8_t* Row = Source.ScanLine(y);
-        // Colours are premultiplied by alpha (rounded), so the filter sums colour times visibility.
-        for (int x = 0; x < FOldWidth; ++x) {
-            const int Alpha = Row[4 * x + 3];
-            B[x] = std::int16_t((Row[4 * x] * Alpha + 127) / 255);
-            G[x] = std::int16_t((Row[4 * x + 1] * Alpha + 127) / 255);
-            R[x] = std::int16_t((Row[4 * x + 2] * Alpha + 127) / 255);
-            A[x] = std::int16_t(Alpha);
+TBitmap ResampleBitmap(const TBitmap& Source, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius) {
+    return TResampler(Source.Width(), Source.Height(), NewWidth, NewHeight, Filter, Radius).Resample(Source);
+}
+
+namespace {
+
+// Samples with InterBits fraction bits above the 8-bit range (the intermediate rows' own
+// scale): linear light, and colours weighted by visibility, need more than 8 bits.
+constexpr int WideBits = InterBits;
+
+// Linear light: sRGB levels decoded to wide linear values, and filtered ratios encoded back.
+double SrgbToLinear(double V) { return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); }
+double LinearToSrgb(double V) { return V <= 0.0031308 ? V * 12.92 : 1.055 * std::pow(V, 1 / 2.4) - 0.055; }
+
+const std::array<std::int16_t, 256>& LinearLevels() {
+    static const std::array<std::int16_t, 256> Table = [] {
+        std::array<std::int16_t, 256> T{};
+        for (int i = 0; i < 256; ++i) T[std::size_t(i)] = std::int16_t(std::lround(SrgbToLinear(i / 255.0) * InterMax));
+        return T;
+    }();
+    return Table;
+}
+
+std::uint8_t EncodeLinear(double Ratio) {
+    return std::uint8_t(std::lround(255 * LinearToSrgb(std::clamp(Ratio, 0.0, 1.0))));
+}
+
+// One output size of a TVisibleResampler run: its horizontal plan, and for every pair of source
+// rows (2p, 2p + 1) the output rows they add to with their two weights.
+struct TSizeRun {
+    struct TPairTap {
+        int Row;
+        std::int16_t W0, W1;
+    };
+    int NewWidth = 0, NewHeight = 0, RowLength = 0;
+    THorizontalPlan Horizontal;
+    std::vector<int> PairOffset;  // taps of pair p: Taps[PairOffset[p] .. PairOffset[p + 1])
+    std::vector<TPairTap> Taps;
+    std::vector<std::int16_t> Inter[2];  // the horizontally filtered rows of the current pair
+    std::vector<std::int32_t> Acc;       // NewHeight rows of RowLength sums
+};
+
+// The vertical weights inverted: which output rows each pair of source rows adds to. Taps that
+// mirror onto the same source row are summed while the sum fits 16 bits.
+void PlanPairs(const TAxisWeights& Axis, int OldSize, TSizeRun& Run) {
+    std::vector<std::vector<std::pair<int, int>>> ByRow;  // (output row, weight) of each source row
+    ByRow.resize(std::size_t(OldSize));
+    for (std::size_t i = 0; i < Axis.First.size(); ++i)
+        for (int k = 0; k < Axis.Count[i]; ++k) {
+            auto& Row = ByRow[std::size_t(MirrorPosition(Axis.First[i] + k, OldSize))];
+            const int W = Axis.Weights[std::size_t(Axis.Offset[i] + k)];
+            if (!Row.empty() && Row.back().first == int(i) && std::abs(Row.back().second + W) <= INT16_MAX)
+                Row.back().second += W;
+            else
+                Row.emplace_back(int(i), W);
         }
-        Planes.Filter(FOldWidth, Inter.data() + std::size_t(y) * std::size_t(RowLength));
+    const int Pairs = (OldSize + 1) / 2;
+    for (int p = 0; p < Pairs; ++p) {
+        Run.PairOffset.push_back(int(Run.Taps.size()));
+        const auto& Even = ByRow[std::size_t(2 * p)];
+        static const std::vector<std::pair<int, int>> None;
+        const auto& Odd = 2 * p + 1 < OldSize ? ByRow[std::size_t(2 * p + 1)] : None;
+        // Both lists are in output order; a row in both gets one tap with both weights.
+        std::size_t e = 0, o = 0;
+        while (e < Even.size() || o < Odd.size()) {
+            const bool TakeEven = o == Odd.size() || (e < Even.size() && Even[e].first <= Odd[o].first);
+            const bool TakeOdd = e == Even.size() || (o < Odd.size() && Odd[o].first <= Even[e].first);
+            const int Row = TakeEven ? Even[e].first : Odd[o].first;
+            const std::int16_t W0 = TakeEven ? std::int16_t(Even[e++].second) : 0;
+            const std::int16_t W1 = TakeOdd ? std::int16_t(Odd[o++].second) : 0;
+            Run.Taps.push_back({Row, W0, W1});
+        }
     }
-    // Colours are divided by the filtered alpha at the accumulators' full precision.
-    FilterColumns(Inter, RowLength, FPlans->Vertical, FNewHeight, [&](int y, const std::int32_t* Acc) {
+    Run.PairOffset.push_back(int(Run.Taps.size()));
+}
+
+TSizeRun PlanSizeRun(int OldWidth, int OldHeight, TResampleSize Size, TStretchFilter Filter) {
+    if (Filter == sfNONE || FilterSupport(Filter) == 0) throw ETessoraError("Resampling: no filter chosen.");
+    CheckBitmapLimits(Size.Width, Size.Height);
+    if (Size.Width <= 0 || Size.Height <= 0) throw ETessoraError("Resampling: the new size has no pixels.");
+    TSizeRun Run;
+    Run.NewWidth = Size.Width, Run.NewHeight = Size.Height;
+    Run.RowLength = RoundUp(4 * Size.Width, Lanes);
+    const double Support = FilterSupport(Filter);
+    Run.Horizontal = PlanHorizontal(ComputeAxis(OldWidth, Size.Width, Filter, Support), OldWidth);
+    PlanPairs(ComputeAxis(OldHeight, Size.Height, Filter, Support), OldHeight, Run);
+    for (auto& Row : Run.Inter) Row.assign(std::size_t(Run.RowLength), 0);
+    Run.Acc.assign(std::size_t(Size.Height) * std::size_t(Run.RowLength), 0);
+    return Run;
+}
+
+// The four planes (blue, green, red, visibility) of one source row with room around it for every
+// size's padding: source column 0 is at Origin, and positions before it and past the row's end
+// hold the pixels they mirror.
+class TSourceRow {
+public:
+    TSourceRow(const TBitmap& Source, const std::vector<TSizeRun>& Runs, std::optional<TColor> Key, bool LinearLight)
+        : FReader(Source), FVisibility(Source, Key), FWidth(Source.Width()), FLinear(LinearLight) {
+        int Right = FWidth;
+        for (const TSizeRun& Run : Runs) {
+            FOrigin = std::max(FOrigin, Run.Horizontal.PadLeft);
+            Right = std::max(Right, Run.Horizontal.PaddedLength - Run.Horizontal.PadLeft);
+        }
+        // Slack of one register lets the row reader write whole groups of samples past the row.
+        FLength = std::size_t(FOrigin + Right + Lanes);
+        FData.assign(4 * FLength, 0);
+        FAlpha.resize(std::size_t(FWidth));
+        for (int k = -FOrigin; k < 0; ++k) FMirrored.emplace_back(k, MirrorPosition(k, FWidth));
+        for (int k = FWidth; k < Right; ++k) FMirrored.emplace_back(k, MirrorPosition(k, FWidth));
+    }
+
+    // Fraction bits above the 8-bit range of the samples of the row read last: colours weighted
+    // by visibility, and linear light, are kept at the intermediate rows' precision.
+    int InputBits() const { return FWide ? WideBits : 0; }
+
+    // Reads row Y; true when all its pixels are fully seen (the visibility plane is then unset).
+    bool Read(int Y) {
+        std::int16_t *B = Plane(0), *G = Plane(1), *R = Plane(2), *A = Plane(3);
+        FReader.Read(Y, B, G, R);
+        const bool Opaque = FVisibility.Row(Y, FAlpha.data());
+        FWide = FLinear || !Opaque;
+        if (FLinear) {
+            const auto& Lin = LinearLevels();
+            for (std::int16_t* P : {B, G, R})
+                for (int x = 0; x < FWidth; ++x) P[x] = Lin[std::size_t(P[x])];
+        } else if (FWide) {
+            for (std::int16_t* P : {B, G, R})
+                for (int x = 0; x < FWidth; ++x) P[x] = std::int16_t(P[x] << WideBits);
+        }
+        if (!Opaque) {
+            // Colours times visibility (rounded), so the filter sums colour times how much is seen.
+            for (std::int16_t* P : {B, G, R})
+                for (int x = 0; x < FWidth; ++x) P[x] = std::int16_t((P[x] * FAlpha[std::size_t(x)] + 127) / 255);
+            for (int x = 0; x < FWidth; ++x) A[x] = std::int16_t(FAlpha[std::size_t(x)] << WideBits);
+        }
+        for (int c = 0; c < (Opaque ? 3 : 4); ++c) {
+            std::int16_t* P = Plane(c);
+            for (const auto& [To, From] : FMirrored) P[To] = P[From];
+        }
+        return Opaque;
+    }
+
+    // The planes as Plan counts positions (its column 0 at Plan.PadLeft).
+    void PlanesFor(const THorizontalPlan& Plan, const std::int16_t* Planes[4]) {
+        for (int c = 0; c < 4; ++c) Planes[c] = Plane(c) - Plan.PadLeft;
+    }
+
+private:
+    std::int16_t* Plane(int c) { return FData.data() + std::size_t(c) * FLength + std::size_t(FOrigin); }
+
+    TRowReader FReader;
+    TPixelVisibility FVisibility;
+    int FWidth;
+    bool FLinear;
+    bool FWide = false;
+    int FOrigin = 0;
+    std::size_t FLength = 0;
+    std::vector<std::int16_t> FData;
+    std::vector<std::uint8_t> FAlpha;
+    std::vector<std::pair<int, int>> FMirrored;  // (position, the column it mirrors)
+};
+
+// The horizontal pass of the current row into a size's intermediate row: an opaque row needs
+// no visibility plane, its visibility is full everywhere.
+void FilterInto(TSourceRow& Row, bool Opaque, const TSizeRun& Run, std::int16_t* Out) {
+    const std::int16_t* Planes[4];
+    Row.PlanesFor(Run.Horizontal, Planes);
+    if (Opaque) {
+        FilterRow<3, 4>(Run.Horizontal, Planes, Out, Row.InputBits());
+        for (int x = 0; x < Run.NewWidth; ++x) Out[4 * x + 3] = InterMax;
+    } else {
+        FilterRow<4, 4>(Run.Horizontal, Planes, Out, Row.InputBits());
+    }
+}
+
+// A size's sums as straight colours and alpha: colours are divided by the filtered visibility
+// at the accumulators' full precision; where that is 0 the pixel is 0 in all four bytes.
+TBitmap FinishSize(const TSizeRun& Run, bool LinearLight) {
+    TBitmap Target(Run.NewWidth, Run.NewHeight, pf32bit);
+    for (int y = 0; y < Run.NewHeight; ++y) {
+        const std::int32_t* Acc = Run.Acc.data() + std::size_t(y) * std::size_t(Run.RowLength);
         std::uint8_t* Out = Target.ScanLine(y);
-        for (int x = 0; x < FNewWidth; ++x, Out += 4) {
+        for (int x = 0; x < Run.NewWidth; ++x, Out += 4) {
             const std::int64_t Alpha = Acc[4 * x + 3];
             const std::uint8_t Level = FinalLevel(std::int32_t(Alpha));
             if (Alpha <= 0 || Level == 0) {
-                Out[0] = Out[1] = Out[2] = Out[3] = 0;
+                std::memset(Out, 0, 4);
                 continue;
             }
             for (int c = 0; c < 3; ++c) {
                 const std::int64_t Colour = std::max<std::int64_t>(Acc[4 * x + c], 0);
-                Out[c] = std::uint8_t(std::min<std::int64_t>((Colour * 255 + Alpha / 2) / Alpha, 255));
+                Out[c] = LinearLight ? EncodeLinear(double(Colour) / double(Alpha))
+                                     : std::uint8_t(std::min<std::int64_t>((Colour * 255 + Alpha / 2) / Alpha, 255));
             }
             Out[3] = Level;
         }
-    });
+    }
     return Target;
 }
 
-TBitmap ResampleBitmap(const TBitmap& Source, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius) {
-    return TResampler(Source.Width(), Source.Height(), NewWidth, NewHeight, Filter, Radius).Resample(Source);
+}  // namespace
+
+TVisibleResampler::TVisibleResampler(const TBitmap& Source, std::optional<TColor> Key, TStretchFilter Filter,
+                                     bool LinearLight)
+    : FSource(Source), FKey(Key), FFilter(Filter), FLinearLight(LinearLight) {}
+
+std::vector<std::optional<TBitmap>> TVisibleResampler::Resample(const std::vector<TResampleSize>& Sizes) const {
+    std::vector<std::optional<TBitmap>> Results(Sizes.size());
+    if (FSource.Empty()) return Results;
+    std::vector<TSizeRun> Runs;
+    std::vector<std::size_t> ResultOf;
+    for (std::size_t i = 0; i < Sizes.size(); ++i) {
+        try {
+            Runs.push_back(PlanSizeRun(FSource.Width(), FSource.Height(), Sizes[i], FFilter));
+            ResultOf.push_back(i);
+        } catch (const ETessoraError&) {
+            // That size gets no result; the caller stretches it plainly.
+        }
+    }
+    if (Runs.empty()) return Results;
+    TSourceRow Row(FSource, Runs, FKey, FLinearLight);
+    const int Height = FSource.Height();
+    for (int y = 0; y < Height; y += 2) {
+        const int Pair = y / 2;
+        const bool Second = y + 1 < Height;
+        for (int r = 0; r < (Second ? 2 : 1); ++r) {
+            const bool Opaque = Row.Read(y + r);
+            for (TSizeRun& Run : Runs) FilterInto(Row, Opaque, Run, Run.Inter[r].data());
+        }
+        for (TSizeRun& Run : Runs) {
+            const std::int16_t* Odd = Run.Inter[Second ? 1 : 0].data();
+            for (int t = Run.PairOffset[std::size_t(Pair)]; t < Run.PairOffset[std::size_t(Pair) + 1]; ++t) {
+                const TSizeRun::TPairTap& Tap = Run.Taps[std::size_t(t)];
+                AccumulateRows(Run.Acc.data() + std::size_t(Tap.Row) * std::size_t(Run.RowLength), Run.Inter[0].data(),
+                               Tap.W0, Odd, Tap.W1, Run.RowLength);
+            }
+        }
+    }
+    for (std::size_t k = 0; k < Runs.size(); ++k) Results[ResultOf[k]] = FinishSize(Runs[k], FLinearLight);
+    return Results;
 }

@@ -1,10 +1,16 @@
 #pragma once
 // Separable two-pass filtered rescaling of a bitmap: each axis is filtered on its own with
-// a kernel of the filter list below, widened when reducing, with mirrored edges.
+// a kernel of the filter list below, widened when reducing, with mirrored edges. Output pixel
+// x samples the source at (x + 0.5) * old / new - 0.5, so pixel edges map onto pixel edges.
+//
+// Two levels: TResampler / ResampleBitmap rescale one bitmap's colours; TVisibleResampler
+// filters what is seen of a source (its key colour and alpha) to all icon sizes at once.
 #include "engine/Bitmap.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 enum TStretchFilter : std::uint8_t {
     sfBox = 0,
@@ -30,8 +36,8 @@ bool IsGreyOneBit(const TBitmap& Bitmap);
 // to any number of bitmaps of the old size (an image and its mask share the plan).
 class TResampler {
 public:
-    // Throws ETessoraError for sfNONE and, when both sizes have pixels, for an axis without
-    // a defined scale (a reduction to a single pixel). Radius 0 takes the filter's support.
+    // Throws ETessoraError for sfNONE and for weights that cancel out or leave 16 bits.
+    // Radius 0 takes the filter's support.
     TResampler(int OldWidth, int OldHeight, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius = 0);
     ~TResampler();
     TResampler(TResampler&&) noexcept;
@@ -48,12 +54,6 @@ public:
     // channel, with rows of one colour taken as they are. Throws ETessoraError unless
     // IsGreyOneBit(Mask) and Mask is of the old size.
     TBitmap ResampleMask(const TBitmap& Mask) const;
-    // A pf32bit source filtered with its colours weighted by their alpha, so that pixels
-    // nobody sees lend no colour to their visible neighbours. The result's alpha is the
-    // filtered alpha and its colours are straight (not premultiplied); where the filtered
-    // alpha is 0 the pixel is 0 in all four bytes. Throws ETessoraError unless Source is
-    // pf32bit and of the old size.
-    TBitmap ResampleByAlpha(const TBitmap& Source) const;
 
 private:
     struct TPlans;
@@ -66,6 +66,33 @@ private:
 // Rescales Source to NewWidth x NewHeight. The result is pf32bit with alpha 0; red, green
 // and blue are filtered each on its own. Radius 0 takes the filter's own support. A source
 // or new size without pixels gives an untouched pf32bit bitmap of the new size.
-// Throws ETessoraError for sfNONE and when an axis has no defined scale (a reduction to a
-// single pixel), so callers fall back to plain stretching.
+// Throws ETessoraError for sfNONE and when the filter cannot be planned, so callers fall back
+// to plain stretching.
 TBitmap ResampleBitmap(const TBitmap& Source, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius = 0);
+
+struct TResampleSize {
+    int Width = 0, Height = 0;
+};
+
+// The seen pixels of one source (see TPixelVisibility) filtered to several sizes with one read
+// of every source row, in the source's own pixel format: colours are weighted by visibility
+// (premultiplied), so hidden pixels lend no colour to seen ones, and no full-size copy is
+// made. Only a window of two source rows and each size's sums are held. With LinearLight,
+// sRGB levels are decoded to linear light before filtering and encoded after.
+class TVisibleResampler {
+public:
+    // Source must outlive this object.
+    TVisibleResampler(const TBitmap& Source, std::optional<TColor> Key, TStretchFilter Filter,
+                      bool LinearLight = false);
+
+    // A pf32bit image of each size: straight colours, alpha the filtered visibility, 0 in all
+    // four bytes where that is 0. No image for a size that cannot be filtered (sfNONE, a size
+    // without pixels or beyond the limits, weights that cancel out), and none for an empty source.
+    std::vector<std::optional<TBitmap>> Resample(const std::vector<TResampleSize>& Sizes) const;
+
+private:
+    const TBitmap& FSource;
+    std::optional<TColor> FKey;
+    TStretchFilter FFilter;
+    bool FLinearLight;
+};

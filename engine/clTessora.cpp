@@ -1,5 +1,6 @@
 #include "engine/clTessora.h"
 
+#include "engine/PixelVisibility.h"
 #include "engine/Stream.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsIcon.h"
@@ -34,119 +35,42 @@ void MakeMonochromeBitmap(TBitmap& Bitmap, int Width, int Height, TColor Color) 
     Bitmap.FillRect({0, 0, Width, Height});
 }
 
-// True when the mask hides a pixel or a 32-bit source has one that is not fully opaque:
-// only then does filtering need to weight colours by visibility.
-bool HasHiddenPixels(const TBitmap& Source, const TBitmap& SourceMask) {
-    const std::size_t MaskBytes = std::size_t(Source.Width() + 7) / 8;
-    const std::uint8_t LastBits = std::uint8_t(0xFF00u >> (Source.Width() % 8 == 0 ? 8 : Source.Width() % 8));
-    for (int y = 0; y < Source.Height(); ++y) {
-        const std::uint8_t* Bits = SourceMask.ScanLine(y);
-        for (std::size_t i = 0; i + 1 < MaskBytes; ++i)
-            if (Bits[i]) return true;
-        if (Bits[MaskBytes - 1] & LastBits) return true;
-        if (Source.PixelFormat() == pf32bit) {
-            const std::uint8_t* Row = Source.ScanLine(y);
-            for (int x = 0; x < Source.Width(); ++x)
-                if (Row[4 * x + 3] != 255) return true;
+// Alpha at or above which a pixel shows in the AND mask: every route (filtered, unscaled,
+// rendered per size) and every depth cut the same way.
+constexpr std::uint8_t MaskThreshold = 128;
+
+// Places Seen (pf32bit, straight colours, alpha its visibility) centred on a W x H image of
+// PixelFormat and makes its AND mask: set where alpha is below the threshold, and there the
+// pixel is black (0 in all four bytes at 32 bits: Windows draws an image whose alpha is all 0
+// by its mask, and then the colour under the mask would show). A 32-bit image keeps the alpha
+// with SoftAlpha, else it is 255 wherever the mask is clear.
+void PlaceSeen(const TBitmap& Seen, TBitmap& Fitted, TBitmap& FittedMask, std::int32_t W, std::int32_t H,
+               TPixelFormat PixelFormat, bool SoftAlpha) {
+    TBitmap Canvas(W, H, pf32bit);
+    Canvas.SetBrushColor(clBlack);
+    Canvas.FillRect({0, 0, W, H});
+    DrawCentered(Seen, Canvas);
+    MakeMonochromeBitmap(FittedMask, W, H, clBlack);
+    const bool KeepAlpha = SoftAlpha && PixelFormat == pf32bit;
+    for (int y = 0; y < H; ++y) {
+        std::uint8_t* Row = Canvas.ScanLine(y);
+        std::uint8_t* Bits = FittedMask.ScanLine(y);
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* P = Row + 4 * x;
+            const bool Hidden = P[3] < MaskThreshold;
+            if (Hidden) SetRowBit(Bits, x, true);
+            if (KeepAlpha ? P[3] == 0 : Hidden)
+                std::memset(P, 0, 4);
+            else if (!KeepAlpha)
+                P[3] = 255;
         }
     }
-    return false;
-}
-
-// A 32-bit copy of Source whose alpha is each pixel's visibility: 0 where the mask hides it,
-// the source's own alpha for a 32-bit source, else 255.
-TBitmap VisibleCopy(const TBitmap& Source, const TBitmap& SourceMask) {
-    TBitmap Visible;
-    CopyBitmap(Source, Visible);
-    const bool OwnAlpha = Visible.PixelFormat() == pf32bit;
-    Visible.SetPixelFormat(pf32bit);
-    TQuickPixel Mask(const_cast<TBitmap&>(SourceMask));
-    for (int y = 0; y < Visible.Height(); ++y) {
-        std::uint8_t* Row = Visible.ScanLine(y);
-        for (int x = 0; x < Visible.Width(); ++x) {
-            if (Mask.GetBit(x, y))
-                Row[4 * x + 3] = 0;
-            else if (!OwnAlpha)
-                Row[4 * x + 3] = 255;
-        }
-    }
-    return Visible;
-}
-
-// A source and its mask as every icon size fits them: whether it has hidden pixels, and its
-// visible copy, are worked out once for all sizes. The copy is a full 32-bit image, for a
-// large source the costliest part of a fit, so it is made only when first needed.
-class TFitSource {
-public:
-    TFitSource(const TBitmap& Source, const TBitmap& SourceMask) : FSource(Source), FMask(SourceMask) {}
-    const TBitmap& Source() const { return FSource; }
-    const TBitmap& Mask() const { return FMask; }
-    bool HasHiddenPixels() {
-        if (!FHasHiddenPixels) FHasHiddenPixels = ::HasHiddenPixels(FSource, FMask);
-        return *FHasHiddenPixels;
-    }
-    const TBitmap& Visible() {
-        if (!FVisible) FVisible = VisibleCopy(FSource, FMask);
-        return *FVisible;
-    }
-
-private:
-    const TBitmap& FSource;
-    const TBitmap& FMask;
-    std::optional<bool> FHasHiddenPixels;
-    std::optional<TBitmap> FVisible;
-};
-
-// Stretches the source and its mask to NewWidth x NewHeight with one filter plan and centres
-// them on Fitted and FittedMask. A source with hidden pixels is filtered by visibility;
-// an opaque one is read, never copied.
-void FitScaled(TFitSource& From, TBitmap& Fitted, TBitmap& FittedMask, int NewWidth, int NewHeight,
-               TStretchFilter Filter) {
-    const TBitmapStretcher Stretcher(From.Source().Width(), From.Source().Height(), NewWidth, NewHeight, Filter);
-    if (From.HasHiddenPixels())
-        DrawCentered(Stretcher.StretchByAlpha(From.Visible()), Fitted);
-    else
-        DrawCentered(Stretcher.Stretch(From.Source()), Fitted);
-    DrawCentered(Stretcher.StretchMask(From.Mask()), FittedMask);
-}
-
-// Pixels the mask marks transparent become black; a 32-bit image instead gets 0 in all four
-// bytes there (Windows draws an image whose alpha is all 0 by its mask, and then the colour
-// under the mask would show) and alpha 255 everywhere else, so its alpha channel and the AND
-// mask always agree.
-void ApplyMask(TBitmap& Fitted, TBitmap& FittedMask) {
-    TQuickPixel Mask(FittedMask);
-    const int W = Fitted.Width();
-    if (Fitted.PixelFormat() == pf32bit) {
-        for (int y = 0; y < Fitted.Height(); ++y) {
-            std::uint8_t* Row = Fitted.ScanLine(y);
-            for (int x = 0; x < W; ++x) {
-                if (Mask.GetBit(x, y))
-                    std::memset(Row + 4 * x, 0, 4);
-                else
-                    Row[4 * x + 3] = 255;
-            }
-        }
+    if (PixelFormat == pf32bit) {
+        Fitted = std::move(Canvas);
         return;
     }
-    TQuickPixel Pixels(Fitted);
-    for (int y = 0; y < Fitted.Height(); ++y)
-        for (int x = 0; x < W; ++x)
-            if (Mask.GetBit(x, y)) Pixels.SetColor(x, y, clBlack);
-}
-
-// A 32-bit fit keeps its alpha; the mask is set where alpha is below 128, so readers that
-// know only the mask still see the shape, and pixels nobody sees are 0 in all four bytes.
-void KeepSoftAlpha(TBitmap& Fitted, TBitmap& FittedMask) {
-    TQuickPixel Mask(FittedMask);
-    for (int y = 0; y < Fitted.Height(); ++y) {
-        std::uint8_t* Row = Fitted.ScanLine(y);
-        for (int x = 0; x < Fitted.Width(); ++x) {
-            const std::uint8_t Alpha = Row[4 * x + 3];
-            if (Alpha == 0) std::memset(Row + 4 * x, 0, 4);
-            Mask.SetBit(x, y, Alpha < 128);
-        }
-    }
+    Fitted = TBitmap(W, H, PixelFormat);
+    Fitted.Draw(0, 0, Canvas);
 }
 
 // A 32-bit copy of Image in grey levels (the alpha byte is cleared).
@@ -307,34 +231,54 @@ std::optional<TSize> FitScaleSize(const TBitmap& Source, std::int32_t W, std::in
     return std::nullopt;
 }
 
-// TTessoraConverter::FitImage from a source whose fitting facts are kept across sizes.
-void FitFrom(TFitSource& From, TBitmap& Fitted, TBitmap& FittedMask, std::int32_t W, std::int32_t H,
-             TPixelFormat PixelFormat, bool ShrinkToFit, bool ZoomToFit, TStretchFilter Filter, bool SoftAlpha) {
-    const TBitmap& Source = From.Source();
-    Fitted = TBitmap(W, H, PixelFormat);
-    Fitted.SetBrushColor(clBlack);
-    Fitted.FillRect({0, 0, W, H});
-    MakeMonochromeBitmap(FittedMask, W, H, clWhite);
+// The part of an unscaled source that a W x H image shows, as it is seen.
+TBitmap SeenUnscaled(const TBitmap& Source, std::optional<TColor> Key, std::int32_t W, std::int32_t H) {
+    int X = 0, Y = 0;
+    CenteredOffset(Source.Width(), Source.Height(), W, H, X, Y);
+    const int Left = std::max(-X, 0), Top = std::max(-Y, 0);
+    return VisibleRegion(Source, Key, Left, Top, std::min(Source.Width(), W), std::min(Source.Height(), H));
+}
 
-    const std::optional<TSize> Scaled = FitScaleSize(Source, W, H, ShrinkToFit, ZoomToFit);
-    if (SoftAlpha && PixelFormat == pf32bit) {
-        const TBitmap& Visible = From.Visible();
-        if (Scaled)
-            DrawCentered(TBitmapStretcher(Source.Width(), Source.Height(), Scaled->Width, Scaled->Height, Filter)
-                             .StretchByAlpha(Visible),
-                         Fitted);
-        else
-            DrawCentered(Visible, Fitted);
-        KeepSoftAlpha(Fitted, FittedMask);
-        return;
+// What the source shows at each target size, before it is placed in the icon (pf32bit,
+// straight colours, alpha the visibility): unscaled, rendered (a drawing), filtered, or
+// stretched plainly (no filter, or one that cannot be planned). All filtered sizes are made
+// in one pass over the source.
+std::vector<TBitmap> SeenAtSizes(const TBitmap& Source, std::optional<TColor> Key, const std::vector<TSize>& Targets,
+                                 const TConvertSettings& Settings, const TVectorDrawing* Drawing) {
+    std::vector<std::optional<TBitmap>> Seen(Targets.size());
+    std::vector<std::optional<TSize>> Scaled(Targets.size());
+    std::vector<TResampleSize> Filtered;
+    std::vector<std::size_t> FilteredOf;
+    for (std::size_t i = 0; i < Targets.size(); ++i) {
+        const TSize& T = Targets[i];
+        Scaled[i] = FitScaleSize(Source, T.Width, T.Height, Settings.ShrinkToFit, Settings.ZoomToFit);
+        if (!Scaled[i]) {
+            Seen[i] = SeenUnscaled(Source, Key, T.Width, T.Height);
+        } else if (Drawing) {
+            // Rendered at the scaled size, a drawing keeps sharp edges and needs no filtering.
+            const TBitmap Rendered = Drawing->Render(Scaled[i]->Width, Scaled[i]->Height);
+            Seen[i] = VisibleRegion(Rendered, Key, 0, 0, Rendered.Width(), Rendered.Height());
+        } else if (Settings.Filter != sfNONE) {
+            Filtered.push_back({Scaled[i]->Width, Scaled[i]->Height});
+            FilteredOf.push_back(i);
+        }
     }
-    if (Scaled) {
-        FitScaled(From, Fitted, FittedMask, Scaled->Width, Scaled->Height, Filter);
-    } else {
-        DrawCentered(Source, Fitted);
-        DrawCentered(From.Mask(), FittedMask);
+    if (!Filtered.empty()) {
+        std::vector<std::optional<TBitmap>> Made =
+            TVisibleResampler(Source, Key, Settings.Filter, Settings.LinearLight).Resample(Filtered);
+        for (std::size_t k = 0; k < Made.size(); ++k) Seen[FilteredOf[k]] = std::move(Made[k]);
     }
-    ApplyMask(Fitted, FittedMask);
+    std::vector<TBitmap> Result;
+    for (std::size_t i = 0; i < Targets.size(); ++i) {
+        if (!Seen[i]) {
+            const TBitmap Small =
+                TBitmapStretcher(Source.Width(), Source.Height(), Scaled[i]->Width, Scaled[i]->Height, sfNONE)
+                    .Stretch(Source);
+            Seen[i] = VisibleRegion(Small, Key, 0, 0, Small.Width(), Small.Height());
+        }
+        Result.push_back(std::move(*Seen[i]));
+    }
+    return Result;
 }
 
 }  // namespace
@@ -342,40 +286,26 @@ void FitFrom(TFitSource& From, TBitmap& Fitted, TBitmap& FittedMask, std::int32_
 TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep,
                            const TVectorDrawing* Drawing) {
     TIconImages Work;
-    TBitmap SourceMask;
     const std::optional<TColor> Key = GetTransparentKey(Settings.Transparency, Source);
-    TTessoraConverter::BuildMask(Source, SourceMask, Key);
     Work.Depths = GetDepthList(Settings.Depths, Source);
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
-    const std::int32_t SizeCount = std::int32_t(Settings.Sizes.size());
-    TFitSource Whole(Source, SourceMask);
-    for (std::int32_t s = 0; s < SizeCount; ++s) {
-        const TSize Target = GetTargetSize(Settings.Sizes[std::size_t(s)], Source);
-        // A drawing rendered at the scaled size is fitted as it is, with no resampling.
-        TFitSource* From = &Whole;
-        TBitmap Rendered, RenderedMask;
-        std::optional<TFitSource> RenderedFit;
-        if (Drawing) {
-            if (const std::optional<TSize> Scaled =
-                    FitScaleSize(Source, Target.Width, Target.Height, Settings.ShrinkToFit, Settings.ZoomToFit)) {
-                Rendered = Drawing->Render(Scaled->Width, Scaled->Height);
-                TTessoraConverter::BuildMask(Rendered, RenderedMask, Key);
-                From = &RenderedFit.emplace(Rendered, RenderedMask);
-            }
-        }
+    std::vector<TSize> Targets;
+    for (const TSize& Size : Settings.Sizes) Targets.push_back(GetTargetSize(Size, Source));
+    const std::vector<TBitmap> Seen = SeenAtSizes(Source, Key, Targets, Settings, Drawing);
+    for (std::size_t s = 0; s < Targets.size(); ++s) {
+        const TSize& Target = Targets[s];
         // The fit of a size serves all its depths below 32 bits; a 32-bit image is fitted
         // on its own, with its own mask.
         std::optional<TBitmap> Fitted;
         int CurrentMask = -1;
         for (std::int32_t d = 0; d < DepthCount; ++d) {
             const TDstPixel Depth = Work.Depths[std::size_t(d)];
-            if (OnStep) OnStep(s, d, DepthCount, sSTART_CREATEMAPS);
+            if (OnStep) OnStep(std::int32_t(s), d, DepthCount, sSTART_CREATEMAPS);
             const TPixelFormat Format = DstPixelToPixelFormat(Depth);
             if (!Fitted) {
                 Fitted.emplace();
                 TBitmap FittedMask;
-                FitFrom(*From, *Fitted, FittedMask, Target.Width, Target.Height, Format, Settings.ShrinkToFit,
-                        Settings.ZoomToFit, Settings.Filter, Settings.SoftAlpha);
+                PlaceSeen(Seen[s], *Fitted, FittedMask, Target.Width, Target.Height, Format, Settings.SoftAlpha);
                 Work.Masks.push_back(std::move(FittedMask));
                 CurrentMask = int(Work.Masks.size()) - 1;
             }
@@ -393,7 +323,7 @@ TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settin
             Work.ImageDepths.push_back(Depth);
             Work.MaskIndex.push_back(CurrentMask);
             if (Fitted->PixelFormat() == pf32bit) Fitted.reset();
-            if (OnStep) OnStep(s, d, DepthCount, sEND_CREATEMAPS);
+            if (OnStep) OnStep(std::int32_t(s), d, DepthCount, sEND_CREATEMAPS);
         }
     }
     return Work;
@@ -610,43 +540,24 @@ TColor TTessoraConverter::GetTransparentKey(const TBitmap& Source) const {
 void TTessoraConverter::BuildMask(const TBitmap& Source, TBitmap& SourceMask, std::optional<TColor> Key) {
     const int W = Source.Width(), H = Source.Height();
     MakeMonochromeBitmap(SourceMask, W, H, clBlack);
-    TQuickPixel Pixels(const_cast<TBitmap&>(Source));
-    const TPixelFormat Format = Source.PixelFormat();
-    // The mask rows start all 0 (opaque); transparent bits are or-ed in, 8 pixels per byte.
-    auto FillRow = [&](int Y, auto IsTransparent) {
-        std::uint8_t* Bits = SourceMask.ScanLine(Y);
-        for (int x = 0; x < W; ++x)
-            if (IsTransparent(x)) SetRowBit(Bits, x, true);
-    };
-    // 24- and 32-bit rows (nearly all sources) are read in place, byte by byte against the
-    // key's bytes, so most pixels are told apart by their blue byte alone; the accessor would
-    // look up the format again for every pixel. Pixels of those formats carry a top byte of 0
-    // (24-bit) or their alpha (32-bit) to compare with the key's.
-    const std::uint8_t KeyBlue = Key ? ColorBlue(*Key) : 0, KeyGreen = Key ? ColorGreen(*Key) : 0,
-                       KeyRed = Key ? ColorRed(*Key) : 0, KeyTop = Key ? std::uint8_t(*Key >> 24) : 0;
-    const auto IsKey = [&](const std::uint8_t* P, std::uint8_t Top) {
-        return P[0] == KeyBlue && P[1] == KeyGreen && P[2] == KeyRed && Top == KeyTop;
-    };
+    const TPixelVisibility Visibility(Source, Key);
+    std::vector<std::uint8_t> Alpha(std::size_t(std::max(W, 0)));
     for (int y = 0; y < H; ++y) {
-        const std::uint8_t* Row = Source.ScanLine(y);
-        if (Format == pf24bit) {
-            if (Key && KeyTop == 0) FillRow(y, [&](int x) { return IsKey(Row + 3 * x, 0); });
-        } else if (Format == pf32bit) {
-            FillRow(y, [&](int x) {
-                const std::uint8_t* P = Row + 4 * x;
-                return P[3] == 0 || (Key && IsKey(P, P[3]));
-            });
-        } else if (Key) {
-            FillRow(y, [&](int x) { return Pixels.GetColor(x, y) == *Key; });
-        }
+        if (Visibility.Row(y, Alpha.data())) continue;
+        std::uint8_t* Bits = SourceMask.ScanLine(y);
+        for (int x = 0; x < W; ++x)
+            if (Alpha[std::size_t(x)] == 0) SetRowBit(Bits, x, true);
     }
 }
 
-void TTessoraConverter::FitImage(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask,
+void TTessoraConverter::FitImage(const TBitmap& Source, std::optional<TColor> Key, TBitmap& Fitted, TBitmap& FittedMask,
                                  std::int32_t W, std::int32_t H, TPixelFormat PixelFormat, bool ShrinkToFit,
-                                 bool ZoomToFit, TStretchFilter Filter, bool SoftAlpha) {
-    TFitSource From(Source, SourceMask);
-    FitFrom(From, Fitted, FittedMask, W, H, PixelFormat, ShrinkToFit, ZoomToFit, Filter, SoftAlpha);
+                                 bool ZoomToFit, TStretchFilter Filter, bool SoftAlpha, bool LinearLight) {
+    TConvertSettings Settings;
+    Settings.ShrinkToFit = ShrinkToFit, Settings.ZoomToFit = ZoomToFit, Settings.Filter = Filter;
+    Settings.LinearLight = LinearLight;
+    const std::vector<TBitmap> Seen = SeenAtSizes(Source, Key, {TSize{W, H}}, Settings, nullptr);
+    PlaceSeen(Seen.front(), Fitted, FittedMask, W, H, PixelFormat, SoftAlpha);
 }
 
 void TTessoraConverter::MakeMonochrome(const TBitmap& Fitted, TBitmap& Target) {

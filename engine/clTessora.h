@@ -60,9 +60,10 @@ struct TIconImages {
 using TImageStepEvent =
     std::function<void(std::int32_t SizeIndex, std::int32_t DepthIndex, std::int32_t DepthCount, TConvertStage Stage)>;
 
-// The images a run makes of one loaded source: the source's mask by the transparency
-// settings, each size fitted once for its depths below 32 bits (a 32-bit image gets a fit
-// and a mask of its own), each depth reduced from the fit. Writes nothing. A source that is a
+// The images a run makes of one loaded source: what is seen of it by the transparency
+// settings at each size (every filtered size made in one pass over the source), fitted once
+// for its depths below 32 bits (a 32-bit image gets a fit and a mask of its own), each depth
+// reduced from the fit. Writes nothing. A source that is a
 // drawing (Drawing, with Source its raster) is rendered at each size it must be shrunk or
 // zoomed to, so that small icons keep sharp edges; it throws ETessoraError when a render fails.
 TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep = {},
@@ -181,15 +182,15 @@ public:
     // SourceMask becomes a one-bit mask of Source: 1 where the pixel equals Key in all
     // 32 bits, or where a 32-bit pixel has alpha 0. No Key: the alpha rule alone.
     static void BuildMask(const TBitmap& Source, TBitmap& SourceMask, std::optional<TColor> Key);
-    // Fits Source and its mask into a W x H image of the given format: shrunk or zoomed
-    // (keeping the aspect ratio) or unscaled, centred; uncovered pixels are transparent and
-    // black (all four bytes 0 in a 32-bit image), and a 32-bit image's alpha follows the mask
-    // exactly. Filtering weights colours by visibility, so hidden pixels lend no colour to
-    // visible ones. With SoftAlpha a 32-bit image keeps the filtered alpha of the source and
-    // the mask is set where that alpha is below 128.
-    static void FitImage(const TBitmap& Source, const TBitmap& SourceMask, TBitmap& Fitted, TBitmap& FittedMask,
+    // Fits what is seen of Source (Key and alpha, see TPixelVisibility) into a W x H image of
+    // the given format: shrunk or zoomed (keeping the aspect ratio) or unscaled, centred;
+    // uncovered pixels are transparent and black (all four bytes 0 in a 32-bit image).
+    // Filtering weights colours by visibility, so hidden pixels lend no colour to seen ones.
+    // The mask is set where the fitted alpha is below 128, on every route; a 32-bit image
+    // keeps that alpha with SoftAlpha, else it is 255 wherever the mask is clear.
+    static void FitImage(const TBitmap& Source, std::optional<TColor> Key, TBitmap& Fitted, TBitmap& FittedMask,
                          std::int32_t W, std::int32_t H, TPixelFormat PixelFormat, bool ShrinkToFit, bool ZoomToFit,
-                         TStretchFilter Filter, bool SoftAlpha = false);
+                         TStretchFilter Filter, bool SoftAlpha = false, bool LinearLight = false);
     // Black and white by grey intensity: above 150 is white.
     static void MakeMonochrome(const TBitmap& Fitted, TBitmap& Target);
     // Grey levels mapped to the halftone palette (Target ends as pf8bit).

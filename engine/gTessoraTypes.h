@@ -91,8 +91,9 @@ struct TConvertSettings {
     bool ShrinkToFit = true;     // shrink larger sources, keeping the aspect ratio
     bool ZoomToFit = true;       // enlarge smaller sources, keeping the aspect ratio
     TStretchFilter Filter = sfMitchell;
-    bool SoftAlpha = false;       // 32-bit images keep the source's soft alpha (mask where alpha < 128)
-    bool PngLargeImages = false;  // 256 x 256 images as PNG streams instead of bitmaps
+    bool SoftAlpha = true;        // 32-bit images keep the filtered alpha (else 0 or 255); mask where alpha < 128
+    bool LinearLight = false;     // filter in linear light (sRGB decoded before, encoded after)
+    bool PngLargeImages = false;  // 32-bit 256 x 256 images as RGBA PNG streams instead of bitmaps
 };
 
 // Stages of a conversion reported through the progress callback, in the order they occur

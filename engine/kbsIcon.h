@@ -13,8 +13,9 @@
 using TIconWarningEvent = std::function<void(const std::string& Message)>;
 
 struct TIconWriteOptions {
-    // 256 x 256 images are written as PNG streams (as current Windows writes them) instead of
-    // bitmaps with an AND mask; some readers (GNOME's image loader) cannot read those.
+    // 32-bit 256 x 256 images are written as RGBA PNG streams (as current Windows writes them)
+    // instead of bitmaps with an AND mask; some readers (GNOME's image loader) cannot read
+    // those. Images of lower depths stay bitmaps: Windows draws other PNG codings wrongly.
     bool PngLargeImages = false;
 };
 

@@ -281,9 +281,15 @@ void CopyBitmap(const TBitmap& Source, TBitmap& Target) {
     Target = Source.Clone();
 }
 
+void CenteredOffset(int SourceWidth, int SourceHeight, int TargetWidth, int TargetHeight, int& X, int& Y) {
+    X = HalfOfRoundedEven(TargetWidth - SourceWidth);
+    Y = HalfOfRoundedEven(TargetHeight - SourceHeight);
+}
+
 void DrawCentered(const TBitmap& Source, TBitmap& Target) {
-    Target.Draw(HalfOfRoundedEven(Target.Width() - Source.Width()),
-                HalfOfRoundedEven(Target.Height() - Source.Height()), Source);
+    int X = 0, Y = 0;
+    CenteredOffset(Source.Width(), Source.Height(), Target.Width(), Target.Height(), X, Y);
+    Target.Draw(X, Y, Source);
 }
 
 bool GetShrinkSize(const TBitmap* Bitmap, int BoxWidth, int BoxHeight, int& NewWidth, int& NewHeight) {
@@ -362,18 +368,6 @@ TBitmap TBitmapStretcher::StretchMask(const TBitmap& Mask) const {
         }
     }
     return DrawnOnMonochrome(Stretch(Mask));
-}
-
-TBitmap TBitmapStretcher::StretchByAlpha(const TBitmap& Source) const {
-    if (!Fits(Source)) return ForSizeOf(Source).StretchByAlpha(Source);
-    if (FResampler) {
-        try {
-            return FResampler->ResampleByAlpha(Source);
-        } catch (const std::exception&) {
-            // Falls through to the unfiltered stretch below.
-        }
-    }
-    return StretchPlain(FNewWidth, FNewHeight, Source);
 }
 
 void StretchGraphic(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Target, const TGraphic& Source,

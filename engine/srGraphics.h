@@ -71,6 +71,8 @@ bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target, std::shared
                        std::string& Error);
 
 void CopyBitmap(const TBitmap& Source, TBitmap& Target);
+// Where DrawCentered puts the top-left of a SourceWidth x SourceHeight image on a target.
+void CenteredOffset(int SourceWidth, int SourceHeight, int TargetWidth, int TargetHeight, int& X, int& Y);
 void DrawCentered(const TBitmap& Source, TBitmap& Target);
 bool GetShrinkSize(const TBitmap* Bitmap, int BoxWidth, int BoxHeight, int& NewWidth, int& NewHeight);
 // The size ZoomBitmapToFit stretches Bitmap to; false when it leaves Bitmap alone (empty, or
@@ -97,9 +99,6 @@ public:
     // A one-bit monochrome mask: what drawing Stretch(Mask) onto a monochrome bitmap of the
     // new size gives (a one-bit grey mask is filtered on a single channel).
     TBitmap StretchMask(const TBitmap& Mask) const;
-    // A pf32bit source stretched with its colours weighted by alpha (TResampler's
-    // ResampleByAlpha); plain stretching keeps each pixel with its alpha.
-    TBitmap StretchByAlpha(const TBitmap& Source) const;
 
 private:
     bool Fits(const TBitmap& Source) const;

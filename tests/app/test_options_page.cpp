@@ -39,12 +39,13 @@ protected:
 };
 
 TEST_F(IconOptionsPage, FirstStartDefaults) {
-    for (const char* name : {"CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox10",
-                             "CheckBox11", "cxCheckBox6", "CheckBox9", "cxCheckBox4", "RadioButton5", "RadioButton2"})
+    for (const char* name :
+         {"CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox10", "CheckBox11", "cxCheckBox6",
+          "CheckBox9", "cxCheckBox4", "RadioButton5", "RadioButton2", "cxCheckBoxSoftAlpha"})
         EXPECT_TRUE(Control<QAbstractButton>(name)->isChecked()) << name;
     for (const char* name :
          {"CheckBox1", "CheckBox7", "CheckBox8", "cxCheckBox1", "cxCheckBox2", "cxCheckBox3", "cxCheckBox5",
-          "cxCheckBox7", "cxCheckBox8", "cxCheckBoxSoftAlpha", "CheckBox256", "CheckBoxPng256"})
+          "cxCheckBox7", "cxCheckBox8", "CheckBox256", "CheckBoxPng256", "cxCheckBoxLinear"})
         EXPECT_FALSE(Control<QAbstractButton>(name)->isChecked()) << name;
     EXPECT_FALSE(Box("CheckBoxPng256")->isEnabled());
     EXPECT_FALSE(Page.CompressLargeImages());
@@ -146,10 +147,13 @@ TEST_F(IconOptionsPage, EachDepthBoxGivesItsDepth) {
     }
 }
 
-TEST_F(IconOptionsPage, SoftEdgesReachTheRunSettings) {
-    EXPECT_FALSE(ReadConvertSettings(Page).SoftAlpha);
-    Box("cxCheckBoxSoftAlpha")->setChecked(true);
+TEST_F(IconOptionsPage, SoftEdgesAndLinearLightReachTheRunSettings) {
     EXPECT_TRUE(ReadConvertSettings(Page).SoftAlpha);
+    Box("cxCheckBoxSoftAlpha")->click();
+    EXPECT_FALSE(ReadConvertSettings(Page).SoftAlpha);
+    EXPECT_FALSE(ReadConvertSettings(Page).LinearLight);
+    Box("cxCheckBoxLinear")->click();
+    EXPECT_TRUE(ReadConvertSettings(Page).LinearLight);
 }
 
 TEST_F(IconOptionsPage, OutputFolder) {

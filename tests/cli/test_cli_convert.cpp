@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -148,33 +150,46 @@ TEST_F(CliConvert, CustomSidesAbove255AreClampedWithANote) {
     EXPECT_EQ(Icon.DirEntry(1).bHeight, 255);
 }
 
-TEST_F(CliConvert, LargeImagesAreBitmapsUnlessPngIsAsked) {
+TEST_F(CliConvert, LargeImagesArePngOnlyAt32BitsAndWhenAsked) {
     const std::string Pic = MakePicture("big.png", 300, 200, RGBToColor(0, 128, 255));
+    const std::vector<int> Depths{32, 24, 8, 4, 1};
     // One row; an ASSERT in it ends only this row, the loop goes on.
     const auto CheckCoding = [&](bool Png) {
-        std::vector<std::string> Args{"convert", "-q", "-s", "16,256", "-d", "32,8", "-o", (FDir / "out").string(),
-                                      Pic};
+        std::vector<std::string> Args{
+            "convert", "-q", "-s", "16,256", "-d", "32,24,8,4,1", "-o", (FDir / "out").string(), Pic};
         if (Png) Args.insert(Args.begin() + 1, "--png256");
         const TCliResult R = Run(Args);
         ASSERT_EQ(R.ExitCode, 0) << R.Err;
+        const std::string File = (FDir / "out/big.ico").string();
         TDirectIcon Icon;
-        Icon.LoadFromFile((FDir / "out/big.ico").string());
-        ASSERT_EQ(Icon.ImageCount(), 4);
-        for (int k = 2; k < 4; ++k) {
+        Icon.LoadFromFile(File);
+        ASSERT_EQ(Icon.ImageCount(), 10);
+        std::ifstream In(File, std::ios::binary);
+        const std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        for (int k = 5; k < 10; ++k) {
+            SCOPED_TRACE("depth " + std::to_string(Depths[std::size_t(k - 5)]));
             EXPECT_EQ(Icon.DirEntry(k).bWidth, 0);
             EXPECT_EQ(Icon.DirEntry(k).bHeight, 0);
-            // A PNG entry's header bytes are the PNG signature, read as a number.
-            EXPECT_EQ(Icon.BitmapInfo(k).biSize == 40, !Png) << k;
+            // Windows draws only 32-bit RGBA right as a PNG entry; every other depth is a bitmap.
+            const bool PngEntry = Png && k == 5;
+            EXPECT_EQ(Icon.BitmapInfo(k).biSize == 40, !PngEntry);
+            if (PngEntry) {
+                const std::size_t Offset = Icon.DirEntry(k).dwImageOffset;
+                ASSERT_LT(Offset + 25, Bytes.size());
+                EXPECT_EQ(std::string(Bytes.data() + Offset + 1, 3), "PNG");
+                EXPECT_EQ(int(Bytes[Offset + 24]), 8) << "bit depth";
+                EXPECT_EQ(int(Bytes[Offset + 25]), 6) << "colour type RGBA";
+            }
             TBitmap Colour, Mask;
             Icon.ExtractImage(k, &Colour, nullptr, &Mask);
             ASSERT_EQ(Colour.Width(), 256);
             ASSERT_EQ(Mask.Height(), 256);
-            if (k == 2) {
+            if (k == 5) {
                 EXPECT_EQ(Colour.GetPixel(128, 128) & 0xFFFFFF, RGBToColor(0, 128, 255));
             }
-            // 300 x 200 shrunk to 256 x 170: transparent bands above and below.
-            EXPECT_TRUE((Mask.ScanLine(0)[0] & 0x80) != 0) << k;
-            EXPECT_FALSE((Mask.ScanLine(128)[16] & 0x80) != 0) << k;
+            // 300 x 200 shrunk to 256 x 171: transparent bands above and below.
+            EXPECT_TRUE((Mask.ScanLine(0)[0] & 0x80) != 0);
+            EXPECT_FALSE((Mask.ScanLine(128)[16] & 0x80) != 0);
         }
         EXPECT_EQ(Icon.DirEntry(0).bWidth, 16);
     };
@@ -365,33 +380,44 @@ TEST_F(CliConvert, ProgressLogLines) {
 
 namespace {
 
-TEST_F(CliConvert, SoftAlphaKeepsPartialAlphaOnlyWhenAsked) {
-    // Alpha falls from left to right.
-    TBitmap Ramp(64, 8, pf32bit);
-    TQuickPixel Pixels(Ramp);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 64; ++x) Pixels.SetColor(x, y, TColor(255 - 4 * x) << 24 | RGBToColor(0, 90, 200));
-    SavePng(Ramp, (FDir / "ramp.png").string());
-    const auto PartlyTransparent = [&](const std::vector<std::string>& Options) {
-        std::vector<std::string> Args = {"convert", "-s", "32", "-d", "32", "-t", "asis", "-q"};
+TEST_F(CliConvert, SoftEdgesAreKeptByDefaultAndCutWithHardAlpha) {
+    // A disc whose outline fades over four pixels, as an anti-aliased logo has.
+    TBitmap Disc(64, 64, pf32bit);
+    TQuickPixel Pixels(Disc);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double Distance = std::hypot(x + 0.5 - 32, y + 0.5 - 32);
+            const double Alpha = std::clamp((28 - Distance) / 4, 0.0, 1.0);
+            Pixels.SetColor(x, y, TColor(std::lround(255 * Alpha)) << 24 | RGBToColor(0, 90, 200));
+        }
+    SavePng(Disc, (FDir / "disc.png").string());
+    struct TCounts {
+        int Partial = 0, MaskDisagrees = 0;
+    };
+    const auto Convert = [&](const std::vector<std::string>& Options) {
+        std::vector<std::string> Args = {"convert", "-s", "16", "-d", "32", "-q"};
         Args.insert(Args.end(), Options.begin(), Options.end());
-        Args.push_back((FDir / "ramp.png").string());
+        Args.push_back((FDir / "disc.png").string());
         EXPECT_EQ(Run(Args).ExitCode, 0);
         TDirectIcon Icon;
-        Icon.LoadFromFile((FDir / "ramp.ico").string());
-        TBitmap Colour;
-        Icon.ExtractImage(0, &Colour, nullptr, nullptr);
-        TQuickPixel Icon32(Colour);
-        int Count = 0;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) {
-                const unsigned Alpha = Icon32.GetRawColor(x, y) >> 24;
-                Count += Alpha != 0 && Alpha != 255;
+        Icon.LoadFromFile((FDir / "disc.ico").string());
+        TBitmap Colour, Mask;
+        Icon.ExtractImage(0, &Colour, nullptr, &Mask);
+        TQuickPixel Image(Colour), Bits(Mask);
+        TCounts Counts;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const unsigned Alpha = Image.GetRawColor(x, y) >> 24;
+                Counts.Partial += Alpha != 0 && Alpha != 255;
+                Counts.MaskDisagrees += Bits.GetBit(x, y) != (Alpha < 128);
             }
-        return Count;
+        return Counts;
     };
-    EXPECT_EQ(PartlyTransparent({}), 0);
-    EXPECT_GT(PartlyTransparent({"--soft-alpha"}), 100);
+    const TCounts Default = Convert({}), Soft = Convert({"--soft-alpha"}), Hard = Convert({"--hard-alpha"});
+    EXPECT_GE(Default.Partial, 16) << "the outline keeps its soft edge";
+    EXPECT_EQ(Soft.Partial, Default.Partial);
+    EXPECT_EQ(Hard.Partial, 0);
+    for (const TCounts& C : {Default, Soft, Hard}) EXPECT_EQ(C.MaskDisagrees, 0);
 }
 
 }  // namespace

@@ -263,9 +263,8 @@ TEST_F(ConverterTest, FitGeometry) {
     // One row; an ASSERT in it ends only this row, the loop goes on.
     const auto CheckFit = [](const TCase& C, TStretchFilter Filter) {
         const TBitmap Source = MakeBitmap(C.SrcW, C.SrcH, pf24bit, Solid(RGBToColor(200, 100, 50)));
-        TBitmap SourceMask, Fitted, FittedMask;
-        TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
-        TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, C.Box, C.Box, pf24bit, C.Shrink, C.Zoom,
+        TBitmap Fitted, FittedMask;
+        TTessoraConverter::FitImage(Source, std::nullopt, Fitted, FittedMask, C.Box, C.Box, pf24bit, C.Shrink, C.Zoom,
                                     Filter);
         ASSERT_EQ(Fitted.Width(), C.Box);
         EXPECT_EQ(MaskRows(FittedMask), C.Mask);
@@ -289,9 +288,8 @@ TEST_F(ConverterTest, PartlyTransparentMaskIsScaledWithTheImage) {
     // Left half keyed out; shrunk 4:1 into 16 x 16 it covers rows 4-11, its left half transparent.
     const TBitmap Source = MakeBitmap(64, 32, pf24bit, [](int X, int) { return X < 32 ? clWhite : clBlack; });
     for (TStretchFilter Filter : {sfNONE, sfBox, sfMitchell}) {
-        TBitmap SourceMask, Fitted, FittedMask;
-        TTessoraConverter::BuildMask(Source, SourceMask, clWhite);
-        TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 16, 16, pf32bit, true, true, Filter);
+        TBitmap Fitted, FittedMask;
+        TTessoraConverter::FitImage(Source, clWhite, Fitted, FittedMask, 16, 16, pf32bit, true, true, Filter);
         const std::vector<std::string> Rows = MaskRows(FittedMask);
         for (int y = 0; y < 16; ++y) {
             const bool Covered = y >= 4 && y < 12;
@@ -304,9 +302,8 @@ TEST_F(ConverterTest, PartlyTransparentMaskIsScaledWithTheImage) {
 TEST_F(ConverterTest, UnscaledLargerSourceIsCroppedEvenly) {
     // 40 x 10 into 32 x 32 unscaled sits at (-4, 11): the icon's column 0 is source column 4.
     const TBitmap Source = MakeBitmap(40, 10, pf24bit, [](int X, int Y) { return RGBToColor(X, Y, 7); });
-    TBitmap SourceMask, Fitted, FittedMask;
-    TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
-    TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 32, 32, pf24bit, false, true, sfMitchell);
+    TBitmap Fitted, FittedMask;
+    TTessoraConverter::FitImage(Source, std::nullopt, Fitted, FittedMask, 32, 32, pf24bit, false, true, sfMitchell);
     TQuickPixel Pixels(Fitted);
     EXPECT_EQ(Pixels.GetColor(0, 11), RGBToColor(4, 0, 7));
     EXPECT_EQ(Pixels.GetColor(31, 20), RGBToColor(35, 9, 7));
@@ -322,7 +319,7 @@ TEST_F(ConverterTest, AlphaOfA32BitSourceBecomesAllOrNothing) {
     for (int y = 0; y < 4; ++y) Expected[y].replace(0, 4, "1111");
     EXPECT_EQ(MaskRows(SourceMask), Expected);
 
-    TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 16, 16, pf32bit, true, true, sfMitchell);
+    TTessoraConverter::FitImage(Source, clBlack, Fitted, FittedMask, 16, 16, pf32bit, true, true, sfMitchell);
     EXPECT_EQ(MaskRows(FittedMask), Expected);
     // A 32-bit image gets its alpha from the mask, and hidden pixels are 0 in all four bytes
     // (Windows draws an image whose alpha is all 0 by its mask and colours).
@@ -357,9 +354,8 @@ TEST_F(ConverterTest, TransparentKeyByMode) {
     EXPECT_EQ(Key(tmAsIs), RGBToColor(90, 90, 90));
 
     // With the top-left key every white pixel becomes transparent and black in the icon.
-    TBitmap SourceMask, Fitted, FittedMask;
-    TTessoraConverter::BuildMask(Source, SourceMask, clWhite);
-    TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 8, 6, pf24bit, false, false, sfNONE);
+    TBitmap Fitted, FittedMask;
+    TTessoraConverter::FitImage(Source, clWhite, Fitted, FittedMask, 8, 6, pf24bit, false, false, sfNONE);
     TQuickPixel Mask(FittedMask), Pixels(Fitted);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
@@ -801,9 +797,8 @@ TEST(IconImagesTest, MonochromeAndGreyImagesAreOneAndEightBitWithTheSamePixels) 
     EXPECT_EQ(Mono.Palette(), (TPalette{{0, 0, 0, 0}, {255, 255, 255, 0}}));
 
     // The pixels are those of the earlier 24-bit coding: halftone greys, black and white.
-    TBitmap Fitted, FittedMask, SourceMask, OldGrey, OldMono;
-    TTessoraConverter::BuildMask(Source, SourceMask, std::nullopt);
-    TTessoraConverter::FitImage(Source, SourceMask, Fitted, FittedMask, 32, 32, pf24bit, true, true, sfMitchell);
+    TBitmap Fitted, FittedMask, OldGrey, OldMono;
+    TTessoraConverter::FitImage(Source, std::nullopt, Fitted, FittedMask, 32, 32, pf24bit, true, true, sfMitchell);
     TTessoraConverter::MakeGrayscale(Fitted, OldGrey);
     OldGrey.SetPixelFormat(pf24bit);
     TTessoraConverter::MakeMonochrome(Fitted, OldMono);
@@ -849,6 +844,44 @@ TEST(IconImagesTest, SoftAlphaIsKeptOnlyWithTheOption) {
     TQuickPixel H(Hard.Images[1]), W(Soft.Images[1]);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) ASSERT_EQ(H.GetColor(x, y), W.GetColor(x, y));
+}
+
+TEST(IconImagesTest, PixelEdgesMapOntoPixelEdges) {
+    // A ruler: black up to 1/8 of the width, white after. At 16 px the edge lies exactly between
+    // columns 1 and 2, so those two are mirror images of each other and column 0 stays black.
+    const TBitmap Ruler = MakeBitmap(128, 32, pf24bit, [](int X, int) { return X < 16 ? clBlack : clWhite; });
+    TConvertSettings S;
+    S.Sizes = {{16, 16}};
+    S.Depths = {dp24bit};
+    S.Transparency = {tmNone, clBlack};
+    for (TStretchFilter Filter : {sfBox, sfTriangle, sfMitchell, sfLanczos3}) {
+        SCOPED_TRACE("filter " + std::to_string(int(Filter)));
+        S.Filter = Filter;
+        const TIconImages Icon = MakeIconImages(Ruler, S);
+        const TBitmap& Image = Icon.Images[0];
+        const int Row = 8;  // the 128 x 32 ruler becomes 16 x 4 in rows 6 to 9
+        const int Left = ColorRed(Image.GetPixel(1, Row)), Right = ColorRed(Image.GetPixel(2, Row));
+        EXPECT_LE(ColorRed(Image.GetPixel(0, Row)), 1);
+        EXPECT_LE(std::abs(Left + Right - 255), 1) << Left << " and " << Right;
+        EXPECT_GE(ColorRed(Image.GetPixel(4, Row)), 254);
+    }
+}
+
+TEST(IconImagesTest, LinearLightAveragesLightNotLevels) {
+    // A one-pixel checkerboard of black and white is half the light of white: level 188 in
+    // sRGB, where averaging the levels gives 128.
+    const TBitmap Board = MakeBitmap(64, 64, pf24bit, [](int X, int Y) { return (X + Y) % 2 ? clWhite : clBlack; });
+    TConvertSettings S;
+    S.Sizes = {{8, 8}};
+    S.Depths = {dp24bit};
+    S.Transparency = {tmNone, clBlack};
+    for (const bool Linear : {false, true}) {
+        SCOPED_TRACE(Linear ? "linear light" : "sRGB levels");
+        S.LinearLight = Linear;
+        const TIconImages Icon = MakeIconImages(Board, S);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) ASSERT_NEAR(ColorGreen(Icon.Images[0].GetPixel(x, y)), Linear ? 188 : 128, 1);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/ImageWriters.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsIcon.h"
+#include "support/OwnFormatMakers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -477,16 +478,7 @@ TEST(DirectIconLoad, BrokenPngEntryIsReportedAsSuchAndFailsCleanly) {
 // the bitmap header or the PNG stream, so its calculated figures match the file.
 TEST(DirectIconReport, LargeEntriesReportTheirRealSizeAsBitmapOrPngStream) {
     TBitmap Large32 = PatternImage(256, 256, pf32bit);
-    TBitmap Large8 = PatternImage(256, 256, pf8bit);
-    Large8.SetPalette(HalftonePalette256());
     const TBitmap LargeMask = PatternMask(256, 256, 5);
-    // Every palette index is in use, so a palette PNG needs an image without transparent pixels.
-    const TBitmap OpaqueMask = [] {
-        TBitmap Mask(256, 256, pf1bit);
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x) Mask.SetPixel(x, y, clBlack);
-        return Mask;
-    }();
     const TBitmap Small = PatternImage(16, 16, pf4bit), SmallMask = PatternMask(16, 16, 3);
     struct TCase {
         const TBitmap* Large;
@@ -496,8 +488,7 @@ TEST(DirectIconReport, LargeEntriesReportTheirRealSizeAsBitmapOrPngStream) {
         const char* PixelBits;
     };
     for (const TCase& C :
-         {TCase{&Large32, &LargeMask, false, "", "32"}, TCase{&Large32, &LargeMask, true, "6 (RGBA)", "32"},
-          TCase{&Large8, &OpaqueMask, true, "3 (palette)", "8"}}) {
+         {TCase{&Large32, &LargeMask, false, "", "32"}, TCase{&Large32, &LargeMask, true, "6 (RGBA)", "32"}}) {
         SCOPED_TRACE(std::string(C.PixelBits) + (C.Png ? " PNG" : " bitmap"));
         TMemoryStream Stream;
         ASSERT_TRUE(
@@ -535,6 +526,19 @@ TEST(DirectIconReport, LargeEntriesReportTheirRealSizeAsBitmapOrPngStream) {
         EXPECT_THAT(Length, HasSubstr(" (no IEND chunk within the file)"));
         EXPECT_LT(std::stoul(Length), GetU32(Bytes, EntryAt(0) + 8));
     }
+}
+
+// Tessora writes only RGBA PNG entries; other writers' palette entries are reported as they are.
+TEST(DirectIconReport, APalettePngEntryIsReportedWithItsColourType) {
+    TBitmap Large8 = PatternImage(256, 256, pf8bit);
+    Large8.SetPalette(HalftonePalette256());
+    TDirectIcon Icon;
+    Icon.LoadFromBytes(fixtures::Ico({EncodePng(Large8)}, 256, 256));
+    ASSERT_NE(nullptr, Icon.PngInfo(0));
+    const auto Lines = BuildIconReport(Icon);
+    const std::size_t Block = BlockStart(Lines, "[Icon #0 PNG]");
+    EXPECT_EQ("3 (palette)", ValueAfter(Lines, "Color Type     : ", Block));
+    EXPECT_EQ("8", ValueAfter(Lines, "Pixel Bit Count: ", Block));
 }
 
 TEST(DirectIconExtract, PngEntryDecodesWithMaskFromAlpha) {

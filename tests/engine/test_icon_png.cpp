@@ -1,5 +1,5 @@
 // PNG streams of icon images with their AND mask folded in, read back with libpng's own
-// simplified decoder (which applies tRNS), so the check does not lean on our PNG reader.
+// simplified decoder, so the check does not lean on our PNG reader.
 #include "engine/Bitmap.h"
 #include "engine/ImageWriters.h"
 #include "engine/TessoraError.h"
@@ -99,11 +99,11 @@ TEST_P(IconPng, TransparentPixelsAndOnlyThoseComeBackTransparent) {
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, IconPng,
                          ::testing::Values(TCase{"32-bit", pf32bit, Colourful, PNG_COLOR_TYPE_RGB_ALPHA},
-                                           TCase{"24-bit", pf24bit, Colourful, PNG_COLOR_TYPE_RGB},
-                                           TCase{"grey", pf24bit, Greys, PNG_COLOR_TYPE_GRAY},
-                                           TCase{"black and white", pf24bit, BlackAndWhite, PNG_COLOR_TYPE_GRAY},
-                                           TCase{"256 colours", pf8bit, Colourful, PNG_COLOR_TYPE_PALETTE},
-                                           TCase{"16 colours", pf4bit, Colourful, PNG_COLOR_TYPE_PALETTE}),
+                                           TCase{"24-bit", pf24bit, Colourful, PNG_COLOR_TYPE_RGB_ALPHA},
+                                           TCase{"grey", pf24bit, Greys, PNG_COLOR_TYPE_RGB_ALPHA},
+                                           TCase{"black and white", pf24bit, BlackAndWhite, PNG_COLOR_TYPE_RGB_ALPHA},
+                                           TCase{"256 colours", pf8bit, Colourful, PNG_COLOR_TYPE_RGB_ALPHA},
+                                           TCase{"16 colours", pf4bit, Colourful, PNG_COLOR_TYPE_RGB_ALPHA}),
                          [](const ::testing::TestParamInfo<TCase>& Info) {
                              std::string Name = Info.param.Name;
                              for (char& c : Name)
@@ -111,29 +111,6 @@ INSTANTIATE_TEST_SUITE_P(EveryDepth, IconPng,
                              return Name;
                          });
 
-TEST(IconPngFallback, ImagesThatUseEveryKeyGetAnAlphaChannel) {
-    // 256 grey levels and 256 palette indexes in use, plus one transparent pixel.
-    TBitmap Grey(257, 1, pf24bit), Indexed(257, 1, pf8bit);
-    TBitmap M = Mask(257, 1);
-    SetTransparent(M, 256, 0);
-    for (int x = 0; x < 256; ++x) {
-        Grey.SetPixel(x, 0, RGBToColor(std::uint8_t(x), std::uint8_t(x), std::uint8_t(x)));
-        Indexed.ScanLine(0)[x] = std::uint8_t(x);
-    }
-    Grey.SetPixel(256, 0, clBlack);
-    Indexed.ScanLine(0)[256] = 0;
-    // One row; an ASSERT in it ends only this row, the loop goes on.
-    const auto CheckImage = [&](const TBitmap* Image) {
-        const TDecoded D = DecodeWithLibpng(EncodeIconPng(*Image, M));
-        ASSERT_EQ(D.Width, 257);
-        EXPECT_EQ(D.ColourType, PNG_COLOR_TYPE_RGB_ALPHA);
-        EXPECT_EQ(D.At(256, 0) >> 24, 0u);
-        EXPECT_EQ(D.At(0, 0), Image->GetPixel(0, 0) | 0xFF000000u);
-        EXPECT_EQ(D.At(255, 0), Image->GetPixel(255, 0) | 0xFF000000u);
-    };
-    for (const TBitmap* Image : {&Grey, &Indexed}) {
-        SCOPED_TRACE(Image == &Grey ? "grey" : "indexed");
-        CheckImage(Image);
-    }
-    EXPECT_THROW(EncodeIconPng(Grey, Mask(3, 3)), ETessoraError);
+TEST(IconPngErrors, AMaskOfAnotherSizeIsRefused) {
+    EXPECT_THROW(EncodeIconPng(TBitmap(4, 4, pf24bit), Mask(3, 3)), ETessoraError);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -31,13 +32,13 @@ int Mirror(int j, int n) {
     return j;
 }
 
-// One output sample of one axis, straight from the definition: scale (new-1)/(old-1) (or
-// new for a single pixel), kernel widened by 1/scale and weighted by scale when reducing,
+// One output sample of one axis, straight from the definition: pixel centres map onto pixel
+// centres (scale new/old), kernel widened by 1/scale and weighted by scale when reducing,
 // weights normalised by their sum, clamped to 0..255.
 double FilterAxis(const std::function<double(int)>& Read, int Old, int New, int i, TStretchFilter F) {
-    const double Scale = Old > 1 ? double(New - 1) / double(Old - 1) : double(New);
+    const double Scale = double(New) / double(Old);
     const double Support = FilterSupport(F);
-    const double Center = i / Scale;
+    const double Center = (i + 0.5) / Scale - 0.5;
     const bool Reducing = Scale < 1;
     const double Width = Reducing ? Support / Scale : Support;
     const double FScale = Reducing ? 1 / Scale : 1;
@@ -160,10 +161,15 @@ TEST(Resampler, KernelsHaveTheirShapeAndSupport) {
     EXPECT_EQ(FilterSupport(sfNONE), 0.0);
 }
 
-TEST(Resampler, UndefinedScalesAndNoFilterAreErrors) {
+TEST(Resampler, NoFilterIsAnErrorAndAReductionToOnePixelAverages) {
     const TBitmap Source = RandomImage(10, 10, 3);
-    EXPECT_THROW(ResampleBitmap(Source, 1, 5, sfMitchell), ETessoraError);
     EXPECT_THROW(ResampleBitmap(Source, 5, 5, sfNONE), ETessoraError);
+    const TBitmap Column = ResampleBitmap(Source, 1, 10, sfBox);
+    for (int y = 0; y < 10; ++y) {
+        int Sum = 0;
+        for (int x = 0; x < 10; ++x) Sum += Source.ScanLine(y)[3 * x];
+        EXPECT_NEAR(Column.ScanLine(y)[0], Sum / 10.0, 1) << y;
+    }
     EXPECT_EQ(ResampleBitmap(TBitmap(), 4, 3, sfBox).Width(), 4);
     EXPECT_TRUE(ResampleBitmap(Source, 0, 3, sfBox).Empty());
 }
@@ -277,6 +283,104 @@ TEST(Resampler, MasksMustBeGreyOneBitOfThePlannedSize) {
     const TBitmapStretcher Stretcher(10, 10, 4, 4, sfMitchell);
     ExpectSameBitmap(Stretcher.StretchMask(Coloured), DrawnOnMonochrome(ResampleBitmap(Coloured, 4, 4, sfMitchell)),
                      "coloured mask");
+}
+
+// A random 32-bit image whose alpha is 0 in about a quarter of the pixels and anything else
+// in the rest.
+TBitmap RandomAlphaImage(int W, int H, unsigned Seed) {
+    std::mt19937 Random(Seed);
+    TBitmap B(W, H, pf32bit);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* P = B.ScanLine(y) + 4 * x;
+            for (int c = 0; c < 3; ++c) P[c] = std::uint8_t(Random());
+            P[3] = Random() % 4 == 0 ? 0 : std::uint8_t(Random());
+        }
+    return B;
+}
+
+TEST(VisibleResampler, AnOpaqueSourceGivesTheColoursOfTheOneImageResampler) {
+    const TBitmap Source = RandomImage(200, 150, 21);
+    const std::vector<TResampleSize> Sizes{{64, 48}, {32, 24}, {16, 12}, {250, 190}};
+    for (TStretchFilter F : AllFilters) {
+        SCOPED_TRACE("filter " + std::to_string(F));
+        const std::vector<std::optional<TBitmap>> Made = TVisibleResampler(Source, std::nullopt, F).Resample(Sizes);
+        for (std::size_t i = 0; i < Sizes.size(); ++i) {
+            ASSERT_TRUE(Made[i]);
+            const TBitmap Alone = ResampleBitmap(Source, Sizes[i].Width, Sizes[i].Height, F);
+            for (int y = 0; y < Sizes[i].Height; ++y)
+                for (int x = 0; x < Sizes[i].Width; ++x) {
+                    const std::uint8_t *A = Made[i]->ScanLine(y) + 4 * x, *B = Alone.ScanLine(y) + 4 * x;
+                    ASSERT_EQ(A[3], 255) << x << "," << y;
+                    ASSERT_TRUE(A[0] == B[0] && A[1] == B[1] && A[2] == B[2]) << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST(VisibleResampler, ColoursAreWeightedByVisibilityAsAnExactFilterWeightsThem) {
+    // Premultiplied filtering in double precision: colour = sum(w a c) / sum(w a), alpha = sum(w a).
+    const auto Reference = [](const TBitmap& Source, std::optional<TColor> Key, int NewW, int NewH, TStretchFilter F) {
+        const int W = Source.Width(), H = Source.Height();
+        TPlanes Seen{W, H, std::vector<double>(std::size_t(4) * W * H)};
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const std::uint8_t* P = Source.ScanLine(y) + 4 * x;
+                const bool Keyed =
+                    Key && (TColor(P[2]) | TColor(P[1]) << 8 | TColor(P[0]) << 16 | TColor(P[3]) << 24) == *Key;
+                const double A = Keyed ? 0 : P[3];
+                for (int c = 0; c < 3; ++c) Seen.At(c, x, y) = P[c] * A / 255;
+                Seen.At(3, x, y) = A;
+            }
+        TPlanes Across{NewW, H, std::vector<double>(std::size_t(4) * NewW * H)};
+        for (int c = 0; c < 4; ++c)
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < NewW; ++x)
+                    Across.At(c, x, y) = FilterAxis([&](int sx) { return Seen.At(c, sx, y); }, W, NewW, x, F);
+        TPlanes Out{NewW, NewH, std::vector<double>(std::size_t(4) * NewW * NewH)};
+        for (int c = 0; c < 4; ++c)
+            for (int y = 0; y < NewH; ++y)
+                for (int x = 0; x < NewW; ++x)
+                    Out.At(c, x, y) = FilterAxis([&](int sy) { return Across.At(c, x, sy); }, H, NewH, y, F);
+        return Out;
+    };
+    const TBitmap Source = RandomAlphaImage(90, 70, 22);
+    const TColor Key = TColor(Source.ScanLine(3)[2]) | TColor(Source.ScanLine(3)[1]) << 8 |
+                       TColor(Source.ScanLine(3)[0]) << 16 | TColor(Source.ScanLine(3)[3]) << 24;
+    const std::vector<TResampleSize> Sizes{{24, 19}, {9, 7}, {120, 100}};
+    for (const std::optional<TColor> K : {std::optional<TColor>(), std::optional<TColor>(Key)})
+        // Filters without negative lobes: no sum overshoots, so clamping cannot tell them apart.
+        for (TStretchFilter F : {sfBox, sfTriangle, sfSpline}) {
+            SCOPED_TRACE(std::string(K ? "keyed" : "alpha only") + ", filter " + std::to_string(F));
+            const std::vector<std::optional<TBitmap>> Made = TVisibleResampler(Source, K, F).Resample(Sizes);
+            for (std::size_t i = 0; i < Sizes.size(); ++i) {
+                TPlanes Want = Reference(Source, K, Sizes[i].Width, Sizes[i].Height, F);
+                for (int y = 0; y < Sizes[i].Height; ++y)
+                    for (int x = 0; x < Sizes[i].Width; ++x) {
+                        const std::uint8_t* Got = Made[i]->ScanLine(y) + 4 * x;
+                        const double Alpha = Want.At(3, x, y);
+                        ASSERT_LE(std::abs(Got[3] - Alpha), 1.0) << x << "," << y;
+                        if (Got[3] == 0) {
+                            ASSERT_EQ(Got[0] | Got[1] | Got[2], 0) << "hidden pixels are 0";
+                            continue;
+                        }
+                        // Colours are only as exact as the 8-bit premultiplied samples allow.
+                        if (Alpha < 32) continue;
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_LE(std::abs(Got[c] - std::clamp(Want.At(c, x, y) * 255 / Alpha, 0.0, 255.0)), 2.0)
+                                << "channel " << c << " at " << x << "," << y << ", size " << i;
+                    }
+            }
+        }
+}
+
+TEST(VisibleResampler, SizesThatCannotBeFilteredGetNoImage) {
+    const TBitmap Source = RandomImage(20, 20, 23);
+    const auto Made = TVisibleResampler(Source, std::nullopt, sfMitchell).Resample({{0, 5}, {5, 5}});
+    EXPECT_FALSE(Made[0]);
+    EXPECT_TRUE(Made[1]);
+    EXPECT_FALSE(TVisibleResampler(Source, std::nullopt, sfNONE).Resample({{5, 5}})[0]);
+    EXPECT_FALSE(TVisibleResampler(TBitmap(), std::nullopt, sfBox).Resample({{5, 5}})[0]);
 }
 
 }  // namespace

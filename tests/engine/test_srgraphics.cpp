@@ -266,11 +266,11 @@ TEST(Fitting, ZoomAndShrinkSizesAndFormats) {
     for (int y = 0; y < Filtered.Height(); ++y)
         for (int x = 0; x < Filtered.Width(); ++x) ASSERT_EQ(Filtered.ScanLine(y)[4 * x + 3], 0);
 
-    // A reduction to one row has no filter scale: the plain stretch is used instead.
+    // A reduction to one row is filtered like any other.
     TBitmap Strip(1000, 10, pf8bit);
     ShrinkBitmapToFit(Strip, 32, 32, sfMitchell);
     EXPECT_EQ(std::make_pair(Strip.Width(), Strip.Height()), std::make_pair(32, 1));
-    EXPECT_EQ(Strip.PixelFormat(), pf8bit);
+    EXPECT_EQ(Strip.PixelFormat(), pf32bit);
 }
 
 TEST(Fitting, StretchGraphicOfRasterAndIcon) {

@@ -201,3 +201,32 @@ TEST(SvgReader, IconsOfADrawingAreRenderedAtTheirSizeNotResampled) {
         EXPECT_EQ(Colour(Made.Images[0], 8, y), RGBToColor(0, 0, 255)) << y;
     }
 }
+
+TEST(SvgIcons, ADrawingAndItsLargeRasterHideTheSamePixels) {
+    // At 16 px the square covers 80 % of its edge pixels and 64 % of its corners, so all of
+    // them show; the faint line covers 30 % of its row and is hidden on both routes.
+    const TGraphic G = Load(Text(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">
+        <rect x="2.2" y="2.2" width="11.6" height="11.6" fill="#208040"/>
+        <rect x="2" y="15.35" width="12" height="0.3" fill="#208040"/></svg>)"));
+    const TBitmap Raster = G.Vector->Render(256, 256);
+    TConvertSettings Settings;
+    Settings.Sizes = {{16, 16}};
+    Settings.Depths = TDstPixels{dp32bit, dp8bit};
+    Settings.Transparency.Mode = tmAsIs;
+    const auto Shown = [](const TBitmap& Mask) {
+        int Count = 0;
+        for (int y = 0; y < Mask.Height(); ++y)
+            for (int x = 0; x < Mask.Width(); ++x) Count += !RowBit(Mask.ScanLine(y), x);
+        return Count;
+    };
+    for (const bool Soft : {false, true}) {
+        Settings.SoftAlpha = Soft;
+        const TIconImages Drawn = MakeIconImages(G.Image, Settings, {}, G.Vector.get());
+        const TIconImages Resampled = MakeIconImages(Raster, Settings);
+        for (std::size_t k = 0; k < Drawn.Images.size(); ++k) {
+            SCOPED_TRACE(std::string(Soft ? "soft" : "hard") + " alpha, image " + std::to_string(k));
+            EXPECT_EQ(Shown(Drawn.Masks[std::size_t(Drawn.MaskIndex[k])]), 144);
+            EXPECT_EQ(Shown(Resampled.Masks[std::size_t(Resampled.MaskIndex[k])]), 144);
+        }
+    }
+}
