@@ -10,6 +10,9 @@
 // its own. librsvg aborts the process when one of its internal assertions fails on a hostile
 // drawing (the failure unwinds and finds no handler); the worker catches that unwinding, reports
 // the drawing as unreadable and then parks for good, since ending the catch would abort too.
+//
+// librsvg is loaded when the first drawing is read: with cairo, glib, pango and the libraries
+// under them it adds about 8 MB to every process that links it, and most runs read no drawing.
 #include "engine/TessoraError.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
@@ -17,6 +20,12 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 #include <zlib.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +37,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -44,6 +54,70 @@ constexpr std::chrono::seconds WorkDeadline{10};
 
 std::string Reason(const std::string& What) { return "SVG: " + What + "."; }
 [[noreturn]] void Fail(const std::string& What) { throw ETessoraError(Reason(What)); }
+
+// The library functions this reader calls, found once in the loaded library (which brings
+// cairo and glib along); every call below goes through them.
+struct TSvgApi {
+    decltype(&rsvg_handle_new_from_data) NewFromData = nullptr;
+    decltype(&rsvg_handle_set_dpi) SetDpi = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) IntrinsicSizeInPixels = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_dimensions) IntrinsicDimensions = nullptr;
+    decltype(&rsvg_handle_render_document) RenderDocument = nullptr;
+    decltype(&g_object_unref) ObjectUnref = nullptr;
+    decltype(&g_error_free) ErrorFree = nullptr;
+    decltype(&cairo_image_surface_create) SurfaceCreate = nullptr;
+    decltype(&cairo_surface_status) SurfaceStatus = nullptr;
+    decltype(&cairo_surface_flush) SurfaceFlush = nullptr;
+    decltype(&cairo_surface_destroy) SurfaceDestroy = nullptr;
+    decltype(&cairo_image_surface_get_data) SurfaceData = nullptr;
+    decltype(&cairo_image_surface_get_stride) SurfaceStride = nullptr;
+    decltype(&cairo_create) Create = nullptr;
+    decltype(&cairo_destroy) Destroy = nullptr;
+    bool Loaded = false;
+};
+
+TSvgApi LoadSvgApi() {
+    TSvgApi Api;
+#ifdef _WIN32
+    HMODULE Library = LoadLibraryA("librsvg-2-2.dll");
+    const auto Find = [Library](const char* Name) {
+        return Library ? reinterpret_cast<void*>(GetProcAddress(Library, Name)) : nullptr;
+    };
+#else
+    // Searched by the handle, a symbol is also found in the libraries the library loaded.
+    void* Library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    const auto Find = [Library](const char* Name) { return Library ? dlsym(Library, Name) : nullptr; };
+#endif
+    bool All = true;
+    const auto Bind = [&](auto& Function, const char* Name) {
+        Function = reinterpret_cast<std::remove_reference_t<decltype(Function)>>(Find(Name));
+        All = All && Function;
+    };
+    Bind(Api.NewFromData, "rsvg_handle_new_from_data");
+    Bind(Api.SetDpi, "rsvg_handle_set_dpi");
+    Bind(Api.IntrinsicSizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
+    Bind(Api.IntrinsicDimensions, "rsvg_handle_get_intrinsic_dimensions");
+    Bind(Api.RenderDocument, "rsvg_handle_render_document");
+    Bind(Api.ObjectUnref, "g_object_unref");
+    Bind(Api.ErrorFree, "g_error_free");
+    Bind(Api.SurfaceCreate, "cairo_image_surface_create");
+    Bind(Api.SurfaceStatus, "cairo_surface_status");
+    Bind(Api.SurfaceFlush, "cairo_surface_flush");
+    Bind(Api.SurfaceDestroy, "cairo_surface_destroy");
+    Bind(Api.SurfaceData, "cairo_image_surface_get_data");
+    Bind(Api.SurfaceStride, "cairo_image_surface_get_stride");
+    Bind(Api.Create, "cairo_create");
+    Bind(Api.Destroy, "cairo_destroy");
+    Api.Loaded = All;
+    return Api;
+}
+
+// The functions, loaded at the first call; an SVG reader error when the library is missing.
+const TSvgApi& Svg() {
+    static const TSvgApi Api = LoadSvgApi();
+    if (!Api.Loaded) Fail("the SVG library (librsvg) is not installed");
+    return Api;
+}
 
 bool IsGzip(const std::uint8_t* Data, std::size_t Size) { return Size >= 2 && Data[0] == 0x1F && Data[1] == 0x8B; }
 
@@ -72,17 +146,17 @@ std::vector<std::uint8_t> Inflate(const std::uint8_t* Data, std::size_t Size) {
 }
 
 struct THandleDeleter {
-    void operator()(RsvgHandle* Handle) const { g_object_unref(Handle); }
+    void operator()(RsvgHandle* Handle) const { Svg().ObjectUnref(Handle); }
 };
 using THandle = std::unique_ptr<RsvgHandle, THandleDeleter>;
 
 struct TSurfaceDeleter {
-    void operator()(cairo_surface_t* Surface) const { cairo_surface_destroy(Surface); }
+    void operator()(cairo_surface_t* Surface) const { Svg().SurfaceDestroy(Surface); }
 };
 using TSurface = std::unique_ptr<cairo_surface_t, TSurfaceDeleter>;
 
 struct TCairoDeleter {
-    void operator()(cairo_t* Cairo) const { cairo_destroy(Cairo); }
+    void operator()(cairo_t* Cairo) const { Svg().Destroy(Cairo); }
 };
 using TCairo = std::unique_ptr<cairo_t, TCairoDeleter>;
 
@@ -90,7 +164,7 @@ const char* const BrokenText = "the drawing cannot be rendered: the SVG library 
 
 std::string TakeMessage(GError* Error, const char* Fallback) {
     std::string Text = Error && Error->message ? Error->message : Fallback;
-    if (Error) g_error_free(Error);
+    if (Error) Svg().ErrorFree(Error);
     while (!Text.empty() && (Text.back() == '\n' || Text.back() == '.')) Text.pop_back();
     return Text;
 }
@@ -98,8 +172,8 @@ std::string TakeMessage(GError* Error, const char* Fallback) {
 // Straight (not premultiplied) BGRA from cairo's premultiplied native-endian ARGB32.
 TBitmap FromSurface(cairo_surface_t* Surface, int Width, int Height) {
     TBitmap Image(Width, Height, pf32bit);
-    const unsigned char* Data = cairo_image_surface_get_data(Surface);
-    const int Stride = cairo_image_surface_get_stride(Surface);
+    const unsigned char* Data = Svg().SurfaceData(Surface);
+    const int Stride = Svg().SurfaceStride(Surface);
     for (int y = 0; y < Height; ++y) {
         const auto* Src = reinterpret_cast<const std::uint32_t*>(Data + std::size_t(y) * std::size_t(Stride));
         std::uint8_t* Dst = Image.ScanLine(y);
@@ -189,16 +263,17 @@ private:
         std::lock_guard<std::mutex> Guard(FRenderLock);
         const double Scale = std::min(BoxWidth / FWidth, BoxHeight / FHeight);
         const double W = FWidth * Scale, H = FHeight * Scale;
-        const TSurface Surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, BoxWidth, BoxHeight));
-        if (cairo_surface_status(Surface.get()) != CAIRO_STATUS_SUCCESS) Fail("out of memory");
+        const TSvgApi& Api = Svg();
+        const TSurface Surface(Api.SurfaceCreate(CAIRO_FORMAT_ARGB32, BoxWidth, BoxHeight));
+        if (Api.SurfaceStatus(Surface.get()) != CAIRO_STATUS_SUCCESS) Fail("out of memory");
         {
-            const TCairo Cairo(cairo_create(Surface.get()));
+            const TCairo Cairo(Api.Create(Surface.get()));
             const RsvgRectangle Viewport = {(BoxWidth - W) / 2, (BoxHeight - H) / 2, W, H};
             GError* Error = nullptr;
-            if (!rsvg_handle_render_document(FHandle.get(), Cairo.get(), &Viewport, &Error))
+            if (!Api.RenderDocument(FHandle.get(), Cairo.get(), &Viewport, &Error))
                 Fail(TakeMessage(Error, "the drawing cannot be rendered"));
         }
-        cairo_surface_flush(Surface.get());
+        Api.SurfaceFlush(Surface.get());
         return FromSurface(Surface.get(), BoxWidth, BoxHeight);
     }
 
@@ -212,8 +287,7 @@ private:
 // a missing side follows the other through the viewBox's aspect.
 void IntrinsicSize(RsvgHandle* Handle, double& Width, double& Height) {
     gdouble W = 0, H = 0;
-    if (rsvg_handle_get_intrinsic_size_in_pixels(Handle, &W, &H) && W > 0 && H > 0 && std::isfinite(W) &&
-        std::isfinite(H)) {
+    if (Svg().IntrinsicSizeInPixels(Handle, &W, &H) && W > 0 && H > 0 && std::isfinite(W) && std::isfinite(H)) {
         Width = W;
         Height = H;
         return;
@@ -221,7 +295,7 @@ void IntrinsicSize(RsvgHandle* Handle, double& Width, double& Height) {
     gboolean HasWidth = false, HasHeight = false, HasViewBox = false;
     RsvgLength LW, LH;
     RsvgRectangle ViewBox{};
-    rsvg_handle_get_intrinsic_dimensions(Handle, &HasWidth, &LW, &HasHeight, &LH, &HasViewBox, &ViewBox);
+    Svg().IntrinsicDimensions(Handle, &HasWidth, &LW, &HasHeight, &LH, &HasViewBox, &ViewBox);
     if (HasViewBox && ViewBox.width > 0 && ViewBox.height > 0 && std::isfinite(ViewBox.width) &&
         std::isfinite(ViewBox.height)) {
         Width = ViewBox.width;
@@ -252,9 +326,10 @@ void ReadSvg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     auto Parse = [Text = std::vector<std::uint8_t>(Data, Data + Size)] {
         GError* Error = nullptr;
         TParsed Parsed;
-        Parsed.Handle.reset(rsvg_handle_new_from_data(Text.data(), gsize(Text.size()), &Error));
+        const TSvgApi& Api = Svg();
+        Parsed.Handle.reset(Api.NewFromData(Text.data(), gsize(Text.size()), &Error));
         if (!Parsed.Handle) Fail(TakeMessage(Error, "the file is not an SVG drawing"));
-        rsvg_handle_set_dpi(Parsed.Handle.get(), 96);
+        Api.SetDpi(Parsed.Handle.get(), 96);
         IntrinsicSize(Parsed.Handle.get(), Parsed.Width, Parsed.Height);
         return Parsed;
     };
