@@ -50,42 +50,14 @@ void BM_ShrinkBitmapToFit32(benchmark::State& State) {
 }
 BENCHMARK(BM_ShrinkBitmapToFit32)->Unit(benchmark::kMicrosecond);
 
-// A key mask of a photo: a few scattered keyed pixels, most rows without any.
-const TBitmap& KeyMask() {
-    static const TBitmap Mask = [] {
-        TBitmap B(Width, Height, pf1bit);
-        for (int y = 0; y < Height; ++y) std::memset(B.ScanLine(y), 0, B.RowStride());
-        for (int y = 0; y < Height; y += 3)
-            for (int x = (y * 37) % 97; x < Width; x += 97) B.ScanLine(y)[x >> 3] |= std::uint8_t(0x80u >> (x & 7));
-        return B;
-    }();
-    return Mask;
+// The converter's view: what is seen of the source (a key colour hides a few pixels) filtered
+// to the five default icon sizes in one pass.
+void BM_SeenAtFiveSizes(benchmark::State& State) {
+    const std::vector<TResampleSize> Sizes{{64, 48}, {48, 36}, {32, 24}, {24, 18}, {16, 12}};
+    const TColor Key = Photo().GetPixel(0, 0);
+    for (auto _ : State) benchmark::DoNotOptimize(TVisibleResampler(Photo(), Key, sfMitchell).Resample(Sizes));
 }
-
-// The converter's view: image and mask stretched with one plan from the unchanged source.
-void BM_StretchImageAndMask32(benchmark::State& State) {
-    int W = 0, H = 0;
-    GetShrinkSize(&Photo(), 32, 32, W, H);
-    for (auto _ : State) {
-        const TBitmapStretcher Stretcher(Width, Height, W, H, sfMitchell);
-        benchmark::DoNotOptimize(Stretcher.Stretch(Photo()));
-        benchmark::DoNotOptimize(Stretcher.StretchMask(KeyMask()));
-    }
-}
-BENCHMARK(BM_StretchImageAndMask32)->Unit(benchmark::kMicrosecond);
-
-// The mask filtered on one channel, and as a grey picture on three.
-void BM_MaskOneChannel32(benchmark::State& State) {
-    const TResampler Resampler(Width, Height, 32, 24, sfMitchell);
-    for (auto _ : State) benchmark::DoNotOptimize(Resampler.ResampleMask(KeyMask()));
-}
-BENCHMARK(BM_MaskOneChannel32)->Unit(benchmark::kMicrosecond);
-
-void BM_MaskThreeChannels32(benchmark::State& State) {
-    const TResampler Resampler(Width, Height, 32, 24, sfMitchell);
-    for (auto _ : State) benchmark::DoNotOptimize(Resampler.Resample(KeyMask()));
-}
-BENCHMARK(BM_MaskThreeChannels32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeenAtFiveSizes)->Unit(benchmark::kMicrosecond);
 
 std::vector<std::uint8_t> Interleaved(int Components) {
     std::vector<std::uint8_t> S;

@@ -507,54 +507,6 @@ private:
     std::vector<std::int16_t> FData;
 };
 
-// Grey levels of the two entries of a one-bit bitmap whose palette is grey (entries past the
-// palette read as black); nothing for other bitmaps.
-std::optional<std::array<std::uint8_t, 2>> OneBitGreyLevels(const TBitmap& Bitmap) {
-    if (Bitmap.PixelFormat() != pf1bit) return std::nullopt;
-    std::array<std::uint8_t, 2> Levels{0, 0};
-    const TPalette& Palette = Bitmap.Palette();
-    for (std::size_t i = 0; i < Palette.size() && i < 2; ++i) {
-        const TPaletteEntry& E = Palette[i];
-        if (E.peRed != E.peGreen || E.peGreen != E.peBlue) return std::nullopt;
-        Levels[i] = E.peRed;
-    }
-    return Levels;
-}
-
-// Reads rows of a one-bit grey bitmap as single-channel levels; a row of one colour is only
-// reported, as filtering it gives its level again.
-class TBitRowReader {
-public:
-    TBitRowReader(const TBitmap& Source, std::array<std::uint8_t, 2> Levels) : FSource(Source), FLevels(Levels) {
-        for (int Byte = 0; Byte < 256; ++Byte)
-            for (int b = 0; b < 8; ++b) FExpanded[Byte][b] = Levels[(Byte >> (7 - b)) & 1];
-    }
-
-    // The level of row Y when all its pixels are alike.
-    std::optional<std::uint8_t> UniformLevel(int Y) const {
-        const std::uint8_t* Row = FSource.ScanLine(Y);
-        const int Width = FSource.Width(), FullBytes = Width / 8, RestBits = Width % 8;
-        const std::uint8_t Full = (Row[0] & 0x80) ? 0xFF : 0x00;
-        for (int i = 0; i < FullBytes; ++i)
-            if (Row[i] != Full) return std::nullopt;
-        const std::uint8_t RestMask = std::uint8_t(0xFF00u >> RestBits);
-        if (RestBits && (Row[FullBytes] & RestMask) != (Full & RestMask)) return std::nullopt;
-        return FLevels[Full & 1];
-    }
-
-    // Writes the levels of row Y, rounded up to whole bytes of pixels, into Out.
-    void Read(int Y, std::int16_t* Out) const {
-        const std::uint8_t* Row = FSource.ScanLine(Y);
-        const int Bytes = (FSource.Width() + 7) / 8;
-        for (int i = 0; i < Bytes; ++i) std::memcpy(Out + 8 * i, FExpanded[Row[i]], sizeof(FExpanded[0]));
-    }
-
-private:
-    const TBitmap& FSource;
-    std::array<std::uint8_t, 2> FLevels;
-    std::int16_t FExpanded[256][8];
-};
-
 // The last step of the vertical pass: an accumulated sum back to an 8-bit level.
 std::uint8_t FinalLevel(std::int32_t Acc) {
     constexpr int Shift = WeightBits + InterBits;
@@ -627,8 +579,6 @@ double FilterKernel(TStretchFilter Filter, double X) {
     }
 }
 
-bool IsGreyOneBit(const TBitmap& Bitmap) { return OneBitGreyLevels(Bitmap).has_value(); }
-
 struct TResampler::TPlans {
     THorizontalPlan Horizontal;
     TVerticalPlan Vertical;
@@ -674,38 +624,6 @@ TBitmap TResampler::Resample(const TBitmap& Source) const {
             for (int c = 0; c < 3; ++c) Out[c] = FinalLevel(Acc[3 * x + c]);
             Out[3] = 0;
         }
-    });
-    return Target;
-}
-
-TBitmap TResampler::ResampleMask(const TBitmap& Mask) const {
-    CheckSource(Mask);
-    const std::optional<std::array<std::uint8_t, 2>> Levels = OneBitGreyLevels(Mask);
-    if (!Levels) throw ETessoraError("Resampling: a mask must be one bit with grey palette entries.");
-    // A new one-bit bitmap is monochrome and white, as an unfiltered result drawn would be.
-    TBitmap Target(FNewWidth, FNewHeight, pf1bit);
-    if (!FPlans) return Target;
-    // The levels of a grey mask are equal in all three channels, so one channel gives them.
-    const int RowLength = RoundUp(FNewWidth, Lanes);
-    std::vector<std::int16_t> Inter = InterRows(FOldHeight, RowLength);
-    const TBitRowReader Reader(Mask, *Levels);
-    TPaddedPlanes<1> Planes(FPlans->Horizontal);
-    for (int y = 0; y < FOldHeight; ++y) {
-        std::int16_t* Out = Inter.data() + std::size_t(y) * std::size_t(RowLength);
-        // The weights of every output add up to exactly one, so a flat row stays flat.
-        if (const std::optional<std::uint8_t> Level = Reader.UniformLevel(y)) {
-            std::fill(Out, Out + FNewWidth, std::int16_t(*Level << InterBits));
-            continue;
-        }
-        Reader.Read(y, Planes.Row(0));
-        Planes.Filter(FOldWidth, Out);
-    }
-    // Drawn onto one bit, a grey level g is white when 256 * g reaches half of 256 * 256.
-    FilterColumns(Inter, RowLength, FPlans->Vertical, FNewHeight, [&](int y, const std::int32_t* Acc) {
-        std::uint8_t* Out = Target.ScanLine(y);
-        std::fill(Out, Out + (FNewWidth + 7) / 8, std::uint8_t(0));
-        for (int x = 0; x < FNewWidth; ++x)
-            if (FinalLevel(Acc[x]) >= 128) SetRowBit(Out, x, true);
     });
     return Target;
 }

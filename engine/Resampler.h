@@ -28,12 +28,8 @@ double FilterSupport(TStretchFilter Filter);
 // The filter's kernel at X (0 outside its support and for sfNONE).
 double FilterKernel(TStretchFilter Filter, double X);
 
-// True for a one-bit bitmap whose palette entries are grey levels (a monochrome mask):
-// TResampler::ResampleMask filters those.
-bool IsGreyOneBit(const TBitmap& Bitmap);
-
 // One rescaling from OldWidth x OldHeight to NewWidth x NewHeight, planned once and applied
-// to any number of bitmaps of the old size (an image and its mask share the plan).
+// to any number of bitmaps of the old size.
 class TResampler {
 public:
     // Throws ETessoraError for sfNONE and for weights that cancel out or leave 16 bits.
@@ -49,11 +45,6 @@ public:
 
     // ResampleBitmap's result. Throws ETessoraError when Source is not of the old size.
     TBitmap Resample(const TBitmap& Source) const;
-    // A one-bit monochrome bitmap, white where the filtered level of Mask is 128 or more:
-    // exactly what drawing Resample(Mask) onto a monochrome bitmap gives, found on a single
-    // channel, with rows of one colour taken as they are. Throws ETessoraError unless
-    // IsGreyOneBit(Mask) and Mask is of the old size.
-    TBitmap ResampleMask(const TBitmap& Mask) const;
 
 private:
     struct TPlans;

@@ -80,13 +80,6 @@ TBitmap StretchPlain(int NewWidth, int NewHeight, const TBitmap& Source) {
     return Result;
 }
 
-// A monochrome one-bit bitmap of Image's size, white where Image is light.
-TBitmap DrawnOnMonochrome(const TBitmap& Image) {
-    TBitmap Mono(Image.Width(), Image.Height(), pf1bit);
-    Mono.Draw(0, 0, Image);
-    return Mono;
-}
-
 std::string ByteCountText(std::uintmax_t Bytes) {
     return Bytes >= (std::uintmax_t(1) << 20) ? std::to_string(Bytes >> 20) + " MB" : std::to_string(Bytes) + " bytes";
 }
@@ -356,18 +349,6 @@ TBitmap TBitmapStretcher::Stretch(const TBitmap& Source) const {
         }
     }
     return StretchPlain(FNewWidth, FNewHeight, Source);
-}
-
-TBitmap TBitmapStretcher::StretchMask(const TBitmap& Mask) const {
-    if (!Fits(Mask)) return ForSizeOf(Mask).StretchMask(Mask);
-    if (FResampler && IsGreyOneBit(Mask)) {
-        try {
-            return FResampler->ResampleMask(Mask);
-        } catch (const std::exception&) {
-            // Stretch below fails alike and stretches plainly.
-        }
-    }
-    return DrawnOnMonochrome(Stretch(Mask));
 }
 
 void StretchGraphic(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Target, const TGraphic& Source,

@@ -83,7 +83,7 @@ void ZoomBitmapToFit(TBitmap& Bitmap, int BoxWidth, int BoxHeight, TStretchFilte
 void StretchBitmap(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap& Bitmap, double Radius = 0);
 
 // Stretches bitmaps of one size to NewWidth x NewHeight, the filter planned once for all of
-// them (an image and its mask); the sources stay unchanged. Without a filter, or when
+// them; the sources stay unchanged. Without a filter, or when
 // filtering fails, it stretches plainly, as StretchBitmap does. A bitmap of another size
 // gets a plan of its own.
 class TBitmapStretcher {
@@ -96,9 +96,6 @@ public:
 
     // What StretchBitmap makes of a copy of Source.
     TBitmap Stretch(const TBitmap& Source) const;
-    // A one-bit monochrome mask: what drawing Stretch(Mask) onto a monochrome bitmap of the
-    // new size gives (a one-bit grey mask is filtered on a single channel).
-    TBitmap StretchMask(const TBitmap& Mask) const;
 
 private:
     bool Fits(const TBitmap& Source) const;

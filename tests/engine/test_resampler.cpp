@@ -191,12 +191,6 @@ TBitmap RandomMask(int W, int H, unsigned Seed, const TPalette& Palette) {
     return Mask;
 }
 
-TBitmap DrawnOnMonochrome(const TBitmap& Image) {
-    TBitmap Mono(Image.Width(), Image.Height(), pf1bit);
-    Mono.Draw(0, 0, Image);
-    return Mono;
-}
-
 // Same size, format, palette and pixels (row bytes up to the last pixel).
 void ExpectSameBitmap(const TBitmap& A, const TBitmap& B, const std::string& What) {
     ASSERT_EQ(A.Width(), B.Width()) << What;
@@ -208,25 +202,6 @@ void ExpectSameBitmap(const TBitmap& A, const TBitmap& B, const std::string& Wha
         ASSERT_EQ(0, std::memcmp(A.ScanLine(y), B.ScanLine(y), Bytes)) << What << ", row " << y;
 }
 
-TEST(Resampler, MaskOnOneChannelEqualsTheThreeChannelResultDrawnOnOneBit) {
-    const TPalette Monochrome = MonochromePalette();
-    const TPalette Inverted = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-    const TPalette MidGreys = {{100, 100, 100, 0}, {200, 200, 200, 0}};
-    const TSizes Cases[] = {{200, 150, 32, 24}, {37, 23, 64, 48}, {1, 7, 16, 16}, {9, 300, 40, 7}, {3000, 40, 16, 12}};
-    unsigned Seed = 1;
-    for (const TSizes& S : Cases)
-        for (TStretchFilter F : AllFilters)
-            for (const TPalette* Palette : {&Monochrome, &Inverted, &MidGreys}) {
-                const TBitmap Mask = RandomMask(S.W, S.H, Seed++, *Palette);
-                const TResampler Resampler(S.W, S.H, S.NewW, S.NewH, F);
-                const TBitmap Result = Resampler.ResampleMask(Mask);
-                EXPECT_TRUE(Result.Monochrome());
-                ExpectSameBitmap(Result, DrawnOnMonochrome(ResampleBitmap(Mask, S.NewW, S.NewH, F)),
-                                 "filter " + std::to_string(F) + ", " + std::to_string(S.W) + "x" +
-                                     std::to_string(S.H) + ", levels " + std::to_string(Palette->front().peRed));
-            }
-}
-
 TEST(Resampler, StretcherLeavesTheSourceAndEqualsShrinkingOrZoomingACopy) {
     const TBitmap Colour = RandomImage(90, 61, 7);
     const TBitmap Indexed = [&] {
@@ -235,7 +210,6 @@ TEST(Resampler, StretcherLeavesTheSourceAndEqualsShrinkingOrZoomingACopy) {
         return B;
     }();
     const TBitmap Mask = RandomMask(90, 61, 8, MonochromePalette());
-    const TBitmap SmallMask = RandomMask(11, 7, 9, MonochromePalette());
     const TBitmap Small = RandomImage(11, 7, 10);
     const TStretchFilter Filters[] = {sfBox, sfTriangle, sfHermite, sfBell, sfSpline, sfLanczos3, sfMitchell, sfNONE};
     // Each check is a row of its own; an ASSERT in it ends only that row, the loops go on.
@@ -248,7 +222,6 @@ TEST(Resampler, StretcherLeavesTheSourceAndEqualsShrinkingOrZoomingACopy) {
         CopyBitmap(*Source, Copy);
         ShrinkBitmapToFit(Copy, Box, Box, F);
         ExpectSameBitmap(Stretcher.Stretch(*Source), Copy, What + ", shrunk into " + std::to_string(Box));
-        if (Source == &Mask) ExpectSameBitmap(Stretcher.StretchMask(Mask), DrawnOnMonochrome(Copy), What + ", mask");
     };
     const auto CheckZoom = [&](TStretchFilter F) {
         const std::string What = "filter " + std::to_string(F);
@@ -259,30 +232,19 @@ TEST(Resampler, StretcherLeavesTheSourceAndEqualsShrinkingOrZoomingACopy) {
         ZoomBitmapToFit(Copy, 48, 48, F);
         const TBitmapStretcher Stretcher(11, 7, W, H, F);
         ExpectSameBitmap(Stretcher.Stretch(Small), Copy, What + ", zoomed");
-        CopyBitmap(SmallMask, Copy);
-        ZoomBitmapToFit(Copy, 48, 48, F);
-        ExpectSameBitmap(Stretcher.StretchMask(SmallMask), DrawnOnMonochrome(Copy), What + ", zoomed mask");
     };
     for (TStretchFilter F : Filters) {
-        for (const auto& [Source, Box] : {std::pair{&Colour, 32}, std::pair{&Indexed, 20}, std::pair{&Mask, 16},
-                                          std::pair{&Colour, 1}})  // 1: no defined scale, stretched plainly
+        for (const auto& [Source, Box] :
+             {std::pair{&Colour, 32}, std::pair{&Indexed, 20}, std::pair{&Mask, 16}, std::pair{&Colour, 1}})
             CheckShrink(F, Source, Box);
         CheckZoom(F);
     }
     ExpectSameBitmap(Colour, RandomImage(90, 61, 7), "source");
 }
 
-TEST(Resampler, MasksMustBeGreyOneBitOfThePlannedSize) {
+TEST(Resampler, ASourceOfAnotherSizeIsRefused) {
     const TResampler Resampler(10, 10, 4, 4, sfMitchell);
-    EXPECT_THROW(Resampler.ResampleMask(RandomImage(10, 10, 1)), ETessoraError);
-    EXPECT_THROW(Resampler.ResampleMask(RandomMask(10, 10, 2, {{255, 0, 0, 0}, {0, 0, 255, 0}})), ETessoraError);
-    EXPECT_THROW(Resampler.ResampleMask(RandomMask(10, 11, 3, MonochromePalette())), ETessoraError);
     EXPECT_THROW(Resampler.Resample(RandomImage(11, 10, 4)), ETessoraError);
-    // A stretcher falls back to the three channels for such a mask.
-    const TBitmap Coloured = RandomMask(10, 10, 5, {{255, 0, 0, 0}, {0, 0, 255, 0}});
-    const TBitmapStretcher Stretcher(10, 10, 4, 4, sfMitchell);
-    ExpectSameBitmap(Stretcher.StretchMask(Coloured), DrawnOnMonochrome(ResampleBitmap(Coloured, 4, 4, sfMitchell)),
-                     "coloured mask");
 }
 
 // A random 32-bit image whose alpha is 0 in about a quarter of the pixels and anything else
