@@ -42,6 +42,9 @@ OUT = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/quality")
 CONVERT = "/usr/bin/convert"
 SIZES = [48, 32, 24, 16]
 METHODS = ["tessora", "tessora lanczos3", "ImageMagick", "Pillow"]
+# Our own variants beside the default, each with the options it adds; "tessora linear" only
+# where the CLI has --linear (older builds lack it).
+VARIANTS = [("tessora", []), ("tessora lanczos3", ["-f", "lanczos3"])]
 ZOOM = 8
 
 LOGO = """<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 100 100">
@@ -163,7 +166,7 @@ def convert_all(sources, icons):
     """Returns {(source, method): ico path}."""
     result = {}
     sizes = ",".join(str(s) for s in SIZES)
-    for method, extra in (("tessora", []), ("tessora lanczos3", ["-f", "lanczos3"])):
+    for method, extra in VARIANTS:
         out = os.path.join(icons, method.replace(" ", "-"))
         run([CLI, "convert", "-s", sizes, "-d", "32", *extra, "-o", out] + [s[0] for s in sources.values()])
         for name, (own, _, _) in sources.items():
@@ -260,6 +263,9 @@ def side_by_side(names, images, refs, path):
 def main():
     if not os.path.exists(CLI):
         sys.exit(f"tessora-cli not found: {CLI}")
+    if "--linear" in run([CLI, "--help"]):
+        VARIANTS.append(("tessora linear", ["--linear"]))
+        METHODS.insert(2, "tessora linear")
     shutil.rmtree(OUT, ignore_errors=True)
     src, icons = os.path.join(OUT, "src"), os.path.join(OUT, "icons")
     os.makedirs(src)
