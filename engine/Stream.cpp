@@ -68,6 +68,6 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
     try {
         SaveFileReplacing(Utf8ToPath(FileName), FBytes.data(), FBytes.size());
     } catch (const ESaveFailed& E) {
-        throw ETessoraError(std::string(E.Step()) + " \"" + FileName + "\": " + E.code().message());
+        throw ETessoraError(std::string(E.Step()) + " \"" + FileName + "\": " + E.Reason());
     }
 }

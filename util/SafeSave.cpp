@@ -218,6 +218,12 @@ void SaveThroughTemporaryName(const fs::path& Folder, const fs::path& Target, co
 void SaveFileReplacing(const fs::path& RequestedTarget, const std::uint8_t* Data, std::size_t Size) {
     const fs::path Target = ResolveTarget(RequestedTarget);
     const fs::path Folder = Target.has_parent_path() ? Target.parent_path() : fs::path(".");
+    // Renaming over a device node, a pipe or a socket would put a file in its place.
+    std::error_code Ec;
+    const fs::file_status Status = fs::status(Target, Ec);
+    if (!Ec && fs::exists(Status) && !fs::is_regular_file(Status))
+        throw ESaveFailed("Cannot replace file", fs::is_directory(Status) ? EISDIR : EEXIST,
+                          fs::is_directory(Status) ? "it is a folder" : "it is not a regular file");
 #ifdef TESSORA_POSIX_SAVE
     struct stat OldStat {};
     const bool Replacing = stat(Target.c_str(), &OldStat) == 0 && S_ISREG(OldStat.st_mode);
@@ -238,7 +244,6 @@ void SaveFileReplacing(const fs::path& RequestedTarget, const std::uint8_t* Data
     const bool Written = Size == 0 || std::fwrite(Data, 1, Size, File) == Size;
     const int WriteError = errno;
     const bool Closed = std::fclose(File) == 0;
-    std::error_code Ec;
     if (!Written || !Closed) {
         fs::remove(Temp, Ec);
         throw ESaveFailed("Cannot write file", Written ? errno : WriteError);

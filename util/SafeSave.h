@@ -11,22 +11,27 @@
 #include <system_error>
 
 // A save that failed: Step says which ("Cannot create file", "Cannot write file", "Cannot
-// replace file"), code() the system's reason.
+// replace file"), code() the system's reason and Reason() its words.
 class ESaveFailed : public std::system_error {
 public:
     ESaveFailed(const char* Step, int Errno) : std::system_error(Errno, std::generic_category(), Step), FStep(Step) {}
+    // A refusal of our own with its words (the code then says only what kind it is).
+    ESaveFailed(const char* Step, int Errno, const char* Reason) : ESaveFailed(Step, Errno) { FReason = Reason; }
     const char* Step() const { return FStep; }
+    std::string Reason() const { return FReason ? std::string(FReason) : code().message(); }
 
 private:
     const char* FStep;
+    const char* FReason = nullptr;
 };
 
 // Writes Size bytes as the new content of Target. Where the platform offers unnamed
 // temporary files (Linux O_TMPFILE) the data is written into one and only linked into the
 // folder once complete, so even a killed process leaves nothing; otherwise a temporary name
 // is used, removed on failure and on SIGINT/SIGTERM. Temporary names have a fixed length
-// whatever Target's name. The data is flushed to the disk before it replaces Target.
-// Throws ESaveFailed.
+// whatever Target's name. The data is flushed to the disk before it replaces Target. A Target
+// (or link target) that exists and is not a regular file (a folder, device, pipe or socket)
+// is refused, never replaced. Throws ESaveFailed.
 void SaveFileReplacing(const std::filesystem::path& Target, const std::uint8_t* Data, std::size_t Size);
 
 // Length of the temporary names SaveFileReplacing gives its files.

@@ -115,6 +115,35 @@ TEST(SafeSave, AFailedSaveNamesItsStepAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(Names(Folder.Path()), std::vector<std::string>{"taken.ico"});
 }
 
+// A device, a pipe or a folder named as the output, directly or through a link, is refused
+// with the reason and stays what it was: renaming over it would put a file in its place.
+TEST(SafeSave, WhatIsNotARegularFileIsNeverReplaced) {
+    const TTempFolder Folder;
+    const fs::path Fifo = Folder.Path() / "pipe.ico", Dir = Folder.Path() / "folder.ico";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    fs::create_directory(Dir);
+    fs::create_symlink(Fifo, Folder.Path() / "to-pipe.ico");
+    fs::create_symlink("/dev/null", Folder.Path() / "to-null.ico");
+    const std::pair<const char*, const char*> Cases[] = {{"pipe.ico", "it is not a regular file"},
+                                                         {"to-pipe.ico", "it is not a regular file"},
+                                                         {"to-null.ico", "it is not a regular file"},
+                                                         {"folder.ico", "it is a folder"}};
+    for (const auto& [Name, Reason] : Cases) {
+        SCOPED_TRACE(Name);
+        try {
+            Save(Folder.Path() / Name, "data");
+            ADD_FAILURE() << "saved";
+        } catch (const ESaveFailed& E) {
+            EXPECT_STREQ(E.Step(), "Cannot replace file");
+            EXPECT_EQ(E.Reason(), Reason);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(Fifo));
+    EXPECT_TRUE(fs::is_directory(Dir));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Names(Folder.Path()), (std::vector<std::string>{"folder.ico", "pipe.ico", "to-null.ico", "to-pipe.ico"}));
+}
+
 // A child process saves 4 MB files over and over and is ended by SIGINT or SIGTERM at varied
 // moments: the folder then holds at most the complete target, never a temporary file.
 TEST(SafeSave, AProcessEndedBySignalsWhileSavingLeavesNoTemporaryFile) {
