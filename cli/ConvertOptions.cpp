@@ -126,6 +126,15 @@ int ParseJobs(const std::string& Text) {
     return Jobs;
 }
 
+// --max-pixels takes megapixels, up to what any bitmap may hold.
+std::uint64_t ParseMaxPixels(const std::string& Text) {
+    const int Most = int(MaxBitmapPixels / 1'000'000);
+    int Megapixels = 0;
+    if (!ParseInt(Text, Megapixels) || Megapixels < 1 || Megapixels > Most)
+        throw EUsageError("invalid pixel limit \"" + Text + "\" (use 1 to " + std::to_string(Most) + " megapixels)");
+    return std::uint64_t(Megapixels) * 1'000'000;
+}
+
 // Walks the arguments, handing out option values given as "--name VALUE", "--name=VALUE",
 // "-x VALUE" or "-xVALUE".
 class TArgCursor {
@@ -196,6 +205,8 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             if (O.ProgressLog.empty()) throw EUsageError("option --progress-log needs a file name");
         } else if (Name == "-j" || Name == "--jobs")
             O.Jobs = ParseJobs(Value());
+        else if (Name == "--max-pixels")
+            O.Settings.MaxSourcePixels = ParseMaxPixels(Value());
         else if (Name == "--no-shrink")
             Flag(O.Settings.ShrinkToFit, false);
         else if (Name == "--no-zoom")

@@ -40,6 +40,8 @@ convert options:
       --linear            resample in linear light (sRGB decoded before filtering)
       --png256            store the 32-bit 256x256 image as PNG (smaller; GNOME's image
                           loader cannot read it); other depths stay bitmaps
+      --max-pixels N      read sources of up to N megapixels (default 128; larger ones are
+                          refused before they are decoded)
       --progress-log FILE append the progress-log lines of the run to FILE
   -j, --jobs N            convert N files at once (default: 1)
   -q, --quiet             no progress display

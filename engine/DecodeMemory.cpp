@@ -1,8 +1,22 @@
 #include "engine/DecodeMemory.h"
 
+#include "engine/TessoraError.h"
+
+#include <cstdio>
+#include <string>
+
 namespace {
 
 thread_local TDecodeScope* CurrentScope = nullptr;
+
+// Megapixels as people read them: whole ones as they are, others with one decimal below ten.
+std::string Megapixels(std::uint64_t Pixels) {
+    if (Pixels % 1'000'000 == 0) return std::to_string(Pixels / 1'000'000);
+    char Text[32];
+    const double Mpx = double(Pixels) / 1e6;
+    std::snprintf(Text, sizeof Text, Mpx < 10 ? "%.1f" : "%.0f", Mpx);
+    return Text;
+}
 
 }  // namespace
 
@@ -27,7 +41,10 @@ void TDecodeMemoryGate::GiveBackLargeTurn() {
     FTurnFree.notify_one();
 }
 
-TDecodeScope::TDecodeScope(TDecodeMemoryGate* Gate) : FGate(Gate), FOuter(CurrentScope) { CurrentScope = this; }
+TDecodeScope::TDecodeScope(TDecodeMemoryGate* Gate, std::uint64_t PixelLimit)
+    : FGate(Gate), FPixelLimit(PixelLimit), FOuter(CurrentScope) {
+    CurrentScope = this;
+}
 
 TDecodeScope::~TDecodeScope() {
     CurrentScope = FOuter;
@@ -37,6 +54,9 @@ TDecodeScope::~TDecodeScope() {
 void TDecodeScope::Charge(std::uint64_t Bytes) {
     TDecodeScope* Scope = CurrentScope;
     if (!Scope) return;
+    if (Scope->FPixelLimit && Bytes / 4 > Scope->FPixelLimit)
+        throw ETessoraError("The image is " + Megapixels(Bytes / 4) + " megapixels; the limit is " +
+                            Megapixels(Scope->FPixelLimit) + " (see --max-pixels)");
     Scope->FCharged += Bytes;
     // The turn is taken once and kept: a file never waits while holding it, so no two
     // workers can wait for each other.

@@ -52,8 +52,10 @@ private:
 
 class TDecodeScope {
 public:
-    // Gate may be null: the scope then only counts.
-    explicit TDecodeScope(TDecodeMemoryGate* Gate);
+    // Gate may be null: the scope then only counts. PixelLimit (0: none beyond the bitmap
+    // limits) is the largest image a file of the scope may hold: a larger one is refused when
+    // its size is checked, before anything of it is decoded.
+    explicit TDecodeScope(TDecodeMemoryGate* Gate, std::uint64_t PixelLimit = 0);
     ~TDecodeScope();
     TDecodeScope(const TDecodeScope&) = delete;
     TDecodeScope& operator=(const TDecodeScope&) = delete;
@@ -62,13 +64,15 @@ public:
     std::uint64_t Charged() const { return FCharged; }
     bool HoldsLargeTurn() const { return FHoldsTurn; }
 
-    // Charges an image of Bytes to the innermost scope of the calling thread (none: nothing
-    // happens), first waiting for the large-image turn when the image is large or the charges
-    // pass the total allowance.
+    // Charges an image of Bytes (four per pixel) to the innermost scope of the calling thread
+    // (none: nothing happens), first waiting for the large-image turn when the image is large
+    // or the charges pass the total allowance. Throws ETessoraError ("The image is N
+    // megapixels; the limit is M (see --max-pixels)") for an image over the scope's limit.
     static void Charge(std::uint64_t Bytes);
 
 private:
     TDecodeMemoryGate* FGate;
+    std::uint64_t FPixelLimit;
     TDecodeScope* FOuter;
     std::uint64_t FCharged = 0;
     bool FHoldsTurn = false;

@@ -357,7 +357,7 @@ void TTessoraConverter::Run() {
         case TSourcePathState::Unusable: FSkippedFiles.push_back({FileName, skUnreadable, Reason, {}}); break;
         case TSourcePathState::RegularFile: {
             {
-                TDecodeScope Memory(FMemoryGate);
+                TDecodeScope Memory(FMemoryGate, FSettings.MaxSourcePixels);
                 if (!ConvertFile(FileName, i, FileCount, Reason))
                     FSkippedFiles.push_back({FileName, skUnreadable, Reason, {}});
             }

@@ -78,6 +78,10 @@ struct TTransparencySettings {
     TColor Color = clBlack;  // used by tmFixedColor only
 };
 
+// The largest source a conversion reads unless told otherwise, in pixels, as other image tools
+// bound theirs: a decoded image of this size is 384 MB at 24 bits.
+constexpr std::uint64_t DefaultMaxSourcePixels = 128'000'000;
+
 // Everything one conversion run is told, read once when it starts. The defaults are those
 // of a first start of the program.
 struct TConvertSettings {
@@ -94,6 +98,7 @@ struct TConvertSettings {
     bool SoftAlpha = true;        // 32-bit images keep the filtered alpha (else 0 or 255); mask where alpha < 128
     bool LinearLight = false;     // filter in linear light (sRGB decoded before, encoded after)
     bool PngLargeImages = false;  // 32-bit 256 x 256 images as RGBA PNG streams instead of bitmaps
+    std::uint64_t MaxSourcePixels = DefaultMaxSourcePixels;  // larger sources are refused unread; 0: no limit
 };
 
 // Stages of a conversion reported through the progress callback, in the order they occur

@@ -93,6 +93,8 @@ TEST_F(CliConvert, HelpVersionAndUsageErrors) {
         {"convert", "-t", "#12345G", Pic},
         {"convert", "-f", "cubic", Pic},
         {"convert", "-j", "0", Pic},
+        {"convert", "--max-pixels", "0", Pic},
+        {"convert", "--max-pixels=269", Pic},
         {"convert", "-o"},
         {"convert", "--no-one-file", Pic},
         {"convert", "--separate=yes", Pic},
@@ -105,6 +107,16 @@ TEST_F(CliConvert, HelpVersionAndUsageErrors) {
         EXPECT_FALSE(R.Err.empty()) << ::testing::PrintToString(Args);
     }
     EXPECT_FALSE(fs::exists(FDir / "p.ico"));
+}
+
+TEST_F(CliConvert, MaxPixelsRaisesOrLowersTheSourceLimit) {
+    const std::string Pic = MakePicture("wide.png", 1500, 1000, clBlack);  // 1.5 megapixels
+    const TCliResult Refused = Run({"convert", "-q", "--max-pixels", "1", Pic});
+    EXPECT_EQ(Refused.ExitCode, 1);
+    EXPECT_THAT(Refused.Err, HasSubstr("The image is 1.5 megapixels; the limit is 1 (see --max-pixels)"));
+    EXPECT_FALSE(fs::exists(FDir / "wide.ico"));
+    EXPECT_EQ(Run({"convert", "-q", "--max-pixels=2", Pic}).ExitCode, 0);
+    EXPECT_TRUE(fs::exists(FDir / "wide.ico"));
 }
 
 TEST_F(CliConvert, FormatsListsTheRegistry) {

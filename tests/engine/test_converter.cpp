@@ -553,6 +553,30 @@ TEST_F(ConverterTest, UnreadableSourcesAreSkippedQuietly) {
     EXPECT_TRUE(fs::exists(FDir / "ok.ico"));
 }
 
+TEST_F(ConverterTest, SourcesAboveThePixelLimitAreRefusedBeforeTheyAreDecoded) {
+    // 54 bytes that declare a 16384 x 16384 RLE8 bitmap (268 megapixels) and hold nothing more.
+    std::vector<std::uint8_t> Bomb = {'B', 'M', 54,   0, 0, 0, 0,    0, 0, 0, 54, 0, 0, 0, 40, 0, 0,
+                                      0,   0,   0x40, 0, 0, 0, 0x40, 0, 0, 1, 0,  8, 0, 1, 0,  0, 0};
+    Bomb.resize(54, 0);
+    WriteBytes(FDir / "bomb.bmp", Bomb);
+    WriteBmp24(Path("photo.bmp"), 1100, 1000, Solid(clWhite));  // 1.1 megapixels
+    const std::vector<std::string> Files = {Path("bomb.bmp"), Path("photo.bmp")};
+    TSettings S;
+    TTessoraConverter Default = MakeConverter(Files, S);
+    Default.Run();
+    ASSERT_EQ(Default.SkippedFiles().size(), 1u);
+    EXPECT_THAT(Default.SkippedFiles()[0].Reason,
+                ::testing::EndsWith("The image is 268 megapixels; the limit is 128 (see --max-pixels)"));
+    EXPECT_TRUE(fs::exists(FDir / "photo.ico"));
+
+    S.MaxSourcePixels = 1'000'000;
+    TTessoraConverter Strict = MakeConverter({Path("photo.bmp")}, S);
+    Strict.Run();
+    ASSERT_EQ(Strict.SkippedFiles().size(), 1u);
+    EXPECT_THAT(Strict.SkippedFiles()[0].Reason,
+                ::testing::EndsWith("The image is 1.1 megapixels; the limit is 1 (see --max-pixels)"));
+}
+
 TEST_F(ConverterTest, OverwriteOffKeepsExistingFilesAndSkipsRepeatedNames) {
     // A 64 x 64 source with "As Is" and 64 gives the same separate name twice.
     WriteBmp24(Path("pic.bmp"), 64, 64, Solid(RGBToColor(1, 2, 3)));
