@@ -22,7 +22,7 @@ namespace {
 struct Rgba {
     int Width = 0;
     int Height = 0;
-    std::vector<std::uint8_t> Pixels; // RGBA, rows top-down
+    std::vector<std::uint8_t> Pixels;  // RGBA, rows top-down
 };
 
 // --- JPEG -----------------------------------------------------------------------------
@@ -31,12 +31,11 @@ struct JpegError {
     jmp_buf Jump;
 };
 
-void jpegFail(j_common_ptr Info) { longjmp(reinterpret_cast<JpegError *>(Info->err)->Jump, 1); }
+void jpegFail(j_common_ptr Info) { longjmp(reinterpret_cast<JpegError*>(Info->err)->Jump, 1); }
 
-bool decodeJpeg(const char *Path, Rgba &Out) {
-    FILE *F = std::fopen(Path, "rb");
-    if (!F)
-        return false;
+bool decodeJpeg(const char* Path, Rgba& Out) {
+    FILE* F = std::fopen(Path, "rb");
+    if (!F) return false;
     jpeg_decompress_struct Info;
     JpegError Err;
     Info.err = jpeg_std_error(&Err.Mgr);
@@ -49,7 +48,7 @@ bool decodeJpeg(const char *Path, Rgba &Out) {
     jpeg_create_decompress(&Info);
     jpeg_stdio_src(&Info, F);
     jpeg_read_header(&Info, TRUE);
-    Info.out_color_space = JCS_EXT_RGBA; // full size, default DCT, as a converter decodes
+    Info.out_color_space = JCS_EXT_RGBA;  // full size, default DCT, as a converter decodes
     jpeg_start_decompress(&Info);
     Out.Width = int(Info.output_width);
     Out.Height = int(Info.output_height);
@@ -65,12 +64,11 @@ bool decodeJpeg(const char *Path, Rgba &Out) {
 }
 
 // --- PNG (palette, grey and 16-bit expanded to 8-bit RGBA by libpng) ------------------------
-bool decodePng(const char *Path, Rgba &Out) {
+bool decodePng(const char* Path, Rgba& Out) {
     png_image Image;
     std::memset(&Image, 0, sizeof Image);
     Image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&Image, Path))
-        return false;
+    if (!png_image_begin_read_from_file(&Image, Path)) return false;
     Image.format = PNG_FORMAT_RGBA;
     Out.Width = int(Image.width);
     Out.Height = int(Image.height);
@@ -81,11 +79,10 @@ bool decodePng(const char *Path, Rgba &Out) {
 }
 
 // --- GIF: the first frame on a transparent canvas -------------------------------------------
-bool decodeGif(const char *Path, Rgba &Out) {
+bool decodeGif(const char* Path, Rgba& Out) {
     int Error = 0;
-    GifFileType *Gif = DGifOpenFileName(Path, &Error);
-    if (!Gif)
-        return false;
+    GifFileType* Gif = DGifOpenFileName(Path, &Error);
+    if (!Gif) return false;
     Out.Width = Gif->SWidth;
     Out.Height = Gif->SHeight;
     Out.Pixels.assign(std::size_t(Out.Width) * Out.Height * 4, 0);
@@ -95,30 +92,24 @@ bool decodeGif(const char *Path, Rgba &Out) {
     while (!Ok && DGifGetRecordType(Gif, &Type) == GIF_OK && Type != TERMINATE_RECORD_TYPE) {
         if (Type == EXTENSION_RECORD_TYPE) {
             int Code;
-            GifByteType *Ext;
-            if (DGifGetExtension(Gif, &Code, &Ext) != GIF_OK)
-                break;
+            GifByteType* Ext;
+            if (DGifGetExtension(Gif, &Code, &Ext) != GIF_OK) break;
             while (Ext) {
-                if (Code == GRAPHICS_EXT_FUNC_CODE && Ext[0] >= 4 && (Ext[1] & 1))
-                    Transparent = Ext[4];
-                if (DGifGetExtensionNext(Gif, &Ext) != GIF_OK)
-                    Ext = nullptr;
+                if (Code == GRAPHICS_EXT_FUNC_CODE && Ext[0] >= 4 && (Ext[1] & 1)) Transparent = Ext[4];
+                if (DGifGetExtensionNext(Gif, &Ext) != GIF_OK) Ext = nullptr;
             }
         } else if (Type == IMAGE_DESC_RECORD_TYPE) {
-            if (DGifGetImageDesc(Gif) != GIF_OK)
-                break;
-            const GifImageDesc &D = Gif->Image;
-            const ColorMapObject *Map = D.ColorMap ? D.ColorMap : Gif->SColorMap;
+            if (DGifGetImageDesc(Gif) != GIF_OK) break;
+            const GifImageDesc& D = Gif->Image;
+            const ColorMapObject* Map = D.ColorMap ? D.ColorMap : Gif->SColorMap;
             std::vector<GifPixelType> Line(std::size_t(D.Width));
             static const int Start[] = {0, 4, 2, 1}, Step[] = {8, 8, 4, 2};
             std::vector<int> Rows;
             if (D.Interlace) {
                 for (int Pass = 0; Pass < 4; ++Pass)
-                    for (int Y = Start[Pass]; Y < D.Height; Y += Step[Pass])
-                        Rows.push_back(Y);
+                    for (int Y = Start[Pass]; Y < D.Height; Y += Step[Pass]) Rows.push_back(Y);
             } else {
-                for (int Y = 0; Y < D.Height; ++Y)
-                    Rows.push_back(Y);
+                for (int Y = 0; Y < D.Height; ++Y) Rows.push_back(Y);
             }
             Ok = true;
             for (int Y : Rows) {
@@ -127,15 +118,13 @@ bool decodeGif(const char *Path, Rgba &Out) {
                     break;
                 }
                 const int DestY = D.Top + Y;
-                if (DestY < 0 || DestY >= Out.Height)
-                    continue;
+                if (DestY < 0 || DestY >= Out.Height) continue;
                 for (int X = 0; X < D.Width; ++X) {
                     const int DestX = D.Left + X;
-                    if (DestX < 0 || DestX >= Out.Width || Line[X] == Transparent || !Map ||
-                        Line[X] >= Map->ColorCount)
+                    if (DestX < 0 || DestX >= Out.Width || Line[X] == Transparent || !Map || Line[X] >= Map->ColorCount)
                         continue;
-                    std::uint8_t *P = &Out.Pixels[(std::size_t(DestY) * Out.Width + DestX) * 4];
-                    const GifColorType &C = Map->Colors[Line[X]];
+                    std::uint8_t* P = &Out.Pixels[(std::size_t(DestY) * Out.Width + DestX) * 4];
+                    const GifColorType& C = Map->Colors[Line[X]];
                     P[0] = C.Red;
                     P[1] = C.Green;
                     P[2] = C.Blue;
@@ -151,38 +140,33 @@ bool decodeGif(const char *Path, Rgba &Out) {
 }
 
 // --- BMP: uncompressed 24- and 32-bit bottom-up or top-down ----------------------------------
-std::uint32_t le32(const std::uint8_t *P) { return P[0] | P[1] << 8 | P[2] << 16 | std::uint32_t(P[3]) << 24; }
-std::uint16_t le16(const std::uint8_t *P) { return std::uint16_t(P[0] | P[1] << 8); }
+std::uint32_t le32(const std::uint8_t* P) { return P[0] | P[1] << 8 | P[2] << 16 | std::uint32_t(P[3]) << 24; }
+std::uint16_t le16(const std::uint8_t* P) { return std::uint16_t(P[0] | P[1] << 8); }
 
-bool decodeBmp(const char *Path, Rgba &Out) {
-    FILE *F = std::fopen(Path, "rb");
-    if (!F)
-        return false;
+bool decodeBmp(const char* Path, Rgba& Out) {
+    FILE* F = std::fopen(Path, "rb");
+    if (!F) return false;
     std::vector<std::uint8_t> File;
     std::uint8_t Buf[1 << 16];
     std::size_t N;
-    while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0)
-        File.insert(File.end(), Buf, Buf + N);
+    while ((N = std::fread(Buf, 1, sizeof Buf, F)) > 0) File.insert(File.end(), Buf, Buf + N);
     std::fclose(F);
-    if (File.size() < 54 || File[0] != 'B' || File[1] != 'M')
-        return false;
+    if (File.size() < 54 || File[0] != 'B' || File[1] != 'M') return false;
     const std::uint32_t Offset = le32(&File[10]);
     const int Width = int(le32(&File[18]));
     const int RawHeight = int(le32(&File[22]));
     const int Bits = le16(&File[28]);
     const std::uint32_t Compression = le32(&File[30]);
     const int Height = RawHeight < 0 ? -RawHeight : RawHeight;
-    if ((Bits != 24 && Bits != 32) || (Compression != 0 && Compression != 3) || Width <= 0)
-        return false;
+    if ((Bits != 24 && Bits != 32) || (Compression != 0 && Compression != 3) || Width <= 0) return false;
     const std::size_t Stride = (std::size_t(Width) * Bits / 8 + 3) & ~std::size_t(3);
-    if (Offset + Stride * Height > File.size())
-        return false;
+    if (Offset + Stride * Height > File.size()) return false;
     Out.Width = Width;
     Out.Height = Height;
     Out.Pixels.resize(std::size_t(Width) * Height * 4);
     for (int Y = 0; Y < Height; ++Y) {
-        const std::uint8_t *Src = &File[Offset + Stride * (RawHeight < 0 ? Y : Height - 1 - Y)];
-        std::uint8_t *Dst = &Out.Pixels[std::size_t(Y) * Width * 4];
+        const std::uint8_t* Src = &File[Offset + Stride * (RawHeight < 0 ? Y : Height - 1 - Y)];
+        std::uint8_t* Dst = &Out.Pixels[std::size_t(Y) * Width * 4];
         for (int X = 0; X < Width; ++X, Src += Bits / 8, Dst += 4) {
             Dst[0] = Src[2];
             Dst[1] = Src[1];
@@ -194,11 +178,10 @@ bool decodeBmp(const char *Path, Rgba &Out) {
 }
 
 // --- TIFF: 8-bit contiguous RGB(A) read by strips, anything else through libtiff's RGBA path --
-bool decodeTiff(const char *Path, Rgba &Out) {
+bool decodeTiff(const char* Path, Rgba& Out) {
     TIFFSetWarningHandler(nullptr);
-    TIFF *Tif = TIFFOpen(Path, "r");
-    if (!Tif)
-        return false;
+    TIFF* Tif = TIFFOpen(Path, "r");
+    if (!Tif) return false;
     std::uint32_t Width = 0, Height = 0;
     std::uint16_t Bits = 0, Samples = 0, Photometric = 0, Planar = PLANARCONFIG_CONTIG;
     TIFFGetField(Tif, TIFFTAG_IMAGEWIDTH, &Width);
@@ -216,8 +199,8 @@ bool decodeTiff(const char *Path, Rgba &Out) {
         std::vector<std::uint8_t> Line(TIFFScanlineSize(Tif));
         for (std::uint32_t Y = 0; Y < Height && Ok; ++Y) {
             Ok = TIFFReadScanline(Tif, Line.data(), Y) >= 0;
-            std::uint8_t *Dst = &Out.Pixels[std::size_t(Y) * Width * 4];
-            const std::uint8_t *Src = Line.data();
+            std::uint8_t* Dst = &Out.Pixels[std::size_t(Y) * Width * 4];
+            const std::uint8_t* Src = Line.data();
             for (std::uint32_t X = 0; X < Width; ++X, Src += Samples, Dst += 4) {
                 Dst[0] = Src[0];
                 Dst[1] = Src[1];
@@ -226,26 +209,24 @@ bool decodeTiff(const char *Path, Rgba &Out) {
             }
         }
     } else {
-        Ok = TIFFReadRGBAImageOriented(Tif, Width, Height, reinterpret_cast<std::uint32_t *>(Out.Pixels.data()),
+        Ok = TIFFReadRGBAImageOriented(Tif, Width, Height, reinterpret_cast<std::uint32_t*>(Out.Pixels.data()),
                                        ORIENTATION_TOPLEFT, 0) != 0;
     }
     TIFFClose(Tif);
     return Ok;
 }
 
-bool endsWith(const std::string &S, const char *Suffix) {
+bool endsWith(const std::string& S, const char* Suffix) {
     const std::size_t N = std::strlen(Suffix);
-    if (S.size() < N)
-        return false;
+    if (S.size() < N) return false;
     for (std::size_t I = 0; I < N; ++I)
-        if (std::tolower(static_cast<unsigned char>(S[S.size() - N + I])) != Suffix[I])
-            return false;
+        if (std::tolower(static_cast<unsigned char>(S[S.size() - N + I])) != Suffix[I]) return false;
     return true;
 }
 
-} // namespace
+}  // namespace
 
-int main(int Argc, char **Argv) {
+int main(int Argc, char** Argv) {
     if (Argc < 2) {
         std::fprintf(stderr, "usage: %s FILE...\n", Argv[0]);
         return 2;
@@ -273,8 +254,7 @@ int main(int Argc, char **Argv) {
         }
         // Reading every byte back keeps the decoders' output alive.
         std::uint64_t Sum = 0;
-        for (std::uint8_t B : Image.Pixels)
-            Sum += B;
+        for (std::uint8_t B : Image.Pixels) Sum += B;
         Checksum = Checksum * 1099511628211ULL + Sum;
         PixelCount += std::uint64_t(Image.Width) * Image.Height;
     }

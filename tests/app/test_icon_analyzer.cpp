@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +97,11 @@ TEST_F(IconAnalyzerTest, ShowsTheReportAndImageZeroWithItsMask) {
     EXPECT_TRUE(Report().startsWith(QStringLiteral("Icons in file : 3\n\n[ICON HEADER]\n")));
     EXPECT_TRUE(Report().contains(QStringLiteral("\n** ICON #2\n")));
     EXPECT_TRUE(Find<QPlainTextEdit>("cxMemo1")->isReadOnly());
-    EXPECT_TRUE(QFontInfo(Find<QPlainTextEdit>("cxMemo1")->font()).fixedPitch());
+    // The report's columns line up: every glyph it uses has one advance (what the font calls
+    // itself varies: Noto Sans Mono reports no fixed pitch).
+    const QFontMetrics Metrics(Find<QPlainTextEdit>("cxMemo1")->font());
+    for (const QChar Glyph : QStringLiteral("Wi.:# 0123456789abcdefxX[]"))
+        EXPECT_EQ(Metrics.horizontalAdvance(Glyph), Metrics.horizontalAdvance(QLatin1Char('M'))) << Glyph.toLatin1();
     EXPECT_EQ(Position(), QStringLiteral("1 / 3"));
     EXPECT_EQ(SizeLabel(), QStringLiteral("(16 x 16 x 4 bit)"));
 
