@@ -93,6 +93,9 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     setMask(Skin::Outline(Skin::MainSize));
 
     CreatePages();
+    // The embedded panels of other parts (proxy settings, advertisement) reuse names of
+    // stored controls, so the stored values are tied to these pages alone.
+    FStoredControls = TFormStorage::FindStoredControls({FOptionsPage, FSettingsPage, FQueuePage->PreviewPanel()});
     CreateAboutMenu();
     // Registered before any text below is changed, so the built-in texts are the
     // designed ones; the pages follow the window.
@@ -142,7 +145,7 @@ void TTessoraMainForm::ReadStoredOptions() {
     // Wizard, which works on these same controls, as soon as it hands back.
     if (FStoredOptionsRead) return;
     FStoredOptionsRead = true;
-    FStorage.Read(this);
+    FStorage.Read(FStoredControls);
     FStorage.ReadPlacement(this);
 }
 
@@ -612,11 +615,11 @@ void TTessoraMainForm::closeEvent(QCloseEvent* Event) {
     }
     FClosing = true;
     if (FAboutForm) FAboutForm->close();
-    // The stored values are found below this window: lent controls come home first.
+    // Lent controls come home first.
     if (FIconWizard) FIconWizard->RestoreBorrowedControls();
     if (FImagesFromFolder) FImagesFromFolder->close();
     if (isVisible()) FadeOutForm(this, 1500, FFadeClock);
-    FStorage.Write(this);
+    FStorage.Write(FStoredControls);
     FStorage.WritePlacement(this);
     FClosing = false;
     Event->accept();

@@ -114,6 +114,9 @@ public:
     TBatchRun* BatchRun() const { return FBatchRun; }
     TLanguageManager& Languages() { return FLanguages; }
     TFormStorage& Storage() { return FStorage; }
+    // The control of each stored option: on the options and settings pages, and the
+    // queue page's "Preview" button.
+    const TStoredControls& StoredControls() const { return FStoredControls; }
 
     TkbsAboutForm* AboutForm() const { return FAboutForm; }
     QMenu* AboutMenu() const { return JvPopupMenu1; }
@@ -163,6 +166,7 @@ private:
 
     std::unique_ptr<Ui::TTessoraMainForm> ui;
     TFormStorage FStorage;
+    TStoredControls FStoredControls;
     TLanguageManager FLanguages;
     TIconOptionsPage* FOptionsPage = nullptr;
     TSettingsPage* FSettingsPage = nullptr;
