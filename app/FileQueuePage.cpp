@@ -2,6 +2,7 @@
 
 #include "FileFilters.h"
 #include "HintRelay.h"
+#include "PathCase.h"
 #include "engine/srGraphics.h"
 #include "kbsDropFilesHandler.h"
 #include "ui_FileQueuePage.h"
@@ -30,6 +31,12 @@ const char* const FileNameColumnProperty = "columnFileName";
 const char* const SizeColumnProperty = "columnSize";
 
 bool CaseInsensitiveLess(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; }
+
+// Whether Path is an image file of a registered format (Extensions sorted).
+bool HasListedExtension(const QString& Path, const QStringList& Extensions) {
+    const QString Extension = QString::fromStdString(LowerFileExtension(Path.toStdString())).mid(1);
+    return std::binary_search(Extensions.cbegin(), Extensions.cend(), Extension, CaseInsensitiveLess);
+}
 
 QString SizeText(const QString& Path) {
     return QString::fromStdString(FormatFileSize(GetFileSizeByName(Path.toStdString())));
@@ -98,7 +105,7 @@ void TFileQueuePage::CreatePopupMenu() {
         return Action;
     };
     AddImages1 = Item(AdvPopupMenu1, "AddImages1", tr("&Add Image(s)"));
-    QAction* AddImagesfromFolder1 = Item(AdvPopupMenu1, "AddImagesfromFolder1", tr("Add Images from &Folder"));
+    AddImagesfromFolder1 = Item(AdvPopupMenu1, "AddImagesfromFolder1", tr("Add Images from &Folder"));
     connect(AddImagesfromFolder1, &QAction::triggered, this, &TFileQueuePage::AddImagesFromFolderClicked);
     DeleteImage1 = Item(AdvPopupMenu1, "DeleteImage1", tr("&Delete Image"));
     QAction* ClearList1 = Item(AdvPopupMenu1, "ClearList1", tr("&Clear List"));
@@ -172,11 +179,7 @@ void TFileQueuePage::SetFolderTree(TQueueFolderTree* Tree) {
     if (QWidget* TreeWidget = Tree->Widget()) ui->FolderViewLayout->addWidget(TreeWidget);
 }
 
-namespace {
-QString QueueKey(const QString& Path) { return Path.toCaseFolded(); }
-}  // namespace
-
-bool TFileQueuePage::IsQueued(const QString& Path) const { return FQueuedKeys.contains(QueueKey(Path)); }
+bool TFileQueuePage::IsQueued(const QString& Path) const { return FQueuedKeys.contains(PathKey(Path)); }
 
 void TFileQueuePage::AddImagesByDialog() {
     const QStringList Files = PickPictures();
@@ -204,7 +207,7 @@ void TFileQueuePage::AddListItem(const QString& Path) {
 
 void TFileQueuePage::AddToQueue(const QString& Path) {
     FFileList.append(Path);
-    FQueuedKeys.insert(QueueKey(Path));
+    FQueuedKeys.insert(PathKey(Path));
 }
 
 void TFileQueuePage::FileDropped(QWidget* /*Wnd*/, const QString& Path) {
@@ -221,14 +224,14 @@ void TFileQueuePage::RemoveSelected() {
     std::sort(Rows.begin(), Rows.end(), std::greater<int>());
     for (const int Row : std::as_const(Rows)) {
         const QString Caption = List->topLevelItem(Row)->text(0);
-        const auto Entry = std::find_if(FFileList.cbegin(), FFileList.cend(), [&Caption](const QString& File) {
-            return File.compare(Caption, Qt::CaseInsensitive) == 0;
-        });
+        const auto Entry = std::find_if(FFileList.cbegin(), FFileList.cend(),
+                                        [&Caption](const QString& File) { return SamePath(File, Caption); });
         const qsizetype Index = Entry == FFileList.cend() ? -1 : Entry - FFileList.cbegin();
         delete List->takeTopLevelItem(Row);
         if (Index >= 0) {
             FFileList.removeAt(Index);
-            FQueuedKeys.remove(QueueKey(Caption));
+            FQueuedKeys.remove(PathKey(Caption));
+            FTickedInTree.remove(PathKey(Caption));
         }
     }
     UpdateConvertButtons(!FFileList.isEmpty());
@@ -238,6 +241,7 @@ void TFileQueuePage::ClearListAndQueue() {
     ui->ListView1->clear();
     FFileList.clear();
     FQueuedKeys.clear();
+    FTickedInTree.clear();
 }
 
 void TFileQueuePage::ClearQueue() {
@@ -294,6 +298,7 @@ void TFileQueuePage::SetQueuePage(QStackedWidget* PageControl, QWidget* Page) {
             UpdateConvertButtons(!FFileList.isEmpty());
         }
         AddImages1->setEnabled(Page != ui->tsFolderView);
+        AddImagesfromFolder1->setEnabled(Page != ui->tsFolderView);
         DeleteImage1->setEnabled(Page != ui->tsFolderView);
     }
     // Leaving the folder view (or choosing it again) takes over the tree's ticks; the list's
@@ -320,23 +325,38 @@ void TFileQueuePage::ShowFolderView() {
     if (FFolderTree) {
         for (const QString& File : std::as_const(FFolderFiles))
             if (!IsQueued(File)) FFolderTree->SetTicked(File, false);
-        for (qsizetype I = FFileList.size() - 1; I >= 0; --I) FFolderTree->SetTicked(FFileList[I], true);
+        FTickedInTree.clear();
+        for (qsizetype I = FFileList.size() - 1; I >= 0; --I)
+            if (FFolderTree->SetTicked(FFileList[I], true)) FTickedInTree.insert(PathKey(FFileList[I]));
     }
     FViewSwitchAllowed = true;
 }
 
 void TFileQueuePage::SyncQueueFromFolderView() {
     FFolderFiles = FFolderTree ? FFolderTree->CollectTickedFiles() : QStringList();
-    std::sort(FFolderFiles.begin(), FFolderFiles.end(), CaseInsensitiveLess);
+    std::sort(FFolderFiles.begin(), FFolderFiles.end(), PathLess);
+    QSet<QString> Ticked;
+    for (const QString& File : std::as_const(FFolderFiles)) Ticked.insert(PathKey(File));
+    // An entry leaves the queue only when the user unticked it: the folder view showed it
+    // ticked and shows it unticked now. Entries the tree never showed (other folders,
+    // files added meanwhile, formats it hides) stay, in their order.
+    const QStringList Before = FFileList;
+    const QSet<QString> WasTicked = FTickedInTree;
     ClearListAndQueue();
-    for (const QString& File : std::as_const(FFolderFiles)) {
-        const QString Extension = QString::fromStdString(LowerFileExtension(File.toStdString())).mid(1);
-        if (std::binary_search(FExtensions.cbegin(), FExtensions.cend(), Extension, CaseInsensitiveLess) &&
-            !IsQueued(File)) {
+    for (const QString& File : Before) {
+        const QString Key = PathKey(File);
+        if (WasTicked.contains(Key) && !Ticked.contains(Key) && FFolderTree && FFolderTree->IsUnticked(File)) continue;
+        AddListItem(File);
+        AddToQueue(File);
+        if (WasTicked.contains(Key)) FTickedInTree.insert(Key);
+    }
+    for (const QString& File : std::as_const(FFolderFiles))
+        if (HasListedExtension(File, FExtensions) && !IsQueued(File)) {
             AddListItem(File);
             AddToQueue(File);
         }
-    }
+    for (const QString& File : std::as_const(FFileList))
+        if (Ticked.contains(PathKey(File))) FTickedInTree.insert(PathKey(File));
 }
 
 void TFileQueuePage::UpdateColumnCaptions() {

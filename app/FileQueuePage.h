@@ -41,9 +41,13 @@ public:
     virtual QStringList CollectTickedFiles() = 0;
     // Collapses the drive nodes; every tick below them is lost.
     virtual void CollapseChildren() = 0;
-    // Ticks or unticks the item of Path; a path the tree does not show changes nothing.
-    virtual void SetTicked(const QString& Path, bool Ticked) = 0;
+    // Ticks or unticks the item of Path; false for a path the tree does not show, which
+    // changes nothing.
+    virtual bool SetTicked(const QString& Path, bool Ticked) = 0;
     virtual bool IsTicked(const QString& Path) const = 0;
+    // Whether the tree shows Path unticked, read without expanding anything; false when
+    // it cannot tell.
+    virtual bool IsUnticked(const QString& Path) const = 0;
     // The tree's own widget, placed on the folder page.
     virtual QWidget* Widget() = 0;
 };
@@ -57,7 +61,7 @@ public:
     explicit TFileQueuePage(QWidget* Parent = nullptr);
     ~TFileQueuePage() override;
 
-    // The queue: full paths in the order added, no two equal without regard to case.
+    // The queue: full paths in the order added, no two the same file (PathCase).
     const QStringList& FileList() const { return FFileList; }
     // Paths the folder tree reported at its last collection, sorted without regard to case.
     const QStringList& FolderFiles() const { return FFolderFiles; }
@@ -100,6 +104,8 @@ public:
     void SetQueuePage(QStackedWidget* PageControl, QWidget* Page);
     void ShowListView();
     void ShowFolderView();
+    // The folder view's ticks into the queue: newly ticked files of registered formats join
+    // (alphabetically), entries the user unticked there leave, every other entry stays.
     void SyncQueueFromFolderView();
     bool FolderViewShown() const;
 
@@ -127,12 +133,16 @@ private:
 
     std::unique_ptr<Ui::TFileQueuePage> ui;
     QStringList FFileList;
-    QSet<QString> FQueuedKeys;  // case-folded FFileList, so the duplicate check stays quick
+    QSet<QString> FQueuedKeys;  // PathKey of each entry, so the duplicate check stays quick
+    // PathKey of the entries the folder view shows ticked: only these leave the queue when
+    // they are unticked there.
+    QSet<QString> FTickedInTree;
     QStringList FFolderFiles;
     QStringList FExtensions;
     bool FViewSwitchAllowed = true;
     QMenu* AdvPopupMenu1 = nullptr;
     QAction* AddImages1 = nullptr;
+    QAction* AddImagesfromFolder1 = nullptr;
     QAction* DeleteImage1 = nullptr;
     QAction* cvrt1 = nullptr;
     QAbstractButton* FConvertMenuTarget = nullptr;  // the button whose click cvrt1 repeats

@@ -11,6 +11,7 @@
 #include "SettingsSandbox.h"
 #include "fIconWizard.h"
 #include "fTessora.h"
+#include "kbsSystemTreeView.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -343,6 +345,25 @@ TEST_F(IconWizardTest, ClosingDuringARunWaitsForItsEnd) {
     // Home again: the processed count sits on the Processing page's panel.
     EXPECT_EQ(Child(Form.ProcessingPage(), "Label6")->parentWidget()->objectName(), "JvPanel6");
     EXPECT_EQ(Child<QLabel>(Form.ProcessingPage(), "Label15")->text(), "2");
+}
+
+// NEXT takes over the folder view's ticks without dropping the queued files whose ticks
+// the user folded away.
+TEST_F(IconWizardTest, NextFromTheFolderViewKeepsTheQueue) {
+    const QString Source = MakePng(Dir.path(), "logo.png");
+    Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), Source);
+    Wizard->show();
+    Wizard->FormActivate();
+    GoTo("tsFileList");
+    Child<QAbstractButton>(Wizard, "AdvGlowButton11")->click();  // "Folder View"
+    ASSERT_TRUE(Form.QueuePage()->FolderViewShown());
+    TSystemTreeForm* Tree = Form.FolderTree();
+    for (const auto& Root : Tree->Model()->Root().Children) Tree->Tree()->collapse(Tree->Model()->IndexOf(Root.get()));
+    Wizard->NextButton()->click();
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
+    EXPECT_EQ(Page(), "tsRes");
+    EXPECT_EQ(Form.QueuePage()->FileList(), QStringList{Source});
+    Wizard->close();
 }
 
 TEST_F(IconWizardTest, TitleBarCloseEndsTheProgramWithEveryControlAtHome) {
