@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ class TTessoraMainForm;
 class TTessoraMainForm : public QWidget {
     Q_OBJECT
 public:
+    // Asks Text with Yes and No buttons; true for Yes.
+    using TQuestionBox = std::function<bool(QWidget* Parent, const QString& Text)>;
+
     explicit TTessoraMainForm(QWidget* Parent = nullptr);
     ~TTessoraMainForm() override;
 
@@ -130,6 +134,10 @@ public:
     // The filter list changed: a shown Icon Wizard describes the selected filter.
     void FilterListChange();
 
+    // Closing the window while a run is going asks whether to stop it (Yes: the window
+    // closes once the run has ended after its current file).
+    void SetQuestionBox(TQuestionBox Box) { FQuestionBox = std::move(Box); }
+
     // Tick source of this window's fades and of the dialogs it opens.
     const TFadeClock& FadeClock() const { return FFadeClock; }
     void SetFadeClock(TFadeClock Clock) { FFadeClock = std::move(Clock); }
@@ -190,5 +198,8 @@ private:
     TFadeClock FFadeClock = TFadeClock::System();
     bool FFirstActivation = true;
     bool FClosing = false;
+    bool FCloseAfterRun = false;
+    QObject* FTexts = nullptr;  // texts shown from code, translated with the window
+    TQuestionBox FQuestionBox;
     bool FStoredOptionsRead = false;
 };
