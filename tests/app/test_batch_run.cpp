@@ -326,9 +326,11 @@ TEST_F(BatchRunTest, AnErrorEndsTheRunWithOneWarningAndTheCountReached) {
     EXPECT_TRUE(Warnings.first().contains(QStringLiteral("blocker"))) << Warnings.first().toStdString();
     EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "0");  // nothing was written
     EXPECT_TRUE(Shown(&Root, "Label14"));
-    ASSERT_EQ(Display->NotConverted().size(), 1);
+    // The file not tried is listed with the same reason: the counts add up to the sources.
+    ASSERT_EQ(Display->NotConverted().size(), 2);
     EXPECT_TRUE(Display->NotConverted().first().startsWith(First + ": "))
         << Display->NotConverted().first().toStdString();
+    EXPECT_EQ(Display->NotConverted().last(), Second + Display->NotConverted().first().mid(First.size()));
     EXPECT_FALSE(ReadLines(Run.LogFileName()).last().startsWith(QStringLiteral("01_")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -449,6 +451,26 @@ TEST_F(MainWindowRunTest, PageHintsReachTheHintPanel) {
     QEvent Leave(QEvent::Leave);
     QApplication::sendEvent(Add, &Leave);
     EXPECT_EQ(Child<QLabel>(&Form, "HTMLabel1")->text(), QStringLiteral("<P align=\"center\"></P>"));
+}
+
+// An icon file that cannot be written (a folder has its name) skips its source with the
+// reason; the run goes on to the next file, and the result adds up.
+TEST_F(MainWindowRunTest, AnIconThatCannotBeWrittenSkipsItsSourceAndTheRunGoesOn) {
+    const QString Output = QDir::toNativeSeparators(Dir.filePath("icons")) + QDir::separator();
+    ASSERT_TRUE(QDir().mkpath(Output + "one.ico"));
+    SetOptions(&Form, {"CheckBox2"}, {"cxCheckBox6"}, true, false, Output);
+    const QString One = MakePng(Dir.path(), "one.png", QSize(8, 8)), Two = MakePng(Dir.path(), "two.png", QSize(8, 8));
+    for (const QString& File : {One, Two}) Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), File);
+
+    Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(Output + "two.ico"));
+    EXPECT_EQ(Child<QLabel>(&Form, "Label15")->text(), "1");
+    ASSERT_EQ(Form.ProcessingPage()->NotConverted().size(), 1);
+    EXPECT_TRUE(Form.ProcessingPage()->NotConverted().first().startsWith(One + ": Cannot replace file \"" + Output +
+                                                                         "one.ico\": "))
+        << Form.ProcessingPage()->NotConverted().first().toStdString();
 }
 
 // The user leaves the Processing page during the first run: "View Results" leads back to
