@@ -101,7 +101,8 @@ TEST_F(WebUpdate, AFailedCheckSaysSoWithItsReasonAndOffersToTryAgain) {
     Page->StartPanel()->CheckButton->click();
     ASSERT_TRUE(Showing(Page, Page->NonePanel()));
     EXPECT_EQ(Page->NonePanel()->Header->text(), "Update Check Failed");
-    EXPECT_TRUE(Page->NonePanel()->Message1->text().contains("404")) << Page->NonePanel()->Message1->text().toStdString();
+    EXPECT_TRUE(Page->NonePanel()->Message1->text().contains("404"))
+        << Page->NonePanel()->Message1->text().toStdString();
     EXPECT_EQ(Page->NonePanel()->Message2->text(),
               "Check the Internet connection and the proxy settings, then try again.");
     EXPECT_TRUE(Page->NonePanel()->RetryButton->isVisible());
