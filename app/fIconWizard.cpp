@@ -434,7 +434,7 @@ void TIconWizard::NextClick() {
     TFileQueuePage* Queue = FMainForm->QueuePage();
     if (ActivePage() == ui->tsFileList) {
         // Ticks in the folder view become the queue when the view is left; NEXT leaves it.
-        if (Queue->FolderViewShown()) Queue->SyncQueueFromFolderView();
+        if (Queue->FolderViewShown() && !Queue->SyncQueueFromFolderView()) return;
         if (Queue->FileList().isEmpty()) {
             const QString Message = Text("NoFiles");
             if (FWarningBox)

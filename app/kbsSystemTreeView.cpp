@@ -1,5 +1,6 @@
 #include "kbsSystemTreeView.h"
 
+#include "FolderCollector.h"
 #include "PathCase.h"
 #include "WaitCursor.h"
 #include "fParamListBox.h"
@@ -620,9 +621,8 @@ void TSystemTreeForm::CollapseChildren(TShellNode* Node) {
     }
 }
 
-QStringList TSystemTreeForm::CollectTickedFiles(const QStringList& Extensions) {
-    std::vector<QString> Files;
-    std::vector<const TShellNode*> Folders;
+TTickedItems TSystemTreeForm::TickedItems() {
+    TTickedItems Items;
     // Mixed folders are walked into; their children that were freed started unticked, so
     // unread children add nothing and are not read for it.
     std::vector<const TShellNode*> Pending{&FModel->Root()};
@@ -632,37 +632,21 @@ QStringList TSystemTreeForm::CollectTickedFiles(const QStringList& Extensions) {
         for (auto Child = Node->Children.rbegin(); Child != Node->Children.rend(); ++Child) {
             const TShellNode* Item = Child->get();
             if (Item->Check == Qt::Checked) {
-                if (Item->IsFolder())
-                    Folders.push_back(Item);
-                else
-                    Files.push_back(Item->Data.FullPath);
+                (Item->IsFolder() ? Items.Folders : Items.Files) << Item->Data.FullPath;
             } else if (Item->Check == Qt::PartiallyChecked && Item->IsFolder()) {
                 Pending.push_back(Item);
             }
         }
     }
-    // Extensions with their dot, as LowerFileExtension gives them.
-    const std::unordered_set<std::string> Wanted = [&Extensions] {
-        std::unordered_set<std::string> Set;
-        for (const QString& Extension : Extensions) Set.insert("." + LowerCaseAscii(Extension.toStdString()));
-        return Set;
-    }();
-    for (const TShellNode* Folder : Folders) {
-        std::vector<std::string> Found;
-        const std::string Prefix = AddTrailingBackslash(Folder->Data.FullPath.toStdString());
-        ScanFolderToList(Found, Prefix, "*.*", true);
-        for (const std::string& Relative : Found) {
-            const QString File = QString::fromStdString(Relative);
-            const qsizetype Slash = File.lastIndexOf(QLatin1Char('/'));
-            const QStringView Name = QStringView(File).mid(Slash + 1);
-            if (Name.startsWith(QLatin1Char('.'))) continue;
-            if (!Wanted.empty() && !Wanted.count(LowerFileExtension(Relative))) continue;
-            Files.push_back(QString::fromStdString(Prefix) + File);
-        }
-    }
+    return Items;
+}
+
+QStringList TSystemTreeForm::CollectTickedFiles(const QStringList& Extensions) {
+    const TTickedItems Items = TickedItems();
+    QStringList Files = Items.Files + CollectFolderFiles(Items.Folders, Extensions);
     std::sort(Files.begin(), Files.end(), PathLess);
     Files.erase(std::unique(Files.begin(), Files.end(), SamePath), Files.end());
-    return QStringList(Files.begin(), Files.end());
+    return Files;
 }
 
 void TSystemTreeForm::HeaderClicked(int Section) {

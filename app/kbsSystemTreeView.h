@@ -160,7 +160,7 @@ public:
 
     // TQueueFolderTree
     void SetExtensionFilter(const QStringList& Extensions) override;
-    QStringList CollectTickedFiles() override { return CollectTickedFiles(FExtensions); }
+    TTickedItems TickedItems() override;
     QWidget* Widget() override { return this; }
 
     void ShowBottomBar(bool Visible);

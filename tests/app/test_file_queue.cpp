@@ -257,10 +257,10 @@ class TFakeFolderTree : public TQueueFolderTree {
 public:
     explicit TFakeFolderTree(QStringList Shown) : FShown(std::move(Shown)) {}
     void SetExtensionFilter(const QStringList& Extensions) override { FFilter = Extensions; }
-    QStringList CollectTickedFiles() override {
-        QStringList Files;
-        for (const QString& Path : FTicked) Files << Path;
-        return Files;
+    TTickedItems TickedItems() override {
+        TTickedItems Items;
+        for (const QString& Path : FTicked) Items.Files << Path;
+        return Items;
     }
     void CollapseChildren() override { FTicked.clear(); }
     bool SetTicked(const QString& Path, bool Ticked) override {

@@ -11,17 +11,26 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -271,6 +280,93 @@ TEST_F(SystemTreeTest, CaseTwinsStayApart) {
     Tick(Node("A.png"), true);
     Page.ShowListView();
     EXPECT_EQ(Page.FileList(), (QStringList{Path("a.png"), Path("A.png")}));
+}
+
+// Finds the collection's progress dialog once it shows.
+QDialog* CollectDialog() {
+    for (QWidget* Window : QApplication::topLevelWidgets())
+        if (Window->objectName() == QLatin1String("CollectDialog") && Window->isVisible())
+            return qobject_cast<QDialog*>(Window);
+    return nullptr;
+}
+
+// A ticked folder's files are collected while the window goes on handling events: a timer
+// keeps firing, the cursor is busy, and after a moment "Collecting files: N found" shows.
+// Esc there stops the collection and leaves the queue and the folder view as they were.
+TEST_F(SystemTreeTest, CollectingKeepsTheWindowAliveAndEscStopsIt) {
+    for (const char* Name : {"big/a.png", "big/sub/b.png", "big/c.txt", "x.png"}) Write(Name);
+    TFileQueuePage Page;
+    Page.SetFolderTree(&Form);
+    Form.setParent(nullptr);
+    QSemaphore Release;
+    Page.SetCollectGate([&Release] { Release.tryAcquire(1, 10000); });
+    Page.FileDropped(Page.ListView(), Path("x.png"));
+    Page.ShowFolderView();
+    ChildNames(TopNode());
+    Tick(Node("big"), true);
+
+    for (const bool Escape : {true, false}) {
+        SCOPED_TRACE(Escape ? "Esc" : "to the end");
+        int Ticks = 0;
+        bool Busy = false;
+        QString Line;
+        QTimer Clock;
+        Clock.setInterval(1);
+        QObject::connect(&Clock, &QTimer::timeout, &Clock, [&] {
+            ++Ticks;
+            Busy =
+                Busy || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
+            QDialog* Dialog = CollectDialog();
+            if (!Dialog || !Line.isEmpty()) return;
+            Line = Dialog->findChild<QLabel*>(QStringLiteral("CollectLabel"))->text();
+            if (Escape) QTest::keyClick(Dialog, Qt::Key_Escape);
+            Release.release();
+        });
+        Clock.start();
+        Page.findChild<QAbstractButton*>(QStringLiteral("AdvGlowButton10"))->click();  // "List View"
+        Clock.stop();
+        EXPECT_GT(Ticks, 5);
+        EXPECT_TRUE(Busy);
+        EXPECT_EQ(Line, "Collecting files: 0 found");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        if (Escape) {
+            EXPECT_TRUE(Page.FolderViewShown());
+            EXPECT_EQ(Page.FileList(), QStringList{Path("x.png")});
+            EXPECT_EQ(Node("big")->Check, Qt::Checked);
+        } else {
+            EXPECT_FALSE(Page.FolderViewShown());
+            EXPECT_EQ(Page.FileList(), (QStringList{Path("x.png"), Path("big/a.png"), Path("big/sub/b.png")}));
+        }
+    }
+}
+
+// Above 5,000 new files the user is asked before they are queued; No keeps the queue and
+// the folder view.
+TEST_F(SystemTreeTest, MoreThan5000NewFilesAreQueuedOnlyWhenTheUserAgrees) {
+    const std::filesystem::path Many = Temp.Path() / "many";
+    std::filesystem::create_directories(Many);
+    for (int I = 0; I < 5001; ++I) std::ofstream(Many / ("p" + std::to_string(I) + ".png")) << 'x';
+    TFileQueuePage Page;
+    Page.SetFolderTree(&Form);
+    Form.setParent(nullptr);
+    QStringList Questions;
+    bool Answer = false;
+    Page.SetQuestionBox([&](QWidget*, const QString& Question) {
+        Questions << Question;
+        return Answer;
+    });
+    Page.ShowFolderView();
+    ChildNames(TopNode());
+    Tick(Node("many"), true);
+    Page.ShowListView();
+    EXPECT_EQ(Questions, QStringList{"5001 ticked files are not in the list yet. Add them all?"});
+    EXPECT_TRUE(Page.FolderViewShown());
+    EXPECT_TRUE(Page.FileList().isEmpty());
+    Answer = true;
+    Page.ShowListView();
+    EXPECT_FALSE(Page.FolderViewShown());
+    EXPECT_EQ(Page.FileList().size(), 5001);
+    EXPECT_EQ(Page.ListView()->topLevelItemCount(), 5001);
 }
 
 TEST(ParamListBox, EditParamListGivesTheListAndWhetherItChanged) {
