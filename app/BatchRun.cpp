@@ -91,7 +91,7 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
         if (FLastRunStopped)
             AppendLogNote("Stopped by the user after " + std::to_string(Converter.FilesDone()) + " of " +
                           std::to_string(FileNames.size()) + " files.");
-        ShowRunResult(FileNames, Converter.FilesDone(), WriteFailures);
+        ShowRunResult(FileNames, Converter.FilesDone(), WriteFailures, Error);
     }
     FDisplay.EndRunDisplay(OriginalFolder);
     if (FLastRunStopped) FDisplay.ShowRunStopped();
@@ -168,7 +168,7 @@ void TBatchRun::StopRun() {
 }
 
 void TBatchRun::ShowRunResult(const std::vector<std::string>& FileNames, std::int32_t FilesDone,
-                              const std::map<std::string, std::string>& WriteFailures) {
+                              const std::map<std::string, std::string>& WriteFailures, const std::string& Error) {
     std::map<std::string, std::string> Skipped;
     for (const TSkippedFile& File : FSkippedFiles) Skipped.try_emplace(File.FileName, File.Reason);
     int Converted = 0;
@@ -184,6 +184,10 @@ void TBatchRun::ShowRunResult(const std::vector<std::string>& FileNames, std::in
             NotConverted << QString::fromStdString(Name) + QStringLiteral(": ") + EngineText(Failure->second);
         else if (I < Done)
             ++Converted;  // all outputs written, or all kept because they exist
+        else if (!Error.empty())
+            // The error that ended the run fails every file after it too: each is listed,
+            // so that the counts add up to the sources.
+            NotConverted << QString::fromStdString(Name) + QStringLiteral(": ") + EngineText(Error);
     }
     FDisplay.SetRunResult(Converted, NotConverted);
 }

@@ -65,9 +65,10 @@ private:
     // Both in the interface language.
     void ShowWarning(const std::string& Message);
     void AppendLogNote(const std::string& Note);
-    // Hands the Processing page the count of converted files and the list of the others.
+    // Hands the Processing page the count of converted files and the list of the others;
+    // after an error that ended the run (Error) the files not tried are among the others.
     void ShowRunResult(const std::vector<std::string>& FileNames, std::int32_t FilesDone,
-                       const std::map<std::string, std::string>& WriteFailures);
+                       const std::map<std::string, std::string>& WriteFailures, const std::string& Error);
     // Runs Converter on a worker thread; its reports and warnings are handled here, in order.
     // Returns the message of an error that ended the run, or empty. A source whose icon file
     // could not be written gets the writer's message in WriteFailures.

@@ -1,7 +1,9 @@
 #include "FileQueuePage.h"
 
 #include "FileFilters.h"
+#include "FolderCollector.h"
 #include "HintRelay.h"
+#include "PathCase.h"
 #include "engine/srGraphics.h"
 #include "kbsDropFilesHandler.h"
 #include "ui_FileQueuePage.h"
@@ -15,13 +17,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
 constexpr int FileNameColumnWidth = 210;
+// More new files than this from the folder view are queued only when the user says so.
+constexpr qsizetype ManyFiles = 5000;
 constexpr int SizeColumnWidth = 80;
 
 // Dynamic properties of ListView1 that carry the column captions, so that the language
@@ -30,6 +36,12 @@ const char* const FileNameColumnProperty = "columnFileName";
 const char* const SizeColumnProperty = "columnSize";
 
 bool CaseInsensitiveLess(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; }
+
+// Whether Path is an image file of a registered format (Extensions sorted).
+bool HasListedExtension(const QString& Path, const QStringList& Extensions) {
+    const QString Extension = QString::fromStdString(LowerFileExtension(Path.toStdString())).mid(1);
+    return std::binary_search(Extensions.cbegin(), Extensions.cend(), Extension, CaseInsensitiveLess);
+}
 
 QString SizeText(const QString& Path) {
     return QString::fromStdString(FormatFileSize(GetFileSizeByName(Path.toStdString())));
@@ -66,6 +78,26 @@ TFileQueuePage::TFileQueuePage(QWidget* Parent)
                                                    QString::fromLatin1(SizeColumnProperty)});
     List->installEventFilter(this);
 
+    // Texts shown from code: properties of one hidden object, so the language files reach them.
+    FTexts = new QObject(this);
+    FTexts->setObjectName(QStringLiteral("QueueTexts"));
+    const std::pair<const char*, const char*> CodeTexts[] = {
+        {"CollectingTitle", "Collecting files"},
+        {"CollectingProgress", "Collecting files: %1 found"},
+        {"CollectingCancel", "&Cancel"},
+        {"ManyFilesQuestion", "%1 ticked files are not in the list yet. Add them all?"},
+    };
+    QStringList TextNames;
+    for (const auto& [Name, Default] : CodeTexts) {
+        FTexts->setProperty(Name, QString::fromUtf8(Default));
+        TextNames << QString::fromLatin1(Name);
+    }
+    FTexts->setProperty("lngProperties", TextNames);
+    FQuestionBox = [](QWidget* Parent, const QString& Question) {
+        return QMessageBox::question(Parent, QStringLiteral("Tessora"), Question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+
     CreatePopupMenu();
     ConnectControls();
 
@@ -98,7 +130,7 @@ void TFileQueuePage::CreatePopupMenu() {
         return Action;
     };
     AddImages1 = Item(AdvPopupMenu1, "AddImages1", tr("&Add Image(s)"));
-    QAction* AddImagesfromFolder1 = Item(AdvPopupMenu1, "AddImagesfromFolder1", tr("Add Images from &Folder"));
+    AddImagesfromFolder1 = Item(AdvPopupMenu1, "AddImagesfromFolder1", tr("Add Images from &Folder"));
     connect(AddImagesfromFolder1, &QAction::triggered, this, &TFileQueuePage::AddImagesFromFolderClicked);
     DeleteImage1 = Item(AdvPopupMenu1, "DeleteImage1", tr("&Delete Image"));
     QAction* ClearList1 = Item(AdvPopupMenu1, "ClearList1", tr("&Clear List"));
@@ -172,11 +204,7 @@ void TFileQueuePage::SetFolderTree(TQueueFolderTree* Tree) {
     if (QWidget* TreeWidget = Tree->Widget()) ui->FolderViewLayout->addWidget(TreeWidget);
 }
 
-namespace {
-QString QueueKey(const QString& Path) { return Path.toCaseFolded(); }
-}  // namespace
-
-bool TFileQueuePage::IsQueued(const QString& Path) const { return FQueuedKeys.contains(QueueKey(Path)); }
+bool TFileQueuePage::IsQueued(const QString& Path) const { return FQueuedKeys.contains(PathKey(Path)); }
 
 void TFileQueuePage::AddImagesByDialog() {
     const QStringList Files = PickPictures();
@@ -196,15 +224,18 @@ bool TFileQueuePage::AddFile(const QString& Path) {
     return true;
 }
 
-void TFileQueuePage::AddListItem(const QString& Path) {
-    auto* Item = new QTreeWidgetItem(ui->ListView1, QStringList{Path, SizeText(Path)});
+QTreeWidgetItem* TFileQueuePage::NewListItem(const QString& Path) {
+    auto* Item = new QTreeWidgetItem(QStringList{Path, SizeText(Path)});
     Item->setToolTip(0, Path);
     Item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    return Item;
 }
+
+void TFileQueuePage::AddListItem(const QString& Path) { ui->ListView1->addTopLevelItem(NewListItem(Path)); }
 
 void TFileQueuePage::AddToQueue(const QString& Path) {
     FFileList.append(Path);
-    FQueuedKeys.insert(QueueKey(Path));
+    FQueuedKeys.insert(PathKey(Path));
 }
 
 void TFileQueuePage::FileDropped(QWidget* /*Wnd*/, const QString& Path) {
@@ -221,14 +252,14 @@ void TFileQueuePage::RemoveSelected() {
     std::sort(Rows.begin(), Rows.end(), std::greater<int>());
     for (const int Row : std::as_const(Rows)) {
         const QString Caption = List->topLevelItem(Row)->text(0);
-        const auto Entry = std::find_if(FFileList.cbegin(), FFileList.cend(), [&Caption](const QString& File) {
-            return File.compare(Caption, Qt::CaseInsensitive) == 0;
-        });
+        const auto Entry = std::find_if(FFileList.cbegin(), FFileList.cend(),
+                                        [&Caption](const QString& File) { return SamePath(File, Caption); });
         const qsizetype Index = Entry == FFileList.cend() ? -1 : Entry - FFileList.cbegin();
         delete List->takeTopLevelItem(Row);
         if (Index >= 0) {
             FFileList.removeAt(Index);
-            FQueuedKeys.remove(QueueKey(Caption));
+            FQueuedKeys.remove(PathKey(Caption));
+            FTickedInTree.remove(PathKey(Caption));
         }
     }
     UpdateConvertButtons(!FFileList.isEmpty());
@@ -238,6 +269,7 @@ void TFileQueuePage::ClearListAndQueue() {
     ui->ListView1->clear();
     FFileList.clear();
     FQueuedKeys.clear();
+    FTickedInTree.clear();
 }
 
 void TFileQueuePage::ClearQueue() {
@@ -283,6 +315,10 @@ void TFileQueuePage::SetViewButtons(QAbstractButton* Button) {
 bool TFileQueuePage::FolderViewShown() const { return ui->cxPageControl1->currentWidget() == ui->tsFolderView; }
 
 void TFileQueuePage::SetQueuePage(QStackedWidget* PageControl, QWidget* Page) {
+    // Leaving the folder view (or choosing it again) takes over the tree's ticks first, so
+    // that the convert button follows the queue they made; a collection the user stopped
+    // or declined leaves the queue and the view as they were.
+    if (FolderViewShown() && !SyncQueueFromFolderView()) return;
     if (PageControl == ui->cxPageControl1) {
         if (Page == ui->tsList) {
             UpdateConvertButtons(!FFileList.isEmpty());
@@ -294,22 +330,18 @@ void TFileQueuePage::SetQueuePage(QStackedWidget* PageControl, QWidget* Page) {
             UpdateConvertButtons(!FFileList.isEmpty());
         }
         AddImages1->setEnabled(Page != ui->tsFolderView);
+        AddImagesfromFolder1->setEnabled(Page != ui->tsFolderView);
         DeleteImage1->setEnabled(Page != ui->tsFolderView);
-    }
-    // Leaving the folder view (or choosing it again) takes over the tree's ticks; the list's
-    // convert button then follows the queue the ticks made, not the one before.
-    if (FolderViewShown()) {
-        SyncQueueFromFolderView();
-        if (PageControl == ui->cxPageControl1 && Page == ui->tsList) UpdateConvertButtons(!FFileList.isEmpty());
     }
     if (PageControl) PageControl->setCurrentWidget(Page);
 }
 
 void TFileQueuePage::ShowListView() {
     if (!FViewSwitchAllowed) return;
+    SetQueuePage(ui->cxPageControl1, ui->tsList);
+    if (FolderViewShown()) return;  // the collection was stopped
     ui->Panel3->show();
     ui->Panel2->show();  // the wizard may hold it outside Panel3
-    SetQueuePage(ui->cxPageControl1, ui->tsList);
 }
 
 void TFileQueuePage::ShowFolderView() {
@@ -320,23 +352,74 @@ void TFileQueuePage::ShowFolderView() {
     if (FFolderTree) {
         for (const QString& File : std::as_const(FFolderFiles))
             if (!IsQueued(File)) FFolderTree->SetTicked(File, false);
-        for (qsizetype I = FFileList.size() - 1; I >= 0; --I) FFolderTree->SetTicked(FFileList[I], true);
+        FTickedInTree.clear();
+        for (qsizetype I = FFileList.size() - 1; I >= 0; --I)
+            if (FFolderTree->SetTicked(FFileList[I], true)) FTickedInTree.insert(PathKey(FFileList[I]));
     }
     FViewSwitchAllowed = true;
 }
 
-void TFileQueuePage::SyncQueueFromFolderView() {
-    FFolderFiles = FFolderTree ? FFolderTree->CollectTickedFiles() : QStringList();
-    std::sort(FFolderFiles.begin(), FFolderFiles.end(), CaseInsensitiveLess);
-    ClearListAndQueue();
-    for (const QString& File : std::as_const(FFolderFiles)) {
-        const QString Extension = QString::fromStdString(LowerFileExtension(File.toStdString())).mid(1);
-        if (std::binary_search(FExtensions.cbegin(), FExtensions.cend(), Extension, CaseInsensitiveLess) &&
-            !IsQueued(File)) {
-            AddListItem(File);
-            AddToQueue(File);
-        }
+QString TFileQueuePage::Text(const char* Name) const { return FTexts->property(Name).toString(); }
+
+bool TFileQueuePage::CollectTickedFiles(QStringList& Files) {
+    if (!FFolderTree) {
+        Files.clear();
+        return true;
     }
+    const TTickedItems Items = FFolderTree->TickedItems();
+    QStringList FromFolders;
+    if (!Items.Folders.isEmpty() &&
+        !CollectFolderFilesWithProgress(window(), Items.Folders, FExtensions,
+                                        {Text("CollectingTitle"), Text("CollectingProgress"), Text("CollectingCancel")},
+                                        FromFolders, FCollectGate))
+        return false;
+    Files = Items.Files + FromFolders;
+    std::sort(Files.begin(), Files.end(), PathLess);
+    Files.erase(std::unique(Files.begin(), Files.end(), SamePath), Files.end());
+    return true;
+}
+
+bool TFileQueuePage::SyncQueueFromFolderView() {
+    QStringList Collected;
+    if (!CollectTickedFiles(Collected)) return false;
+    QSet<QString> Ticked;
+    for (const QString& File : std::as_const(Collected)) Ticked.insert(PathKey(File));
+    // An entry leaves the queue only when the user unticked it: the folder view showed it
+    // ticked and shows it unticked now. Entries the tree never showed (other folders,
+    // files added meanwhile, formats it hides) stay, in their order.
+    QList<qsizetype> Leaving;
+    for (qsizetype I = 0; I < FFileList.size(); ++I) {
+        const QString Key = PathKey(FFileList[I]);
+        if (FTickedInTree.contains(Key) && !Ticked.contains(Key) && FFolderTree &&
+            FFolderTree->IsUnticked(FFileList[I]))
+            Leaving << I;
+    }
+    QStringList Joining;
+    for (const QString& File : std::as_const(Collected))
+        if (HasListedExtension(File, FExtensions) && !IsQueued(File)) Joining << File;
+    // A ticked "/" can mean a hundred thousand files: the user says whether they are meant.
+    if (Joining.size() > ManyFiles && FQuestionBox &&
+        !FQuestionBox(window(), Text("ManyFilesQuestion").arg(Joining.size())))
+        return false;
+
+    FFolderFiles = Collected;
+    for (auto Row = Leaving.crbegin(); Row != Leaving.crend(); ++Row) {
+        const QString Key = PathKey(FFileList[*Row]);
+        delete ui->ListView1->takeTopLevelItem(int(*Row));
+        FFileList.removeAt(*Row);
+        FQueuedKeys.remove(Key);
+        FTickedInTree.remove(Key);
+    }
+    QList<QTreeWidgetItem*> Items;
+    Items.reserve(Joining.size());
+    for (const QString& File : std::as_const(Joining)) {
+        Items << NewListItem(File);
+        AddToQueue(File);
+    }
+    ui->ListView1->addTopLevelItems(Items);
+    for (const QString& File : std::as_const(FFileList))
+        if (Ticked.contains(PathKey(File))) FTickedInTree.insert(PathKey(File));
+    return true;
 }
 
 void TFileQueuePage::UpdateColumnCaptions() {

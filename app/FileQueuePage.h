@@ -29,7 +29,14 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TDropFileHandler;
+
+// What the folder tree has ticked: files, and folders each of whose files counts.
+struct TTickedItems {
+    QStringList Files;
+    QStringList Folders;
+};
 
 // What the queue needs of the folder tree of the folder view.
 class TQueueFolderTree {
@@ -37,13 +44,18 @@ public:
     virtual ~TQueueFolderTree() = default;
     // Only files with one of these extensions (lower case, no dot) are collected.
     virtual void SetExtensionFilter(const QStringList& Extensions) = 0;
-    // Paths of the ticked items that pass the filter.
-    virtual QStringList CollectTickedFiles() = 0;
+    // The ticked items, quickly and without reading the disk (the folders' files are
+    // collected by the queue).
+    virtual TTickedItems TickedItems() = 0;
     // Collapses the drive nodes; every tick below them is lost.
     virtual void CollapseChildren() = 0;
-    // Ticks or unticks the item of Path; a path the tree does not show changes nothing.
-    virtual void SetTicked(const QString& Path, bool Ticked) = 0;
+    // Ticks or unticks the item of Path; false for a path the tree does not show, which
+    // changes nothing.
+    virtual bool SetTicked(const QString& Path, bool Ticked) = 0;
     virtual bool IsTicked(const QString& Path) const = 0;
+    // Whether the tree shows Path unticked, read without expanding anything; false when
+    // it cannot tell.
+    virtual bool IsUnticked(const QString& Path) const = 0;
     // The tree's own widget, placed on the folder page.
     virtual QWidget* Widget() = 0;
 };
@@ -53,11 +65,13 @@ class TFileQueuePage : public QWidget {
 public:
     // Shows the open-picture dialog and gives the chosen files; empty when cancelled.
     using TOpenPictureDialog = std::function<QStringList(QWidget* Parent, const QString& QtFilter)>;
+    // Asks Question with Yes and No buttons; true for Yes.
+    using TQuestionBox = std::function<bool(QWidget* Parent, const QString& Question)>;
 
     explicit TFileQueuePage(QWidget* Parent = nullptr);
     ~TFileQueuePage() override;
 
-    // The queue: full paths in the order added, no two equal without regard to case.
+    // The queue: full paths in the order added, no two the same file (PathCase).
     const QStringList& FileList() const { return FFileList; }
     // Paths the folder tree reported at its last collection, sorted without regard to case.
     const QStringList& FolderFiles() const { return FFolderFiles; }
@@ -100,7 +114,15 @@ public:
     void SetQueuePage(QStackedWidget* PageControl, QWidget* Page);
     void ShowListView();
     void ShowFolderView();
-    void SyncQueueFromFolderView();
+    // The folder view's ticks into the queue: newly ticked files of registered formats join
+    // (alphabetically), entries the user unticked there leave, every other entry stays.
+    // The files below ticked folders are collected off the UI thread (see FolderCollector);
+    // more than 5,000 new files are queued only when the user agrees. False, with the
+    // queue as it was, when the user stopped the collection or declined.
+    bool SyncQueueFromFolderView();
+    void SetQuestionBox(TQuestionBox Box) { FQuestionBox = std::move(Box); }
+    // Runs on the collecting thread before it reads the disk (tests hold it there).
+    void SetCollectGate(std::function<void()> Gate) { FCollectGate = std::move(Gate); }
     bool FolderViewShown() const;
 
     // While a run is going, neither convert button nor the convert item starts another.
@@ -123,20 +145,30 @@ private:
     void ConnectControls();
     void UpdateColumnCaptions();
     bool IsQueued(const QString& Path) const;
+    QTreeWidgetItem* NewListItem(const QString& Path);
+    bool CollectTickedFiles(QStringList& Files);
+    QString Text(const char* Name) const;
     void ClearListAndQueue();
 
     std::unique_ptr<Ui::TFileQueuePage> ui;
     QStringList FFileList;
-    QSet<QString> FQueuedKeys;  // case-folded FFileList, so the duplicate check stays quick
+    QSet<QString> FQueuedKeys;  // PathKey of each entry, so the duplicate check stays quick
+    // PathKey of the entries the folder view shows ticked: only these leave the queue when
+    // they are unticked there.
+    QSet<QString> FTickedInTree;
     QStringList FFolderFiles;
     QStringList FExtensions;
     bool FViewSwitchAllowed = true;
     QMenu* AdvPopupMenu1 = nullptr;
     QAction* AddImages1 = nullptr;
+    QAction* AddImagesfromFolder1 = nullptr;
     QAction* DeleteImage1 = nullptr;
     QAction* cvrt1 = nullptr;
     QAbstractButton* FConvertMenuTarget = nullptr;  // the button whose click cvrt1 repeats
     TQueueFolderTree* FFolderTree = nullptr;
     std::unique_ptr<TDropFileHandler> FDropHandler;
     TOpenPictureDialog FOpenPictureDialog;
+    TQuestionBox FQuestionBox;
+    std::function<void()> FCollectGate;
+    QObject* FTexts = nullptr;
 };

@@ -122,24 +122,37 @@ bool TFormStorage::ParseTick(const QString& Text, bool& Value) {
     return false;
 }
 
-void TFormStorage::Read(QWidget* Root) {
-    if (!Root) return;
+TStoredControls TFormStorage::FindStoredControls(const QList<QWidget*>& Scopes) {
+    TStoredControls controls;
+    for (const TStoredProperty& p : StoredProperties()) {
+        const QString name = QString::fromLatin1(p.Control);
+        QList<QWidget*> found;
+        for (QWidget* scope : Scopes) {
+            if (!scope) continue;
+            if (scope->objectName() == name) found << scope;
+            found << scope->findChildren<QWidget*>(name);
+        }
+        if (found.size() == 1) controls.insert(name, found.first());
+    }
+    return controls;
+}
+
+void TFormStorage::Read(const TStoredControls& Controls) {
     FSettings->sync();
     FSettings->beginGroup(GroupName);
     for (const TStoredProperty& p : StoredProperties()) {
         const QString name = p.ValueName();
         if (!FSettings->contains(name)) continue;
-        auto* control = Root->findChild<QWidget*>(QString::fromLatin1(p.Control));
+        QWidget* control = Controls.value(QString::fromLatin1(p.Control));
         if (control) ReadValue(control, QString::fromLatin1(p.Property), FSettings->value(name));
     }
     FSettings->endGroup();
 }
 
-void TFormStorage::Write(QWidget* Root) {
-    if (!Root) return;
+void TFormStorage::Write(const TStoredControls& Controls) {
     FSettings->beginGroup(GroupName);
     for (const TStoredProperty& p : StoredProperties()) {
-        auto* control = Root->findChild<QWidget*>(QString::fromLatin1(p.Control));
+        QWidget* control = Controls.value(QString::fromLatin1(p.Control));
         QVariant value;
         if (control && WriteValue(control, QString::fromLatin1(p.Property), value))
             FSettings->setValue(p.ValueName(), value);

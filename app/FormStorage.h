@@ -2,15 +2,21 @@
 // The stored options of the main window: one value per control property under
 // QSettings("Kestrelbay", "Tessora"), group "Form2", named Control_Property.
 //
-// Integration: the main window owns one TFormStorage. It calls Read(this) once, at the first
-// show of the main window or the Icon Wizard, and Write(this) once when it closes;
+// Integration: the main window owns one TFormStorage and finds its stored controls once,
+// when its pages exist (before the Icon Wizard can lend them out). It calls Read once, at
+// the first show of the main window or the Icon Wizard, and Write once when it closes;
 // ReadPlacement/WritePlacement restore and keep the window geometry at the same points.
 // TSettingsPage reads and writes "LanguageID" through ReadLanguageID/WriteLanguageID.
 //
-// Controls are found by objectName below the given root, so a value whose control does
-// not exist is skipped. Property kinds: Checked and Down are the check state of a button,
+// Each value belongs to one control, looked up once by objectName in the scopes the owner
+// names (its own pages, not the panels other parts embed in the window, which reuse names
+// such as "RadioButton1" or "Panel1"). A name found nowhere, or more than once, has no
+// control: its value is neither read nor written. Property kinds: Checked and Down are the check state of a button,
 // ItemIndex the current index of a combo box, Text the text of a line edit, and Tag the
 // dynamic property "Tag" of any widget.
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <vector>
@@ -23,6 +29,9 @@ struct TStoredProperty {
     const char* Property;       // "Checked", "Down", "ItemIndex", "Text" or "Tag"
     QString ValueName() const;  // Control + "_" + Property
 };
+
+// Stored control name -> its control.
+using TStoredControls = QHash<QString, QPointer<QWidget>>;
 
 class TFormStorage {
 public:
@@ -37,10 +46,15 @@ public:
     // The stored properties in the order in which they are written and read.
     static const std::vector<TStoredProperty>& StoredProperties();
 
-    // Sets every found control from its stored value; a missing or unreadable value
-    // leaves the control as it is.
-    void Read(QWidget* Root);
-    void Write(QWidget* Root);
+    // The control of each stored value below Scopes, found exactly once among them.
+    static TStoredControls FindStoredControls(const QList<QWidget*>& Scopes);
+
+    // Sets every control from its stored value; a missing or unreadable value leaves the
+    // control as it is.
+    void Read(const TStoredControls& Controls);
+    void Write(const TStoredControls& Controls);
+    void Read(QWidget* Root) { Read(FindStoredControls({Root})); }
+    void Write(QWidget* Root) { Write(FindStoredControls({Root})); }
 
     // Window geometry, kept in the value "FormPlacement". Read gives false when there is
     // no usable stored geometry (the window then keeps its own).

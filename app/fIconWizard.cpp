@@ -6,6 +6,7 @@
 #include "IconOptionsPage.h"
 #include "ProcessingPage.h"
 #include "Skin.h"
+#include "fImgFromFolder.h"
 #include "fTessora.h"
 #include "kbsAbout.h"
 #include "kbsFormDrag.h"
@@ -433,7 +434,7 @@ void TIconWizard::NextClick() {
     TFileQueuePage* Queue = FMainForm->QueuePage();
     if (ActivePage() == ui->tsFileList) {
         // Ticks in the folder view become the queue when the view is left; NEXT leaves it.
-        if (Queue->FolderViewShown()) Queue->SyncQueueFromFolderView();
+        if (Queue->FolderViewShown() && !Queue->SyncQueueFromFolderView()) return;
         if (Queue->FileList().isEmpty()) {
             const QString Message = Text("NoFiles");
             if (FWarningBox)
@@ -526,6 +527,7 @@ bool TIconWizard::eventFilter(QObject* Watched, QEvent* Event) {
 void TIconWizard::FormActivate() {
     RefreshCaptions();
     if (TkbsAboutForm* About = FMainForm->AboutForm(); About && About->isVisible()) About->raise();
+    if (QWidget* Import = FMainForm->ImagesFromFolderForm(); Import && Import->isVisible()) Import->raise();
 }
 
 void TIconWizard::changeEvent(QEvent* Event) {
@@ -574,6 +576,9 @@ void TIconWizard::closeEvent(QCloseEvent* Event) {
     FClosing = true;
     const QPointer<TIconWizard> Guard(this);
     RestoreBorrowedControls();
+    // Showing the wizard hid both convert buttons; the queue page offers the one that fits.
+    TFileQueuePage* Queue = FMainForm->QueuePage();
+    Queue->UpdateConvertButtons(Queue->FolderViewShown() || !Queue->FileList().isEmpty());
     FMainForm->move(pos());
     FMainForm->ShowPage(FMainForm->findChild<QWidget*>(QStringLiteral("tsFileList")));
     FMainForm->SelectNavButton(FMainForm->findChild<QObject*>(QStringLiteral("AdvGlowButton2")));

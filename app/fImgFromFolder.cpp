@@ -26,10 +26,15 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr QSize DialogSize{680, 460};
+// The counter, the current item and pending events are looked after this often during a
+// scan, not after every file: letting events through for each of 20,000 files cost most of
+// the scan's time.
+constexpr int RefreshIntervalMs = 40;
 constexpr int TitleHeight = 40;
 
 qsizetype LastSeparator(const QString& FileName) {
@@ -57,14 +62,9 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
     Title->setStyleSheet(QStringLiteral("color: white; font-size: 11pt; font-weight: bold;"));
     Title->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    FFolders = new QFileSystemModel(this);
-    FFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    FFolders->setRootPath(QDir::rootPath());
     cxShellTreeView1 = new QTreeView(this);
     cxShellTreeView1->setObjectName(QStringLiteral("cxShellTreeView1"));
     cxShellTreeView1->setAccessibleName(tr("Folder"));
-    cxShellTreeView1->setModel(FFolders);
-    for (int Column = 1; Column < FFolders->columnCount(); ++Column) cxShellTreeView1->hideColumn(Column);
     cxShellTreeView1->setHeaderHidden(true);
     cxShellTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxShellTreeView1->setTextElideMode(Qt::ElideRight);
@@ -164,8 +164,6 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
 
     connect(cxButton1, &QPushButton::clicked, this, &QWidget::close);
     connect(cxButton2, &QPushButton::clicked, this, &TImagesFromFolderForm::AddImages);
-    connect(cxShellTreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TImagesFromFolderForm::UpdateAddButton);
     auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     Escape->setContext(Qt::WindowShortcut);
     connect(Escape, &QShortcut::activated, this, &QWidget::close);
@@ -200,12 +198,38 @@ void TImagesFromFolderForm::AddExt2Supported(const QString& Masks, int Index) {
     }
 }
 
+void TImagesFromFolderForm::CreateFolderTree() {
+    FFolders = new QFileSystemModel(this);
+    FFolders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    FFolders->setRootPath(QDir::rootPath());
+    cxShellTreeView1->setModel(FFolders);
+    for (int Column = 1; Column < FFolders->columnCount(); ++Column) cxShellTreeView1->hideColumn(Column);
+    connect(cxShellTreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TImagesFromFolderForm::UpdateAddButton);
+    SelectFolder(FKeptFolder);
+}
+
+void TImagesFromFolderForm::DropFolderTree() {
+    if (!FFolders) return;
+    FKeptFolder = SelectedFolder();
+    QItemSelectionModel* Selection = cxShellTreeView1->selectionModel();
+    cxShellTreeView1->setModel(nullptr);
+    delete Selection;
+    delete std::exchange(FFolders, nullptr);
+}
+
 QString TImagesFromFolderForm::SelectedFolder() const {
+    if (!FFolders) return FKeptFolder;
     const QModelIndexList Selected = cxShellTreeView1->selectionModel()->selectedRows();
     return Selected.isEmpty() ? QString() : FFolders->filePath(Selected.first());
 }
 
 void TImagesFromFolderForm::SelectFolder(const QString& Path) {
+    if (!FFolders) {
+        FKeptFolder = Path;
+        UpdateAddButton();
+        return;
+    }
     const QModelIndex Index = FFolders->index(Path);
     cxShellTreeView1->setCurrentIndex(Index);
     cxShellTreeView1->scrollTo(Index);
@@ -245,30 +269,37 @@ void TImagesFromFolderForm::AddImages() {
     SetAddedCount(0);
     const QString Folder = QString::fromStdString(AddTrailingBackslash(Selected.toStdString()));
     ShowCurrentItem(Folder);
+    FRefreshClock.start();
     // Events are let through after each file, so closing the dialog meanwhile hides it
     // while the scan goes on to its end.
     ScanFolder(
         nullptr, Folder.toStdString(), "*.*", cxCheckBox1->isChecked(),
         [this](const std::string& FileName, std::int64_t, double) { FileFound(QString::fromStdString(FileName)); });
+    SetAddedCount(AddedCount());
     FScanning = false;
     UpdateAddButton();
     close();
 }
 
 void TImagesFromFolderForm::FileFound(const QString& FileName) {
-    ShowCurrentItem(FolderPart(FileName));
-    QCoreApplication::processEvents();
+    const bool Refresh = !FRefreshClock.isValid() || FRefreshClock.elapsed() >= RefreshIntervalMs;
+    QString Shown = FolderPart(FileName);
+    int Added = AddedCount();
     const QString Extension = QString::fromStdString(LowerFileExtension(FileName.toStdString()));
     if (!Extension.isEmpty()) {
         const auto Format = FSupportedExts.find(Extension);
         QListWidgetItem* Item = Format == FSupportedExts.end() ? nullptr : cxCheckListBox1->item(Format->second);
         if (Item && Item->checkState() == Qt::Checked) {
-            ShowCurrentItem(FileName);
-            if (FAddFile && FAddFile(FileName)) SetAddedCount(AddedCount() + 1);
-            QCoreApplication::processEvents();
+            Shown = FileName;
+            if (FAddFile && FAddFile(FileName)) ++Added;
         }
     }
+    TntLabel3->setProperty("Tag", Added);
+    if (!Refresh) return;
+    SetAddedCount(Added);
+    ShowCurrentItem(Shown);
     QCoreApplication::processEvents();
+    FRefreshClock.start();
 }
 
 void TImagesFromFolderForm::CentreProgressPanel() {
@@ -282,7 +313,16 @@ void TImagesFromFolderForm::resizeEvent(QResizeEvent* Event) {
 
 void TImagesFromFolderForm::showEvent(QShowEvent* Event) {
     if (!FScanning) cxGroupBox1->hide();
+    if (!FFolders) CreateFolderTree();
     QWidget::showEvent(Event);
+}
+
+void TImagesFromFolderForm::hideEvent(QHideEvent* Event) {
+    // The folder model watches every folder it has read; a hidden dialog needs none of
+    // that, and a watch left on the output folder slowed every later run writing there.
+    // The selected folder is kept for the next showing.
+    DropFolderTree();
+    QWidget::hideEvent(Event);
 }
 
 void TImagesFromFolderForm::closeEvent(QCloseEvent* Event) {

@@ -4,6 +4,7 @@
 // first use and hidden, not freed, when closed, so its ticks and folder survive.
 #include "FormFades.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -63,6 +64,7 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
@@ -70,13 +72,18 @@ private:
     void ShowCurrentItem(const QString& Text);
     void SetAddedCount(int Count);
     void UpdateAddButton();
+    // The folder model exists while the dialog is shown.
+    void CreateFolderTree();
+    void DropFolderTree();
 
     QFileSystemModel* FFolders = nullptr;
+    QString FKeptFolder;  // the selected folder while there is no model
     std::map<QString, int> FSupportedExts;
     TAddFileEvent FAddFile;
     TFadeClock FClock;
     QPixmap FBackground;
     bool FScanning = false;
+    QElapsedTimer FRefreshClock;
 };
 
 // Creates the dialog into Form on first use, then fades it in over 1500 ms.

@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -92,7 +93,21 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
 
     setMask(Skin::Outline(Skin::MainSize));
 
+    // Texts shown from code: properties of one hidden object, so the language files reach them.
+    FTexts = new QObject(this);
+    FTexts->setObjectName(QStringLiteral("MainWindowTexts"));
+    FTexts->setProperty("StopRunQuestion",
+                        QStringLiteral("A conversion is running. Stop it after the current file and close Tessora?"));
+    FTexts->setProperty("lngProperties", QStringList{QStringLiteral("StopRunQuestion")});
+    FQuestionBox = [](QWidget* Parent, const QString& Text) {
+        return QMessageBox::question(Parent, QStringLiteral("Tessora"), Text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+
     CreatePages();
+    // The embedded panels of other parts (proxy settings, advertisement) reuse names of
+    // stored controls, so the stored values are tied to these pages alone.
+    FStoredControls = TFormStorage::FindStoredControls({FOptionsPage, FSettingsPage, FQueuePage->PreviewPanel()});
     CreateAboutMenu();
     // Registered before any text below is changed, so the built-in texts are the
     // designed ones; the pages follow the window.
@@ -142,7 +157,7 @@ void TTessoraMainForm::ReadStoredOptions() {
     // Wizard, which works on these same controls, as soon as it hands back.
     if (FStoredOptionsRead) return;
     FStoredOptionsRead = true;
-    FStorage.Read(this);
+    FStorage.Read(FStoredControls);
     FStorage.ReadPlacement(this);
 }
 
@@ -231,8 +246,12 @@ void TTessoraMainForm::RefreshLanguageTexts() {
 void TTessoraMainForm::SetRunning(bool Running) {
     // The window stays usable during a run, but nothing may start a second one inside it.
     FQueuePage->SetConvertEnabled(!Running);
+    // The way back to the Processing page, and so to "Stop", from the start of the run.
+    if (Running) ui->AdvGlowButton6->show();
     // The run shows its end on the Processing page itself; the wizard's part of that end.
     if (!Running) OfferWizardRunAgain();
+    // Asked to close during the run: once the run has returned to its caller.
+    if (!Running && FCloseAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TTessoraMainForm::EnsureRunWritesSomething() { FOptionsPage->EnsureRunWritesSomething(); }
@@ -610,13 +629,24 @@ void TTessoraMainForm::closeEvent(QCloseEvent* Event) {
         Event->ignore();
         return;
     }
+    if (FBatchRun->Running()) {
+        // Closing now would throw away the run; the user decides, and a stopped run ends
+        // after its current file, with its icons written.
+        Event->ignore();
+        if (!FCloseAfterRun && FQuestionBox && FQuestionBox(this, FTexts->property("StopRunQuestion").toString())) {
+            FCloseAfterRun = true;
+            StopConversion();
+        }
+        return;
+    }
+    FCloseAfterRun = false;
     FClosing = true;
     if (FAboutForm) FAboutForm->close();
-    // The stored values are found below this window: lent controls come home first.
+    // Lent controls come home first.
     if (FIconWizard) FIconWizard->RestoreBorrowedControls();
     if (FImagesFromFolder) FImagesFromFolder->close();
     if (isVisible()) FadeOutForm(this, 1500, FFadeClock);
-    FStorage.Write(this);
+    FStorage.Write(FStoredControls);
     FStorage.WritePlacement(this);
     FClosing = false;
     Event->accept();

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ class TTessoraMainForm;
 class TTessoraMainForm : public QWidget {
     Q_OBJECT
 public:
+    // Asks Text with Yes and No buttons; true for Yes.
+    using TQuestionBox = std::function<bool(QWidget* Parent, const QString& Text)>;
+
     explicit TTessoraMainForm(QWidget* Parent = nullptr);
     ~TTessoraMainForm() override;
 
@@ -114,6 +118,9 @@ public:
     TBatchRun* BatchRun() const { return FBatchRun; }
     TLanguageManager& Languages() { return FLanguages; }
     TFormStorage& Storage() { return FStorage; }
+    // The control of each stored option: on the options and settings pages, and the
+    // queue page's "Preview" button.
+    const TStoredControls& StoredControls() const { return FStoredControls; }
 
     TkbsAboutForm* AboutForm() const { return FAboutForm; }
     QMenu* AboutMenu() const { return JvPopupMenu1; }
@@ -126,6 +133,10 @@ public:
     void ReadStoredOptions();
     // The filter list changed: a shown Icon Wizard describes the selected filter.
     void FilterListChange();
+
+    // Closing the window while a run is going asks whether to stop it (Yes: the window
+    // closes once the run has ended after its current file).
+    void SetQuestionBox(TQuestionBox Box) { FQuestionBox = std::move(Box); }
 
     // Tick source of this window's fades and of the dialogs it opens.
     const TFadeClock& FadeClock() const { return FFadeClock; }
@@ -163,6 +174,7 @@ private:
 
     std::unique_ptr<Ui::TTessoraMainForm> ui;
     TFormStorage FStorage;
+    TStoredControls FStoredControls;
     TLanguageManager FLanguages;
     TIconOptionsPage* FOptionsPage = nullptr;
     TSettingsPage* FSettingsPage = nullptr;
@@ -186,5 +198,8 @@ private:
     TFadeClock FFadeClock = TFadeClock::System();
     bool FFirstActivation = true;
     bool FClosing = false;
+    bool FCloseAfterRun = false;
+    QObject* FTexts = nullptr;  // texts shown from code, translated with the window
+    TQuestionBox FQuestionBox;
     bool FStoredOptionsRead = false;
 };

@@ -1,5 +1,7 @@
 #include "kbsSystemTreeView.h"
 
+#include "FolderCollector.h"
+#include "PathCase.h"
 #include "WaitCursor.h"
 #include "fParamListBox.h"
 #include "util/FileUtils.h"
@@ -96,7 +98,20 @@ QIcon WithLinkOverlay(const QIcon& Base) {
     return Result;
 }
 
-bool CaseInsensitiveLess(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; }
+// The name a child is looked up by: as the file system compares names, without a
+// trailing separator.
+QString ChildKey(const QString& Name) {
+    QString Key = PathKey(Name);
+    if (Key.size() > 1 && Key.endsWith(QLatin1Char('/'))) Key.chop(1);
+    return Key;
+}
+
+// Every node below Node has Node's own state, so children read again get the same ticks.
+bool SubtreeHasState(const TShellNode* Node, Qt::CheckState State) {
+    for (const auto& Child : Node->Children)
+        if (Child->Check != State || !SubtreeHasState(Child.get(), State)) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -216,17 +231,12 @@ void TSystemTreeModel::FreeChildren(TShellNode* Node) {
 }
 
 TShellNode* TSystemTreeModel::FindChild(TShellNode* Node, const QString& Component) {
-    QString Key = Component.toLower();
-    if (Key.size() > 1 && Key.endsWith(QLatin1Char('/'))) Key.chop(1);
     if (Node->ChildIndex.isEmpty() && !Node->Children.empty()) {
-        // The first child in sibling order wins when two differ only in letter case.
-        for (int I = int(Node->Children.size()) - 1; I >= 0; --I) {
-            QString Name = Node->Children[std::size_t(I)]->Data.Display.toLower();
-            if (Name.size() > 1 && Name.endsWith(QLatin1Char('/'))) Name.chop(1);
-            Node->ChildIndex.insert(Name, I);
-        }
+        // Where names fold case, the first child in sibling order wins between twins.
+        for (int I = int(Node->Children.size()) - 1; I >= 0; --I)
+            Node->ChildIndex.insert(ChildKey(Node->Children[std::size_t(I)]->Data.Display), I);
     }
-    const auto Found = Node->ChildIndex.constFind(Key);
+    const auto Found = Node->ChildIndex.constFind(ChildKey(Component));
     return Found == Node->ChildIndex.cend() ? nullptr : Node->Children[std::size_t(*Found)].get();
 }
 
@@ -458,7 +468,9 @@ TSystemTreeForm::TSystemTreeForm(QWidget* Parent, const QStringList& Roots) : QW
     connect(VDT1, &QTreeView::collapsed, this, [this](const QModelIndex& Index) {
         TShellNode* Node = FModel->NodeOf(Index);
         Node->Expanded = false;
-        FModel->FreeChildren(Node);
+        // Children are read afresh at the next expansion only when that cannot lose a tick:
+        // the ticks below a folder are the queue's files.
+        if (Node->Check != Qt::PartiallyChecked && SubtreeHasState(Node, Node->Check)) FModel->FreeChildren(Node);
     });
     connect(VDT1->header(), &QHeaderView::sectionClicked, this, &TSystemTreeForm::HeaderClicked);
     connect(VDT1, &QTreeView::clicked, this, [this] {
@@ -563,20 +575,40 @@ bool TSystemTreeForm::ImpliedState(const QString& Path, Qt::CheckState& State) c
     return false;
 }
 
-void TSystemTreeForm::SetTicked(const QString& Path, bool Ticked) {
+bool TSystemTreeForm::SetTicked(const QString& Path, bool Ticked) {
     // A file below an unread folder that would give it this state already has it: the
     // queue's thousands of entries do not read and expand the whole tree for nothing.
     Qt::CheckState Implied = Qt::Unchecked;
-    if (ImpliedState(Path, Implied) && Implied == (Ticked ? Qt::Checked : Qt::Unchecked)) return;
+    if (ImpliedState(Path, Implied) && Implied == (Ticked ? Qt::Checked : Qt::Unchecked)) return true;
     TShellNode* Node = nullptr;
-    if (!FindNode(Path, Node)) return;
+    if (!FindNode(Path, Node)) return false;
     if (!Ticked) {
+        // A ticked folder above would hand the file back at the next collection: it
+        // becomes mixed.
         FModel->SetCheckState(Node, Qt::Unchecked);
-        return;
+        FModel->UpdateAncestors(Node);
+        return true;
     }
     FModel->SetCheckState(Node, Qt::Checked);
     for (TShellNode* Parent = Node->Parent; Parent && Parent != &FModel->Root(); Parent = Parent->Parent)
         if (Parent->Check != Qt::Checked) FModel->SetCheckState(Parent, Qt::PartiallyChecked);
+    return true;
+}
+
+bool TSystemTreeForm::IsUnticked(const QString& Path) const {
+    const QString Clean = QDir::cleanPath(QDir::fromNativeSeparators(Path));
+    TShellNode* Current = RootFor(Clean);
+    if (!Current) return false;
+    std::vector<std::string> Components;
+    SplitAtChar(Clean.mid(Current->Data.FullPath.size()).toStdString(), '/', Components);
+    for (const std::string& Component : Components) {
+        if (Component.empty()) continue;
+        // An unread folder's children would start with its state (mixed: unticked).
+        if (!Current->ChildrenLoaded) return Current->Check != Qt::Checked;
+        Current = FModel->FindChild(Current, QString::fromStdString(Component));
+        if (!Current) return false;
+    }
+    return Current->Check == Qt::Unchecked;
 }
 
 void TSystemTreeForm::CollapseChildren(TShellNode* Node) {
@@ -589,9 +621,8 @@ void TSystemTreeForm::CollapseChildren(TShellNode* Node) {
     }
 }
 
-QStringList TSystemTreeForm::CollectTickedFiles(const QStringList& Extensions) {
-    std::vector<QString> Files;
-    std::vector<const TShellNode*> Folders;
+TTickedItems TSystemTreeForm::TickedItems() {
+    TTickedItems Items;
     // Mixed folders are walked into; their children that were freed started unticked, so
     // unread children add nothing and are not read for it.
     std::vector<const TShellNode*> Pending{&FModel->Root()};
@@ -601,39 +632,21 @@ QStringList TSystemTreeForm::CollectTickedFiles(const QStringList& Extensions) {
         for (auto Child = Node->Children.rbegin(); Child != Node->Children.rend(); ++Child) {
             const TShellNode* Item = Child->get();
             if (Item->Check == Qt::Checked) {
-                if (Item->IsFolder())
-                    Folders.push_back(Item);
-                else
-                    Files.push_back(Item->Data.FullPath);
+                (Item->IsFolder() ? Items.Folders : Items.Files) << Item->Data.FullPath;
             } else if (Item->Check == Qt::PartiallyChecked && Item->IsFolder()) {
                 Pending.push_back(Item);
             }
         }
     }
-    // Extensions with their dot, as LowerFileExtension gives them.
-    const std::unordered_set<std::string> Wanted = [&Extensions] {
-        std::unordered_set<std::string> Set;
-        for (const QString& Extension : Extensions) Set.insert("." + LowerCaseAscii(Extension.toStdString()));
-        return Set;
-    }();
-    for (const TShellNode* Folder : Folders) {
-        std::vector<std::string> Found;
-        const std::string Prefix = AddTrailingBackslash(Folder->Data.FullPath.toStdString());
-        ScanFolderToList(Found, Prefix, "*.*", true);
-        for (const std::string& Relative : Found) {
-            const QString File = QString::fromStdString(Relative);
-            const qsizetype Slash = File.lastIndexOf(QLatin1Char('/'));
-            const QStringView Name = QStringView(File).mid(Slash + 1);
-            if (Name.startsWith(QLatin1Char('.'))) continue;
-            if (!Wanted.empty() && !Wanted.count(LowerFileExtension(Relative))) continue;
-            Files.push_back(QString::fromStdString(Prefix) + File);
-        }
-    }
-    std::sort(Files.begin(), Files.end(), CaseInsensitiveLess);
-    Files.erase(std::unique(Files.begin(), Files.end(),
-                            [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }),
-                Files.end());
-    return QStringList(Files.begin(), Files.end());
+    return Items;
+}
+
+QStringList TSystemTreeForm::CollectTickedFiles(const QStringList& Extensions) {
+    const TTickedItems Items = TickedItems();
+    QStringList Files = Items.Files + CollectFolderFiles(Items.Folders, Extensions);
+    std::sort(Files.begin(), Files.end(), PathLess);
+    Files.erase(std::unique(Files.begin(), Files.end(), SamePath), Files.end());
+    return Files;
 }
 
 void TSystemTreeForm::HeaderClicked(int Section) {

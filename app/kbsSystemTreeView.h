@@ -1,8 +1,8 @@
 #pragma once
 // The folder tree behind the queue's folder view: the file-system roots, their folders and
 // the files that pass the masks, each with a three-state check box. Children are read when
-// a folder is expanded and freed when it collapses, so ticks below a collapsed folder are
-// lost; only the collapsed folder keeps its own state.
+// a folder is expanded; a collapsed folder keeps them, and so their ticks, unless they all
+// have its own state, in which case they are read afresh at its next expansion.
 #include "FileQueuePage.h"
 
 #include <QAbstractItemModel>
@@ -81,11 +81,13 @@ public:
     void LoadChildren(TShellNode* Node);
     // Frees the children of Node (their ticks go with them).
     void FreeChildren(TShellNode* Node);
-    // The child of Node whose Display equals Component without regard to case (a trailing
-    // separator ignored), nullptr when there is none.
+    // The child of Node whose Display equals Component as the file system compares names
+    // (a trailing separator ignored), nullptr when there is none.
     TShellNode* FindChild(TShellNode* Node, const QString& Component);
     // Sets the state without touching children or ancestors.
     void SetCheckState(TShellNode* Node, Qt::CheckState State);
+    // Gives each folder above Node the state its children make: all, some or none ticked.
+    void UpdateAncestors(TShellNode* Node);
 
     // Sorting by the one column: folders first, then FullPath as bytes; descending
     // reverses both. Column -1 means unsorted.
@@ -110,7 +112,6 @@ private:
     void SortChildren(TShellNode* Node, bool Ascending, bool Recurse);
     void Renumber(TShellNode* Node);
     void SetSubtreeState(TShellNode* Node, Qt::CheckState State);
-    void UpdateAncestors(TShellNode* Node);
     QIcon IconOf(const TShellNode* Node) const;
 
     std::unique_ptr<TShellNode> FRoot;
@@ -145,19 +146,21 @@ public:
     // component is not in the tree (for example a file the masks hide).
     bool FindNode(const QString& Path, TShellNode*& Node);
     bool IsTicked(const QString& Path) const override;
-    // Ticking marks every ancestor mixed unless it is ticked; unticking leaves them.
-    void SetTicked(const QString& Path, bool Ticked) override;
+    // Ticking marks every ancestor mixed unless it is ticked; unticking gives the ancestors
+    // the state their children make.
+    bool SetTicked(const QString& Path, bool Ticked) override;
+    bool IsUnticked(const QString& Path) const override;
     // Collapses every child of Node (nullptr: the top level), freeing what is below.
     void CollapseChildren(TShellNode* Node);
     void CollapseChildren() override { CollapseChildren(nullptr); }
     // Ticked files, and every file below ticked folders (also folders never expanded)
-    // whose extension is in Extensions (lower case, no dot; empty: any). Sorted and
-    // without duplicates, both without regard to case; hidden entries are left out.
+    // whose extension is in Extensions (lower case, no dot; empty: any). Sorted without
+    // regard to case, without duplicates (PathCase); hidden entries are left out.
     QStringList CollectTickedFiles(const QStringList& Extensions);
 
     // TQueueFolderTree
     void SetExtensionFilter(const QStringList& Extensions) override;
-    QStringList CollectTickedFiles() override { return CollectTickedFiles(FExtensions); }
+    TTickedItems TickedItems() override;
     QWidget* Widget() override { return this; }
 
     void ShowBottomBar(bool Visible);

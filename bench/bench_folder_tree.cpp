@@ -1,7 +1,10 @@
 // The folder view over a generated folder tree: showing the children of a folder of
 // 20,000 files and 500 sub-folders, and taking a ticked tree of 100,000 files into the
-// queue when the list view is chosen again; plus the queue's duplicate check.
+// queue when the list view is chosen again (collected off the UI thread); the other routes
+// of 20,000 files into the queue (the open-picture dialog, "Add Images From Folder"); plus
+// the queue's duplicate check.
 #include "FileQueuePage.h"
+#include "fImgFromFolder.h"
 #include "kbsSystemTreeView.h"
 
 #include <QApplication>
@@ -9,8 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -78,6 +83,7 @@ void BM_SyncQueueFrom100000TickedFiles(benchmark::State& State) {
     App();
     static const TGeneratedTree Tree("collect", 100, 1110, 0);  // 111,000 files, 99,900 images
     TFileQueuePage Page;
+    Page.SetQuestionBox([](QWidget*, const QString&) { return true; });  // yes, queue them all
     auto* Form = new TSystemTreeForm(nullptr, {Tree.Root()});
     Page.SetFolderTree(Form);  // the page's folder view takes the form over
     TShellNode* Top = Form->Model()->Root().Children.front().get();
@@ -93,6 +99,42 @@ void BM_SyncQueueFrom100000TickedFiles(benchmark::State& State) {
     State.counters["queued"] = double(Page.FileList().size());
 }
 BENCHMARK(BM_SyncQueueFrom100000TickedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_OpenDialogAdds20000Files(benchmark::State& State) {
+    App();
+    static const TGeneratedTree Tree("dialog", 0, 0, 20000);
+    QStringList Files;
+    for (int I = 0; I < 20000; ++I) Files << Tree.Root() + QStringLiteral("/image%1.png").arg(I);
+    for (auto _ : State) {
+        TFileQueuePage Page;
+        Page.SetOpenPictureDialog([&Files](QWidget*, const QString&) { return Files; });
+        Page.AddImagesByDialog();
+        benchmark::DoNotOptimize(Page.FileList().size());
+    }
+}
+BENCHMARK(BM_OpenDialogAdds20000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_AddImagesFromFolder20000Files(benchmark::State& State) {
+    App();
+    static const TGeneratedTree Tree("import", 0, 0, 20000);
+    TFileQueuePage Page;
+    // Fades run in simulated time: each pause moves the clock on by a second.
+    auto Ticks = std::make_shared<std::uint32_t>(0);
+    const TFadeClock Clock{[Ticks] { return *Ticks; }, [Ticks] { *Ticks += 1000; }};
+    TImagesFromFolderForm Dialog(
+        nullptr, [&Page](const QString& Path) { return Page.AddFile(Path); }, Clock);
+    Dialog.SelectFolder(Tree.Root());
+    for (auto _ : State) {
+        State.PauseTiming();
+        Page.ClearQueue();
+        Dialog.show();
+        State.ResumeTiming();
+        Dialog.AddImages();
+        benchmark::DoNotOptimize(Page.FileList().size());
+    }
+    State.counters["queued"] = double(Page.FileList().size());
+}
+BENCHMARK(BM_AddImagesFromFolder20000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_AddFileDuplicateCheck(benchmark::State& State) {
     App();

@@ -53,9 +53,10 @@ formats lists the registered file extensions and their descriptions.
 An icon file that would replace one of the run's own sources is never written.
 
 Exit status: 0 every file converted; 1 one or more files were skipped, or an icon file was
-not written because it is a source (each named on stderr with the reason); 2 usage error;
-3 the run was ended by an error, the progress log cannot be written, or the icon file to
-analyze is damaged or holds no images.
+not written because it is a source or cannot be written (each named on stderr with the
+reason); 2 usage error; 3 the run was ended by an error (the output folder cannot be made),
+the progress log cannot be written, or the icon file to analyze is damaged or holds no
+images.
 )";
 }
 

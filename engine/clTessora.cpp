@@ -465,8 +465,15 @@ bool TTessoraConverter::SaveIcon(const std::string& Name, const std::vector<cons
     // An incomplete icon is not saved: the error was shown, and an existing file of that
     // name is better kept than replaced by a truncated one.
     if (!Complete || Warned) return false;
+    // A folder that cannot be made fails every later file too: that ends the run. A file
+    // that cannot be written is this source's trouble alone: it is skipped with the reason.
     EnsureOutputFolder();
-    Stream.SaveToFile(Name);
+    try {
+        Stream.SaveToFile(Name);
+    } catch (const ETessoraError& E) {
+        FSkippedFiles.push_back({FCurrentFile, skUnwritable, E.what(), Name});
+        return false;
+    }
     return true;
 }
 

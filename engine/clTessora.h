@@ -74,6 +74,7 @@ enum TSkipKind : std::uint8_t {
     skMissing,         // no file of that name; the reason is "No such file."
     skUnreadable,      // not readable as an image: a folder, an unopenable file, a reader's error
     skOutputIsSource,  // OutputName is a source of the same run and was not written over
+    skUnwritable,      // OutputName could not be written; the reason is the system's
 };
 
 // A source file the run could not convert, or an icon file of it that was not written, and why.
@@ -81,7 +82,7 @@ struct TSkippedFile {
     std::string FileName;
     TSkipKind Kind = skUnreadable;
     std::string Reason;      // e.g. "PNG: file is truncated."
-    std::string OutputName;  // skOutputIsSource only
+    std::string OutputName;  // skOutputIsSource and skUnwritable only
     friend bool operator==(const TSkippedFile&, const TSkippedFile&) = default;
 };
 
@@ -149,7 +150,8 @@ public:
     std::int32_t FilesDone() const { return FFilesDone; }
 
     // Files of the last Run that were missing or could not be read as images, and icon files
-    // not written because they are sources of the run, in the order they happened.
+    // not written because they are sources of the run or could not be written, in the order
+    // they happened.
     const std::vector<TSkippedFile>& SkippedFiles() const { return FSkippedFiles; }
     // Icon files of the last Run that were written, and those kept because they existed while
     // overwriting is off (not counting names this run wrote itself), in order.

@@ -13,6 +13,7 @@ TUpdateNoneForm::TUpdateNoneForm(QWidget* Parent) : TUpdatePanel(Parent) {
         "QPushButton { color: #1a5fb4; background: transparent; text-decoration: underline; border: none;"
         " padding: 0; } QPushButton:hover { color: #0d3d7a; background: transparent; }"));
     Row->addStretch();
+    RetryButton = AddButton(Row, "RetryButton", QStringLiteral("Try Again"));
     BackButton = AddButton(Row, "BackButton", QStringLiteral("Back"));
     FLayout->addStretch();
 }

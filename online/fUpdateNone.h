@@ -1,5 +1,5 @@
 #pragma once
-// "None" panel of the "Life Update" page: no update found, or a failed update.
+// "None" panel of the "Life Update" page: no update found, a failed check or a failed update.
 #include "online/UpdatePanel.h"
 
 class TUpdateNoneForm : public TUpdatePanel {
@@ -7,5 +7,6 @@ class TUpdateNoneForm : public TUpdatePanel {
 public:
     explicit TUpdateNoneForm(QWidget* Parent);
     QPushButton* DetailsLink;  // shown only when errors were logged
+    QPushButton* RetryButton;  // likewise: checks again
     QPushButton* BackButton;
 };

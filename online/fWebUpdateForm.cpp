@@ -49,6 +49,14 @@ TWebUpdateForm::TWebUpdateForm(QWidget* Owner, const QString& InfoURL, std::shar
     ERROR_UPDATE_HEADER = AddTextLabel("ERROR_UPDATE_HEADER", QStringLiteral("Update Failed"));
     ERROR_UPDATE_MSG1 = AddTextLabel("ERROR_UPDATE_MSG1", QStringLiteral("There were some errors while updating."));
     ERROR_UPDATE_MSG2 = AddTextLabel("ERROR_UPDATE_MSG2", QStringLiteral("Click below for details."));
+    CHECK_FAILED_HEADER = AddTextLabel("CHECK_FAILED_HEADER", QStringLiteral("Update Check Failed"));
+    CHECK_FAILED_MSG2 = AddTextLabel(
+        "CHECK_FAILED_MSG2", QStringLiteral("Check the Internet connection and the proxy settings, then try again."));
+    FCheckFailure = AddTextLabel("CheckFailure", QString());
+    FCheckFailure->setProperty("lngProperties", QStringList());
+    CHECKING_HEADER = AddTextLabel("CHECKING_HEADER", QStringLiteral("Checking for Updates"));
+    CHECKING_MSG2 = AddTextLabel("CHECKING_MSG2",
+                                 QStringLiteral("Please wait while the update server is asked for a new version."));
     RESTART_UPDATE_HEADER = AddTextLabel("RESTART_UPDATE_HEADER", QStringLiteral("Application Restart"));
     RESTART_UPDATE_MSG1 = AddTextLabel("RESTART_UPDATE_MSG1",
                                        QStringLiteral("This application needs to be restarted to apply the updates."));
@@ -113,6 +121,11 @@ void TWebUpdateForm::CreatePanels() {
     });
     connect(FNonePanel->BackButton, &QPushButton::clicked, this, [this] { SetCurrentPanel(FStartPanel); });
     connect(FNonePanel->DetailsLink, &QPushButton::clicked, this, [this] { SetCurrentPanel(FDebugPanel); });
+    connect(FNonePanel->RetryButton, &QPushButton::clicked, this, [this] {
+        if (FBusy) return;
+        AutoMode = false;
+        StartUpdate();
+    });
     connect(FRestartPanel->RestartButton, &QPushButton::clicked, this, [this] {
         // Acts once: the program is closing.
         FRestartPanel->RestartButton->setEnabled(false);
@@ -198,12 +211,22 @@ void TWebUpdateForm::ShowTextPanel(TUpdatePanel* Panel, QLabel* HeaderLabel, QLa
                                    QLabel* Message2Label) {
     SetPanelTexts(HeaderLabel, Message1Label, Message2Label);
     Panel->ShowTexts(FPanelHeader, FPanelMessage1, FPanelMessage2);
-    if (Panel == FNonePanel) FNonePanel->DetailsLink->setVisible(FErrorCount > 0);
+    if (Panel == FNonePanel) {
+        FNonePanel->DetailsLink->setVisible(FErrorCount > 0);
+        FNonePanel->RetryButton->setVisible(FErrorCount > 0);
+    }
     SetCurrentPanel(Panel);
 }
 
 void TWebUpdateForm::ShowInProgressPanel() {
     ShowTextPanel(FInProgressPanel, INPROGRESS_UPDATE_HEADER, INPROGRESS_UPDATE_MSG1, INPROGRESS_UPDATE_MSG2);
+}
+
+void TWebUpdateForm::ShowCheckingPanel() {
+    // No percentage until the server answers: a server that never does keeps the bar busy.
+    FProgressMax = 0;
+    FProgressPercent = 0;
+    ShowTextPanel(FInProgressPanel, CHECKING_HEADER, INPROGRESS_UPDATE_MSG1, CHECKING_MSG2);
 }
 
 void TWebUpdateForm::AddLog(const QString& Text) {
@@ -219,9 +242,11 @@ void TWebUpdateForm::StartUpdate() {
     FAborted = false;
     FDebugPanel->LogList->clear();
     FErrorCount = 0;
+    FLastError.clear();
     SetBusy(true);
     FUpdateLog.clear();
     AddLog(QStringLiteral("Checking For Updates."));
+    if (!AutoMode) ShowCheckingPanel();
     // The new checker keeps the proxy settings of the one it replaces.
     const TProxyData Proxy = FChecker ? FChecker->Proxy() : TProxyData();
     FChecker = std::make_unique<TkbsLifeUpdate>();
@@ -234,12 +259,14 @@ void TWebUpdateForm::StartUpdate() {
 }
 
 void TWebUpdateForm::Progress(std::uint32_t Position, std::uint32_t Max) {
-    FProgressMax = 100;
+    // A length the server does not tell keeps the bar busy rather than at 0 %.
+    FProgressMax = Max > 0 ? 100 : 0;
     FProgressPercent = Max > 0 ? int(std::lround(double(Position) / double(Max) * 100.0)) : 0;
 }
 
 void TWebUpdateForm::FetchError(const QString& Text) {
     AddLog(Text);
+    FLastError = Text;
     ++FErrorCount;
 }
 
@@ -263,6 +290,11 @@ void TWebUpdateForm::CheckDone(bool UpdateAvailable, const QString& URL) {
     SetBusy(false);
     if (AutoMode) {
         SetCurrentPanel(FStartPanel);
+    } else if (FErrorCount > 0) {
+        // Nothing was learnt about a newer version: the page says the check failed and why.
+        AddLog(CHECK_FAILED_HEADER->text());
+        FCheckFailure->setText(FLastError);
+        ShowTextPanel(FNonePanel, CHECK_FAILED_HEADER, FCheckFailure, CHECK_FAILED_MSG2);
     } else {
         AddLog(NO_UPDATES_AVAIL_HEADER->text());
         ShowTextPanel(FNonePanel, NO_UPDATES_AVAIL_HEADER, NO_UPDATES_AVAIL_MSG1, NO_UPDATES_AVAIL_MSG2);

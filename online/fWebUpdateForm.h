@@ -66,6 +66,8 @@ private:
     void SetPanelTexts(QLabel* HeaderLabel, QLabel* Message1Label, QLabel* Message2Label);
     void ShowTextPanel(TUpdatePanel* Panel, QLabel* HeaderLabel, QLabel* Message1Label, QLabel* Message2Label);
     void ShowInProgressPanel();
+    // A manual check shows that it runs: the progress panel with a busy bar.
+    void ShowCheckingPanel();
     void AddLog(const QString& Text);
     void SetBusy(bool Value);
     void StartDownload();
@@ -87,6 +89,11 @@ private:
     QLabel* ERROR_UPDATE_HEADER;
     QLabel* ERROR_UPDATE_MSG1;
     QLabel* ERROR_UPDATE_MSG2;
+    QLabel* CHECK_FAILED_HEADER;
+    QLabel* CHECK_FAILED_MSG2;
+    QLabel* FCheckFailure;  // the reason of the last failed check, as the fetch gave it
+    QLabel* CHECKING_HEADER;
+    QLabel* CHECKING_MSG2;
     QLabel* RESTART_UPDATE_HEADER;
     QLabel* RESTART_UPDATE_MSG1;
     QLabel* RESTART_UPDATE_MSG2;
@@ -108,6 +115,7 @@ private:
     bool FBusy = false;
     bool FIdleChanged = false;
     QString FUpdateURL;
+    QString FLastError;
     std::unique_ptr<TkbsLifeUpdate> FChecker;
     QString FInfoURL;
     QList<TUpdatePanel*> FPanels;

@@ -124,16 +124,23 @@ std::string FolderIdentity(const std::string& Folder) {
 
 bool ScanFolder(std::vector<std::string>* List, const std::string& Root, const std::string& Mask, bool Recurse,
                 const TFileFoundEvent& OnFileFound) {
+    return ScanFolder(List, Root, Mask, Recurse, OnFileFound, {});
+}
+
+bool ScanFolder(std::vector<std::string>* List, const std::string& Root, const std::string& Mask, bool Recurse,
+                const TFileFoundEvent& OnFileFound, const std::function<bool()>& Stop) {
     if (Root.empty()) return false;
     const std::string Extension = FilterExtension(Mask);
     const std::string RootPrefix = AddTrailingBackslash(Root);
     std::deque<std::string> Queue{RootPrefix};
     std::set<std::string> Visited{FolderIdentity(RootPrefix)};
     while (!Queue.empty()) {
+        if (Stop && Stop()) return false;
         const std::string Folder = Queue.front();
         Queue.pop_front();
         const TFolderEntries Entries = ListFolder(Folder);
         for (const std::string& Name : Entries.Files) {
+            if (Stop && Stop()) return false;
             if (!MatchesFileMask(Name, Mask)) continue;
             if (!Extension.empty() && LowerFileExtension(Name) != Extension) continue;
             ReportFile(Folder, Name, RootPrefix, List, OnFileFound);

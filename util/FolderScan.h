@@ -22,5 +22,9 @@ bool MatchesFileMask(const std::string& Name, const std::string& Mask);
 // nothing. False only when Root is empty.
 bool ScanFolder(std::vector<std::string>* List, const std::string& Root, const std::string& Mask, bool Recurse,
                 const TFileFoundEvent& OnFileFound);
+// ScanFolder that ends early, giving false, once Stop returns true (asked before each
+// file and each folder).
+bool ScanFolder(std::vector<std::string>* List, const std::string& Root, const std::string& Mask, bool Recurse,
+                const TFileFoundEvent& OnFileFound, const std::function<bool()>& Stop);
 // ScanFolder with no event.
 bool ScanFolderToList(std::vector<std::string>& List, const std::string& Root, const std::string& Mask, bool Recurse);

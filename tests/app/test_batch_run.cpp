@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -324,9 +326,11 @@ TEST_F(BatchRunTest, AnErrorEndsTheRunWithOneWarningAndTheCountReached) {
     EXPECT_TRUE(Warnings.first().contains(QStringLiteral("blocker"))) << Warnings.first().toStdString();
     EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "0");  // nothing was written
     EXPECT_TRUE(Shown(&Root, "Label14"));
-    ASSERT_EQ(Display->NotConverted().size(), 1);
+    // The file not tried is listed with the same reason: the counts add up to the sources.
+    ASSERT_EQ(Display->NotConverted().size(), 2);
     EXPECT_TRUE(Display->NotConverted().first().startsWith(First + ": "))
         << Display->NotConverted().first().toStdString();
+    EXPECT_EQ(Display->NotConverted().last(), Second + Display->NotConverted().first().mid(First.size()));
     EXPECT_FALSE(ReadLines(Run.LogFileName()).last().startsWith(QStringLiteral("01_")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -447,6 +451,75 @@ TEST_F(MainWindowRunTest, PageHintsReachTheHintPanel) {
     QEvent Leave(QEvent::Leave);
     QApplication::sendEvent(Add, &Leave);
     EXPECT_EQ(Child<QLabel>(&Form, "HTMLabel1")->text(), QStringLiteral("<P align=\"center\"></P>"));
+}
+
+// An icon file that cannot be written (a folder has its name) skips its source with the
+// reason; the run goes on to the next file, and the result adds up.
+TEST_F(MainWindowRunTest, AnIconThatCannotBeWrittenSkipsItsSourceAndTheRunGoesOn) {
+    const QString Output = QDir::toNativeSeparators(Dir.filePath("icons")) + QDir::separator();
+    ASSERT_TRUE(QDir().mkpath(Output + "one.ico"));
+    SetOptions(&Form, {"CheckBox2"}, {"cxCheckBox6"}, true, false, Output);
+    const QString One = MakePng(Dir.path(), "one.png", QSize(8, 8)), Two = MakePng(Dir.path(), "two.png", QSize(8, 8));
+    for (const QString& File : {One, Two}) Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), File);
+
+    Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(Output + "two.ico"));
+    EXPECT_EQ(Child<QLabel>(&Form, "Label15")->text(), "1");
+    ASSERT_EQ(Form.ProcessingPage()->NotConverted().size(), 1);
+    EXPECT_TRUE(Form.ProcessingPage()->NotConverted().first().startsWith(One + ": Cannot replace file \"" + Output +
+                                                                         "one.ico\": "))
+        << Form.ProcessingPage()->NotConverted().first().toStdString();
+}
+
+// The user leaves the Processing page during the first run: "View Results" leads back to
+// "Stop", and closing the window asks first. "No" keeps the run going; "Yes" stops it after
+// its current file and closes the window once it has ended.
+TEST_F(MainWindowRunTest, DuringTheFirstRunViewResultsLeadsBackToStopAndClosingAsksFirst) {
+    TManualFadeClock Clock;
+    Form.SetFadeClock(Clock.Clock());
+    const QString Output = QDir::toNativeSeparators(Dir.filePath("icons")) + QDir::separator();
+    SetOptions(&Form, {"CheckBox4"}, {"cxCheckBox6"}, true, false, Output);
+    for (const char* Name : {"a.png", "b.png", "c.png"})
+        Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), MakePng(Dir.path(), Name, QSize(8, 8)));
+    QStringList Questions;
+    bool Answer = false;
+    Form.SetQuestionBox([&](QWidget*, const QString& Text) {
+        Questions << Text;
+        return Answer;
+    });
+    QSignalSpy Closed(&Form, &TTessoraMainForm::Closed);
+    Form.show();
+    struct {
+        bool Acted = false, ResultsOffered = false, StopShown = false, OpenAfterNo = false;
+        QString Page;
+    } During;
+    QObject::connect(Form.ProcessingPage()->ProgressBar(), &QProgressBar::valueChanged, &Form, [&] {
+        if (std::exchange(During.Acted, true)) return;
+        Child<QAbstractButton>(&Form, "AdvGlowButton3")->click();  // off to the options
+        During.ResultsOffered = Child<QWidget>(&Form, "AdvGlowButton6")->isVisible();
+        Child<QAbstractButton>(&Form, "AdvGlowButton6")->click();
+        During.Page = CurrentPage();
+        During.StopShown = Child<QWidget>(&Form, "btnStopRun")->isVisible();
+        Form.close();
+        During.OpenAfterNo = Form.isVisible() && Closed.isEmpty();
+        Answer = true;
+        Form.close();
+    });
+    Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+
+    EXPECT_TRUE(During.ResultsOffered);
+    EXPECT_EQ(During.Page, "tsProcessing");
+    EXPECT_TRUE(During.StopShown);
+    EXPECT_TRUE(During.OpenAfterNo);
+    ASSERT_EQ(Questions.size(), 2);
+    EXPECT_EQ(Questions[0], "A conversion is running. Stop it after the current file and close Tessora?");
+    EXPECT_TRUE(Form.BatchRun()->LastRunStopped());
+    EXPECT_TRUE(QFile::exists(Output + "a.ico"));
+    EXPECT_FALSE(QFile::exists(Output + "c.ico"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Closed.count() == 1; }, 5000));
+    EXPECT_FALSE(Form.isVisible());
 }
 
 TEST(MainWindowStorage, OptionsAreReadAtTheFirstShowOnlyAndWrittenAtClose) {

@@ -2,6 +2,7 @@
 // convert buttons and menu item, and the folder view's hand-over to the queue.
 #include "FileQueuePage.h"
 #include "LanguageManager.h"
+#include "PathCase.h"
 #include "QtTestMain.h"
 #include "engine/srGraphics.h"
 
@@ -85,29 +86,40 @@ TEST_F(FileQueueTest, StartsEmptyWithQuickConvertAndAWorkingMenuItem) {
     EXPECT_EQ(List()->selectionMode(), QAbstractItemView::SingleSelection);
 }
 
-TEST_F(FileQueueTest, DialogAddsNewFilesOnlyWhateverTheLetterCase) {
+TEST_F(FileQueueTest, DialogAddsNewFilesOnlyCaseTwinsAsTheFileSystemTellsThem) {
     const QString A = MakeFile("a.png", 1536), B = MakeFile("b.bmp");
     DialogAnswer = {A, B};
     Page.AddImagesByDialog();
-    DialogAnswer = {A.toUpper(), B, MakeFile("c.gif")};
+    const QString Twin = MakeFile("A.png");  // another file where names keep their case
+    DialogAnswer = {A, Twin, B, MakeFile("c.gif")};
     Button("AdvGlowButton13")->click();
-    EXPECT_EQ(Page.FileList(), (QStringList{A, B, Dir.filePath("c.gif")}));
+    QStringList Expected{A, B};
+    if (PathCase == Qt::CaseSensitive) Expected << Twin;
+    Expected << Dir.filePath("c.gif");
+    EXPECT_EQ(Page.FileList(), Expected);
     EXPECT_EQ(ListCaptions(), Page.FileList());
     EXPECT_EQ(List()->topLevelItem(0)->text(1), "1.50 KB");
-    EXPECT_FALSE(Page.AddFile(B.toUpper()));
+    EXPECT_FALSE(Page.AddFile(B));
     EXPECT_TRUE(ConvertShown());
     EXPECT_FALSE(QuickConvertShown());
 
     DialogAnswer.clear();  // cancelled
     Page.AddImagesByDialog();
-    EXPECT_EQ(Page.FileList().size(), 3);
+    EXPECT_EQ(Page.FileList(), Expected);
+
+    // Removing one twin takes its own entry, not the other's.
+    List()->setCurrentItem(List()->topLevelItem(int(Expected.indexOf(A))));
+    Button("AdvGlowButton17")->click();
+    Expected.removeOne(A);
+    EXPECT_EQ(Page.FileList(), Expected);
+    EXPECT_EQ(ListCaptions(), Page.FileList());
 }
 
 TEST_F(FileQueueTest, DroppedFilesJoinInTheirOrder) {
     const QString Queued = MakeFile("queued.png");
     ASSERT_TRUE(Page.AddFile(Queued));
     const QString One = MakeFile("z.png"), Two = MakeFile("m.jpg"), Three = MakeFile("a.bmp");
-    Drop({One, Queued.toUpper(), Two, Three});
+    Drop({One, Queued, Two, Three});
     EXPECT_EQ(Page.FileList(), (QStringList{Queued, One, Two, Three}));
     EXPECT_EQ(ListCaptions(), Page.FileList());
     EXPECT_TRUE(ConvertShown());
@@ -245,20 +257,22 @@ class TFakeFolderTree : public TQueueFolderTree {
 public:
     explicit TFakeFolderTree(QStringList Shown) : FShown(std::move(Shown)) {}
     void SetExtensionFilter(const QStringList& Extensions) override { FFilter = Extensions; }
-    QStringList CollectTickedFiles() override {
-        QStringList Files;
-        for (const QString& Path : FTicked) Files << Path;
-        return Files;
+    TTickedItems TickedItems() override {
+        TTickedItems Items;
+        for (const QString& Path : FTicked) Items.Files << Path;
+        return Items;
     }
     void CollapseChildren() override { FTicked.clear(); }
-    void SetTicked(const QString& Path, bool Ticked) override {
-        if (!FShown.contains(Path)) return;
+    bool SetTicked(const QString& Path, bool Ticked) override {
+        if (!FShown.contains(Path)) return false;
         if (Ticked)
             FTicked.insert(Path);
         else
             FTicked.erase(Path);
+        return true;
     }
     bool IsTicked(const QString& Path) const override { return FTicked.count(Path) > 0; }
+    bool IsUnticked(const QString& Path) const override { return FShown.contains(Path) && !FTicked.count(Path); }
     QWidget* Widget() override { return nullptr; }
 
     QStringList FShown;

@@ -1,7 +1,10 @@
 // Stored options: written to the settings file on close, read back at show.
 #include "FormStorage.h"
 #include "IconOptionsPage.h"
+#include "fTessora.h"
+#include "online/kbsAds.h"
 
+#include "ManualFadeClock.h"
 #include "QtTestMain.h"
 #include "SettingsSandbox.h"
 
@@ -12,9 +15,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -159,6 +167,105 @@ TEST_F(FormStorage, WindowPlacement) {
 
     WriteRaw(QStringLiteral("FormPlacement"), QByteArray("\x01\xd9\xd0\xcb garbage", 12));
     EXPECT_FALSE(storage.ReadPlacement(&other));
+}
+
+// A stored value as the control shows it.
+QString Shown(QWidget* Control, const char* Property) {
+    const QString Kind = QString::fromLatin1(Property);
+    if (Kind == QLatin1String("Checked") || Kind == QLatin1String("Down"))
+        return qobject_cast<QAbstractButton*>(Control)->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (Kind == QLatin1String("ItemIndex")) return QString::number(qobject_cast<QComboBox*>(Control)->currentIndex());
+    if (Kind == QLatin1String("Text")) return qobject_cast<QLineEdit*>(Control)->text();
+    return QString::number(Control->property("Tag").toInt());
+}
+
+QMap<QString, QString> ShownOptions(const TTessoraMainForm& Form) {
+    QMap<QString, QString> Values;
+    for (const TStoredProperty& p : TFormStorage::StoredProperties()) {
+        QWidget* Control = Form.StoredControls().value(QString::fromLatin1(p.Control));
+        Values.insert(p.ValueName(), Control ? Shown(Control, p.Property) : QStringLiteral("<no control>"));
+    }
+    return Values;
+}
+
+// A fresh home folder, every option changed, the window closed with the update page's proxy
+// panel and the advertisement in place (they reuse names of stored controls), a restart:
+// every option is back. Twice, so that each choice of each radio group is stored once.
+TEST(MainWindowRestart, EveryStoredOptionComesBack) {
+    const QString File = FreshSettingsFile(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
+    TManualFadeClock Clock;
+    struct TRound {
+        const char* Destination;
+        const char* Corner;
+        const char* Transparency;
+        int Filter;
+        const char* Folder;
+    };
+    const TRound Rounds[] = {{"RadioButton1", "Image4", "RadioButton4", 2, "/srv/icons/"},
+                             {"RadioButton2", "Image2", nullptr, 5, "/srv/other icons/"}};
+    QMap<QString, QString> Before;
+    for (const TRound& Round : Rounds) {
+        SCOPED_TRACE(Round.Destination);
+        QMap<QString, QString> Left;
+        {
+            TTessoraMainForm Form;
+            Form.SetFadeClock(Clock.Clock());
+            Form.findChild<QCheckBox*>(QStringLiteral("HTMLCheckBox1"))->click();  // no ad request
+            Form.show();
+            Form.FormActivate();
+            ASSERT_NE(Form.AdForm(), nullptr);
+            ASSERT_NE(Form.findChild<QWidget*>(QStringLiteral("UpdateProxyForm")), nullptr);
+            const QMap<QString, QString> Shown = ShownOptions(Form);
+            ASSERT_FALSE(Shown.values().contains(QStringLiteral("<no control>")));
+            if (!Before.isEmpty()) {
+                EXPECT_EQ(Shown, Before);
+            }
+
+            const auto Button = [&Form](const char* Name) {
+                return qobject_cast<QAbstractButton*>(Form.StoredControls().value(QString::fromLatin1(Name)).data());
+            };
+            // After a restart the lock picture shows its normal state whatever the stored lock, so
+            // the first click may keep the lock; it takes clicks only while "Custom" is ticked.
+            const int Lock = Button("JvImage1")->property("Tag").toInt();
+            const auto ToggleLock = [&] {
+                for (int Clicks = 0; Clicks < 2 && Button("JvImage1")->property("Tag").toInt() == Lock; ++Clicks)
+                    Button("JvImage1")->click();
+            };
+            ToggleLock();
+            // Forward, then backward: a box enabled by the one before it ("Compress 256x256
+            // images" by "256x256") changes in both rounds.
+            std::vector<TStoredProperty> Order = TFormStorage::StoredProperties();
+            if (&Round != Rounds) std::reverse(Order.begin(), Order.end());
+            for (const TStoredProperty& p : Order)
+                if (auto* Box = qobject_cast<QCheckBox*>(Button(p.Control))) Box->click();
+            ToggleLock();
+            Button("AdvGlowButton12")->click();
+            Button(Round.Destination)->click();
+            QTest::mouseClick(Form.findChild<QToolButton*>(QString::fromLatin1(Round.Corner)), Qt::LeftButton);
+            if (Round.Transparency) Button(Round.Transparency)->click();
+            qobject_cast<QComboBox*>(Form.StoredControls().value(QStringLiteral("cxComboBox1")))
+                ->setCurrentIndex(Round.Filter);
+            qobject_cast<QLineEdit*>(Form.StoredControls().value(QStringLiteral("JvDirectoryEdit1")))
+                ->setText(QString::fromLatin1(Round.Folder));
+            Left = ShownOptions(Form);
+            for (auto It = Left.cbegin(); It != Left.cend(); ++It) {
+                if (!It.key().startsWith(QLatin1String("RadioButton"))) {
+                    EXPECT_NE(It.value(), Shown.value(It.key())) << It.key().toStdString();
+                }
+            }
+            Form.close();
+        }
+        TTessoraMainForm Form;
+        Form.SetFadeClock(Clock.Clock());
+        Form.show();
+        EXPECT_EQ(ShownOptions(Form), Left);
+        Form.close();
+        Before = Left;
+    }
+    EXPECT_EQ(Before.value(QStringLiteral("RadioButton2_Checked")), "TRUE");
+    EXPECT_EQ(Before.value(QStringLiteral("RadioButton5_Checked")), "TRUE");
+    EXPECT_EQ(Before.value(QStringLiteral("Panel1_Tag")), "2");
+    QFile::remove(File);
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include "QtTestMain.h"
 #include "SettingsSandbox.h"
 #include "fIconWizard.h"
+#include "fImgFromFolder.h"
 #include "fTessora.h"
+#include "kbsSystemTreeView.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +34,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -343,6 +347,71 @@ TEST_F(IconWizardTest, ClosingDuringARunWaitsForItsEnd) {
     // Home again: the processed count sits on the Processing page's panel.
     EXPECT_EQ(Child(Form.ProcessingPage(), "Label6")->parentWidget()->objectName(), "JvPanel6");
     EXPECT_EQ(Child<QLabel>(Form.ProcessingPage(), "Label15")->text(), "2");
+}
+
+// The wizard hides both convert buttons while it is shown; " &Close Wizard" brings back the
+// one the queue calls for, before and after a run in the wizard.
+TEST_F(IconWizardTest, ClosingBringsBackTheConvertButtonTheQueueCallsFor) {
+    Form.show();
+    QAbstractButton* Convert = Form.QueuePage()->ConvertButton();
+    QAbstractButton* Quick = Form.QueuePage()->QuickConvertButton();
+    OpenFromMainWindow();
+    Child<QAbstractButton>(Wizard, "CloseButton")->click();
+    ASSERT_TRUE(Form.isVisible());
+    EXPECT_TRUE(Quick->isVisible());
+    EXPECT_FALSE(Convert->isVisible());
+
+    OpenFromMainWindow();
+    Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), MakePng(Dir.path(), "logo.png"));
+    ChooseOptions(QDir::toNativeSeparators(Dir.filePath("icons")) + QDir::separator());
+    GoTo("tsDir");
+    Wizard->NextButton()->click();  // FINISH: the run
+    ASSERT_EQ(Wizard->NextButton()->text(), "&RUN AGAIN");
+    Child<QAbstractButton>(Wizard, "CloseButton")->click();
+    EXPECT_TRUE(Convert->isVisible());
+    EXPECT_FALSE(Quick->isVisible());
+    EXPECT_EQ(Form.QueuePage()->ConvertMenuItem()->text(), "&Convert Images");
+}
+
+// NEXT takes over the folder view's ticks without dropping the queued files whose ticks
+// the user folded away.
+TEST_F(IconWizardTest, NextFromTheFolderViewKeepsTheQueue) {
+    const QString Source = MakePng(Dir.path(), "logo.png");
+    Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), Source);
+    Wizard->show();
+    Wizard->FormActivate();
+    GoTo("tsFileList");
+    Child<QAbstractButton>(Wizard, "AdvGlowButton11")->click();  // "Folder View"
+    ASSERT_TRUE(Form.QueuePage()->FolderViewShown());
+    TSystemTreeForm* Tree = Form.FolderTree();
+    for (const auto& Root : Tree->Model()->Root().Children) Tree->Tree()->collapse(Tree->Model()->IndexOf(Root.get()));
+    Wizard->NextButton()->click();
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
+    EXPECT_EQ(Page(), "tsRes");
+    EXPECT_EQ(Form.QueuePage()->FileList(), QStringList{Source});
+    Wizard->close();
+}
+
+// Coming back to the wizard brings a shown images-from-folder dialog to the front.
+TEST_F(IconWizardTest, ActivatingRaisesTheImagesFromFolderDialog) {
+    struct TRaiseCounter : QObject {
+        int Raised = 0;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            Raised += Event->type() == QEvent::ZOrderChange;
+            return false;
+        }
+    } Counter;
+    Form.show();
+    Form.AddImagesFromFolder();
+    ASSERT_NE(Form.ImagesFromFolderForm(), nullptr);
+    ASSERT_TRUE(Form.ImagesFromFolderForm()->isVisible());
+    OpenFromMainWindow();
+    Form.ImagesFromFolderForm()->installEventFilter(&Counter);
+    Wizard->FormActivate();
+    EXPECT_GE(Counter.Raised, 1);
+    Form.ImagesFromFolderForm()->removeEventFilter(&Counter);
+    Form.ImagesFromFolderForm()->close();
+    Wizard->close();
 }
 
 TEST_F(IconWizardTest, TitleBarCloseEndsTheProgramWithEveryControlAtHome) {

@@ -13,6 +13,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QShortcut>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -56,6 +60,35 @@ protected:
     QSet<QString> Queued;
     std::unique_ptr<TImagesFromFolderForm> Form;
 };
+
+// The folder watches of this process, as the kernel lists them.
+int InotifyWatches() {
+    int Count = 0;
+    const QDir Fds(QStringLiteral("/proc/self/fdinfo"));
+    for (const QString& Fd : Fds.entryList(QDir::Files)) {
+        QFile Info(Fds.filePath(Fd));
+        if (Info.open(QIODevice::ReadOnly)) Count += int(QString::fromLatin1(Info.readAll()).count(u"inotify wd:"));
+    }
+    return Count;
+}
+
+// A closed dialog watches no folder: a watch left on the output folder slowed every later
+// run that wrote icons into it.
+TEST_F(ImagesFromFolderTest, NoFolderWatchOutlivesTheDialog) {
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fdinfo"))) GTEST_SKIP() << "no /proc to count watches";
+    const int Before = InotifyWatches();
+    for (int Showing = 1; Showing <= 2; ++Showing) {
+        SCOPED_TRACE(Showing);
+        Form->show();
+        EXPECT_EQ(Form->SelectedFolder(), Root());
+        Form->cxShellTreeView1->expand(Form->cxShellTreeView1->currentIndex());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return InotifyWatches() > Before; }, 5000)) << "the shown dialog watches";
+        Form->cxButton1->click();  // "&Cancel"
+        ASSERT_FALSE(Form->isVisible());
+        EXPECT_EQ(InotifyWatches(), Before);
+        EXPECT_EQ(Form->SelectedFolder(), Root());  // kept for the next showing
+    }
+}
 
 TEST_F(ImagesFromFolderTest, AddsTheFolderOrItsTreeAndCountsOnlyNewFiles) {
     ASSERT_EQ(Form->SelectedFolder(), Root());
@@ -101,6 +134,7 @@ TEST_F(ImagesFromFolderTest, FormatListMatchesTheRegistryAndTheFirstClaimWins) {
 }
 
 TEST_F(ImagesFromFolderTest, WithoutAFolderAddIsRefused) {
+    Form->show();
     EXPECT_TRUE(Form->cxButton2->isEnabled());
     Form->cxShellTreeView1->clearSelection();
     EXPECT_FALSE(Form->cxButton2->isEnabled());

@@ -1,23 +1,36 @@
 // The folder tree of the queue's folder view and the list editor behind its bottom bar:
 // masks, sibling order, ticks and their propagation, collecting through folders that
-// were never expanded, ticks lost on collapse, and the hand-over to the queue.
+// were never expanded, ticks kept on collapse, and the hand-over to the queue.
 #include "FileQueuePage.h"
 #include "ManualFadeClock.h"
+#include "PathCase.h"
 #include "QtTestMain.h"
 #include "fParamListBox.h"
 #include "kbsSystemTreeView.h"
 #include "util/TempFolder.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -87,7 +100,8 @@ TEST_F(SystemTreeTest, SetTickedMarksTheWayMixedAndExpandsIt) {
     Form.SetFileExtensions({QStringLiteral("png")});
     Form.SetTicked(Path("one/two/deep.png"), true);
     EXPECT_TRUE(Form.IsTicked(Path("one/two/deep.png")));
-    EXPECT_TRUE(Form.IsTicked(Path("ONE/Two/DEEP.png")));  // components match without regard to case
+    // Components match as the file system compares names.
+    EXPECT_EQ(Form.IsTicked(Path("ONE/Two/DEEP.png")), PathCase == Qt::CaseInsensitive);
     EXPECT_FALSE(Form.IsTicked(Path("one/two/other.png")));
     EXPECT_EQ(Node("one")->Check, Qt::PartiallyChecked);
     EXPECT_EQ(Node("one/two")->Check, Qt::PartiallyChecked);
@@ -96,7 +110,14 @@ TEST_F(SystemTreeTest, SetTickedMarksTheWayMixedAndExpandsIt) {
 
     Form.SetTicked(Path("one/two/deep.png"), false);
     EXPECT_FALSE(Form.IsTicked(Path("one/two/deep.png")));
-    EXPECT_EQ(Node("one")->Check, Qt::PartiallyChecked);  // ancestors are left as they are
+    EXPECT_EQ(Node("one")->Check, Qt::Unchecked);  // no tick is left below it
+
+    // Unticking a file of a ticked folder leaves the folder mixed, so that collecting does
+    // not bring the file back.
+    Tick(Node("one/two"), true);
+    Form.SetTicked(Path("one/two/deep.png"), false);
+    EXPECT_EQ(Node("one/two")->Check, Qt::PartiallyChecked);
+    EXPECT_EQ(Form.CollectTickedFiles({QStringLiteral("png")}), QStringList{Path("one/two/other.png")});
 
     // Paths the tree does not show change nothing.
     Form.SetTicked(Path("one/two/missing.png"), true);
@@ -131,19 +152,21 @@ TEST_F(SystemTreeTest, CollectsTickedFilesAndEverythingBelowTickedFoldersNeverEx
     EXPECT_EQ(Files, (QStringList{Path("all/sub/deeper/y.jpg"), Path("all/x.PNG"), Path("pick.png")}));
 }
 
-TEST_F(SystemTreeTest, CollapsingAMixedFolderLosesTheTicksBelowIt) {
+TEST_F(SystemTreeTest, CollapsingAFolderKeepsTheTicksBelowIt) {
     Write("f/sub/a.png");
+    Write("f/b.png");
     Form.SetFileExtensions({QStringLiteral("png")});
     Form.SetTicked(Path("f/sub"), true);  // f mixed, sub ticked
     ASSERT_EQ(Node("f")->Check, Qt::PartiallyChecked);
     Form.Tree()->collapse(Form.Model()->IndexOf(Node("f")));
-    EXPECT_TRUE(Node("f")->Check == Qt::PartiallyChecked);
-    EXPECT_FALSE(Form.IsTicked(Path("f/sub")));
-    EXPECT_TRUE(Form.CollectTickedFiles({QStringLiteral("png")}).isEmpty());
+    EXPECT_EQ(Node("f")->Check, Qt::PartiallyChecked);
+    EXPECT_TRUE(Form.IsTicked(Path("f/sub")));
+    EXPECT_EQ(Form.CollectTickedFiles({QStringLiteral("png")}), QStringList{Path("f/sub/a.png")});
 
-    // A ticked folder hands its tick to children read again.
+    // A folder whose whole branch has its state hands it to children read again.
     Tick(Node("f"), true);
     Form.Tree()->collapse(Form.Model()->IndexOf(Node("f")));
+    EXPECT_FALSE(Node("f")->ChildrenLoaded);
     EXPECT_TRUE(Form.IsTicked(Path("f/sub/a.png")));
 
     // Clearing collapses the top level: every tick below it goes, the root keeps its own.
@@ -196,6 +219,154 @@ TEST_F(SystemTreeTest, QueueTakesExactlyTheTickedImagesInAlphabeticalOrder) {
     Page.ShowFolderView();
     EXPECT_TRUE(Form.IsTicked(Path("Zeta.png")));
     EXPECT_FALSE(Form.IsTicked(Path("alpha.png")));
+}
+
+// No order of clicks in the folder view takes a file out of the queue unless the user
+// unticks it there.
+TEST_F(SystemTreeTest, TheFolderViewNeverDropsAQueuedFile) {
+    for (const char* Name : {"pics/a.png", "pics/b.png", "pics/d.png", "other/c.png", "x.png"}) Write(Name);
+    TFileQueuePage Page;
+    Page.SetFolderTree(&Form);
+    Form.setParent(nullptr);  // the fixture owns the form, not the page
+    const auto Click = [&Page](const char* Name) {
+        Page.findChild<QAbstractButton*>(QString::fromLatin1(Name))->click();
+    };
+    const QString A = Path("pics/a.png"), B = Path("pics/b.png"), C = Path("other/c.png"), D = Path("pics/d.png");
+    Page.FileDropped(Page.ListView(), B);
+    Page.FileDropped(Page.ListView(), A);
+
+    // Collapsing the files' folder, and the root above it, keeps them.
+    Click("AdvGlowButton11");
+    Form.Tree()->collapse(Form.Model()->IndexOf(Node("pics")));
+    Form.Tree()->collapse(Form.Model()->IndexOf(TopNode()));
+    Click("AdvGlowButton10");
+    EXPECT_EQ(Page.FileList(), (QStringList{B, A}));
+
+    // A file added while the folder view shows (the images-from-folder dialog stays open)
+    // stays too; the pop-up menu offers no adding there.
+    Click("AdvGlowButton11");
+    EXPECT_FALSE(Page.PopupMenu()->findChild<QAction*>(QStringLiteral("AddImagesfromFolder1"))->isEnabled());
+    EXPECT_TRUE(Page.AddFile(C));
+    Click("AdvGlowButton10");
+    EXPECT_EQ(Page.FileList(), (QStringList{B, A, C}));
+    EXPECT_TRUE(Page.PopupMenu()->findChild<QAction*>(QStringLiteral("AddImagesfromFolder1"))->isEnabled());
+
+    // Unticking is how a file leaves from there; a new tick joins at the end.
+    Click("AdvGlowButton11");
+    Tick(Node("pics/a.png"), false);
+    Tick(Node("pics/d.png"), true);
+    Click("AdvGlowButton10");
+    EXPECT_EQ(Page.FileList(), (QStringList{B, C, D}));
+    EXPECT_EQ(Page.ListView()->topLevelItemCount(), 3);
+}
+
+// On a case-sensitive file system a.png and A.png are two files: a trip through the folder
+// view keeps the one queued and the tree ticks it, not its twin.
+TEST_F(SystemTreeTest, CaseTwinsStayApart) {
+    if (PathCase != Qt::CaseSensitive) GTEST_SKIP() << "names fold case here";
+    Write("A.png");
+    Write("a.png");
+    TFileQueuePage Page;
+    Page.SetFolderTree(&Form);
+    Form.setParent(nullptr);
+    Page.FileDropped(Page.ListView(), Path("a.png"));
+    Page.ShowFolderView();
+    EXPECT_TRUE(Form.IsTicked(Path("a.png")));
+    EXPECT_FALSE(Form.IsTicked(Path("A.png")));
+    Page.ShowListView();
+    EXPECT_EQ(Page.FileList(), QStringList{Path("a.png")});
+
+    Page.ShowFolderView();
+    Tick(Node("A.png"), true);
+    Page.ShowListView();
+    EXPECT_EQ(Page.FileList(), (QStringList{Path("a.png"), Path("A.png")}));
+}
+
+// Finds the collection's progress dialog once it shows.
+QDialog* CollectDialog() {
+    for (QWidget* Window : QApplication::topLevelWidgets())
+        if (Window->objectName() == QLatin1String("CollectDialog") && Window->isVisible())
+            return qobject_cast<QDialog*>(Window);
+    return nullptr;
+}
+
+// A ticked folder's files are collected while the window goes on handling events: a timer
+// keeps firing, the cursor is busy, and after a moment "Collecting files: N found" shows.
+// Esc there stops the collection and leaves the queue and the folder view as they were.
+TEST_F(SystemTreeTest, CollectingKeepsTheWindowAliveAndEscStopsIt) {
+    for (const char* Name : {"big/a.png", "big/sub/b.png", "big/c.txt", "x.png"}) Write(Name);
+    TFileQueuePage Page;
+    Page.SetFolderTree(&Form);
+    Form.setParent(nullptr);
+    QSemaphore Release;
+    Page.SetCollectGate([&Release] { Release.tryAcquire(1, 10000); });
+    Page.FileDropped(Page.ListView(), Path("x.png"));
+    Page.ShowFolderView();
+    ChildNames(TopNode());
+    Tick(Node("big"), true);
+
+    for (const bool Escape : {true, false}) {
+        SCOPED_TRACE(Escape ? "Esc" : "to the end");
+        int Ticks = 0;
+        bool Busy = false;
+        QString Line;
+        QTimer Clock;
+        Clock.setInterval(1);
+        QObject::connect(&Clock, &QTimer::timeout, &Clock, [&] {
+            ++Ticks;
+            Busy =
+                Busy || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
+            QDialog* Dialog = CollectDialog();
+            if (!Dialog || !Line.isEmpty()) return;
+            Line = Dialog->findChild<QLabel*>(QStringLiteral("CollectLabel"))->text();
+            if (Escape) QTest::keyClick(Dialog, Qt::Key_Escape);
+            Release.release();
+        });
+        Clock.start();
+        Page.findChild<QAbstractButton*>(QStringLiteral("AdvGlowButton10"))->click();  // "List View"
+        Clock.stop();
+        EXPECT_GT(Ticks, 5);
+        EXPECT_TRUE(Busy);
+        EXPECT_EQ(Line, "Collecting files: 0 found");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        if (Escape) {
+            EXPECT_TRUE(Page.FolderViewShown());
+            EXPECT_EQ(Page.FileList(), QStringList{Path("x.png")});
+            EXPECT_EQ(Node("big")->Check, Qt::Checked);
+        } else {
+            EXPECT_FALSE(Page.FolderViewShown());
+            EXPECT_EQ(Page.FileList(), (QStringList{Path("x.png"), Path("big/a.png"), Path("big/sub/b.png")}));
+        }
+    }
+}
+
+// Above 5,000 new files the user is asked before they are queued; No keeps the queue and
+// the folder view.
+TEST_F(SystemTreeTest, MoreThan5000NewFilesAreQueuedOnlyWhenTheUserAgrees) {
+    const std::filesystem::path Many = Temp.Path() / "many";
+    std::filesystem::create_directories(Many);
+    for (int I = 0; I < 5001; ++I) std::ofstream(Many / ("p" + std::to_string(I) + ".png")) << 'x';
+    TFileQueuePage Page;
+    Page.SetFolderTree(&Form);
+    Form.setParent(nullptr);
+    QStringList Questions;
+    bool Answer = false;
+    Page.SetQuestionBox([&](QWidget*, const QString& Question) {
+        Questions << Question;
+        return Answer;
+    });
+    Page.ShowFolderView();
+    ChildNames(TopNode());
+    Tick(Node("many"), true);
+    Page.ShowListView();
+    EXPECT_EQ(Questions, QStringList{"5001 ticked files are not in the list yet. Add them all?"});
+    EXPECT_TRUE(Page.FolderViewShown());
+    EXPECT_TRUE(Page.FileList().isEmpty());
+    Answer = true;
+    Page.ShowListView();
+    EXPECT_FALSE(Page.FolderViewShown());
+    EXPECT_EQ(Page.FileList().size(), 5001);
+    EXPECT_EQ(Page.ListView()->topLevelItemCount(), 5001);
 }
 
 TEST(ParamListBox, EditParamListGivesTheListAndWhetherItChanged) {

@@ -321,6 +321,24 @@ TEST_F(CliConvert, RunErrorEndsTheRunWithExitCode3) {
     }
 }
 
+// An icon file that cannot be written is that source's trouble alone: it is named with the
+// reason and the run converts the others.
+TEST_F(CliConvert, AnUnwritableIconSkipsItsSourceAndTheRunGoesOn) {
+    const std::string First = MakePicture("a.png", 8, 8, clBlack);
+    const std::string Second = MakePicture("b.png", 8, 8, clBlack);
+    const fs::path Out = FDir / "out";
+    fs::create_directories(Out / "a.ico");  // a folder where the icon would go
+    for (const char* Jobs : {"1", "2"}) {
+        fs::remove(Out / "b.ico");
+        const TCliResult R = Run({"convert", "-q", "-j", Jobs, "-o", Out.string(), First, Second});
+        EXPECT_EQ(R.ExitCode, 1) << Jobs;
+        EXPECT_THAT(R.Err,
+                    HasSubstr("skipped \"" + First + "\": Cannot replace file \"" + (Out / "a.ico").string() + "\": "))
+            << R.Err;
+        EXPECT_TRUE(fs::exists(Out / "b.ico")) << Jobs;
+    }
+}
+
 TEST_F(CliConvert, ParallelRunWritesTheSameBytes) {
     // Into one output folder, src/a.png and src/x/a.png both write a.ico, and the one icon of
     // a_16x16x32b.png has the name of their separate 16 x 16 icons: list order decides which

@@ -94,20 +94,54 @@ TEST_F(WebUpdate, ManualCheckWithoutUpdateShowsNoUpdates) {
     EXPECT_TRUE(Page->StartPanel()->CheckButton->isEnabled());
 }
 
-TEST_F(WebUpdate, AFailedCheckLeadsToItsDetails) {
+// A check that fails says so and why (not "You have the latest version"), keeps the log
+// behind "Show Details" and offers to try again.
+TEST_F(WebUpdate, AFailedCheckSaysSoWithItsReasonAndOffersToTryAgain) {
     TWebUpdateForm* Page = Show(false);  // nothing served: 404
     Page->StartPanel()->CheckButton->click();
     ASSERT_TRUE(Showing(Page, Page->NonePanel()));
-    EXPECT_EQ(Page->NonePanel()->Header->text(), "No Updates available");
+    EXPECT_EQ(Page->NonePanel()->Header->text(), "Update Check Failed");
+    EXPECT_TRUE(Page->NonePanel()->Message1->text().contains("404"))
+        << Page->NonePanel()->Message1->text().toStdString();
+    EXPECT_EQ(Page->NonePanel()->Message2->text(),
+              "Check the Internet connection and the proxy settings, then try again.");
+    EXPECT_TRUE(Page->NonePanel()->RetryButton->isVisible());
     ASSERT_TRUE(Page->NonePanel()->DetailsLink->isVisible());
     Page->NonePanel()->DetailsLink->click();
     ASSERT_TRUE(Showing(Page, Page->DebugPanel()));
     ASSERT_EQ(Page->DebugPanel()->LogList->count(), 3);
     EXPECT_TRUE(Page->DebugPanel()->LogList->item(0)->text().endsWith("] Checking For Updates."));
     EXPECT_TRUE(Page->DebugPanel()->LogList->item(1)->text().contains("404"));
-    EXPECT_TRUE(Page->DebugPanel()->LogList->item(2)->text().endsWith("] No Updates available"));
+    EXPECT_TRUE(Page->DebugPanel()->LogList->item(2)->text().endsWith("] Update Check Failed"));
     Page->DebugPanel()->LogList->setCurrentRow(1);
     EXPECT_EQ(Page->DebugPanel()->LineEdit->text(), Page->DebugPanel()->LogList->item(1)->text());
+
+    // The server is back: trying again from the failure finds no newer version.
+    Page->DebugPanel()->BackButton->click();
+    Page->StartPanel()->CheckButton->click();
+    ASSERT_TRUE(Showing(Page, Page->NonePanel()));
+    OfferVersion("0.0.0.1");
+    Page->NonePanel()->RetryButton->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Page->NonePanel()->Header->text() == "No Updates available" && Page->NonePanel()->isVisible(); },
+        10000));
+    EXPECT_EQ(Page->NonePanel()->Message2->text(), "You have the latest version.");
+    EXPECT_FALSE(Page->NonePanel()->RetryButton->isVisible());
+    EXPECT_FALSE(Page->NonePanel()->DetailsLink->isVisible());
+}
+
+// While the server keeps the check waiting the page says that it checks, with a busy bar.
+TEST_F(WebUpdate, ACheckShowsThatItRuns) {
+    Server.Route("/update.inf", [](const THttpRequest&, THttpAnswer& Answer) { Answer.Pause(3000); });
+    TWebUpdateForm* Page = Show(false);
+    Page->StartPanel()->CheckButton->click();
+    ASSERT_TRUE(Showing(Page, Page->InProgressPanel()));
+    EXPECT_EQ(Page->InProgressPanel()->Header->text(), "Checking for Updates");
+    EXPECT_EQ(Page->InProgressPanel()->Message2->text(),
+              "Please wait while the update server is asked for a new version.");
+    EXPECT_EQ(Page->InProgressPanel()->ProgressBar->maximum(), 0);  // busy, no percentage
+    EXPECT_TRUE(Page->Busy());
+    delete Page;
 }
 
 TEST_F(WebUpdate, ManualCheckDownloadsAndOffersTheRestartOnce) {
