@@ -3,6 +3,7 @@
 // server (size, placement and identifier), then shows the ad's page at that size in an HTML
 // view of its own: no scripts, plugins, form posts or local files beyond the shipped local
 // page; images come through the same fetcher with bounds; links go to the desktop's browser.
+#include "online/RichText.h"
 #include "online/kbsAsyncURL.h"
 
 #include <QHash>
@@ -26,7 +27,8 @@ class QProgressBar;
 
 // The view of an ad page. Pages and their images are fetched with TAsyncUrl; nothing else
 // is ever loaded (no style sheets, no local files, no other schemes), and a click on a link
-// is only reported.
+// is only reported. Images (PNG, JPEG, GIF) are decoded on a worker thread, and the page
+// is shown once all of them have come in or failed.
 class TAdView : public QTextBrowser {
     Q_OBJECT
 public:
@@ -54,6 +56,9 @@ public:
     // The images received for the current page, by address.
     int ImageCount() const { return int(FImages.size()); }
 
+protected:
+    QVariant loadResource(int Type, const QUrl& Name) override;
+
 signals:
     void NavigateStarted();
     void DocumentComplete();
@@ -69,6 +74,8 @@ private:
     QVariant Resource(int Type, const QUrl& Name);
     void FetchImage(const QUrl& Url);
     void ImageDone(TAsyncUrl* Sender, const QUrl& Url, bool Success);
+    void ImageSettled();
+    void Present();
     void LinkClicked(const QUrl& Link);
 
     TAdDocument* FDocument = nullptr;
@@ -78,6 +85,8 @@ private:
     std::vector<std::unique_ptr<TAsyncUrl>> FImageFetchers;
     QSet<QUrl> FRequestedImages;
     QHash<QUrl, QImage> FImages;
+    int FPendingImages = 0;           // fetched or being decoded for the current page
+    std::vector<QObject*> FDecoders;  // watchers of the running decodes
 };
 
 class TAdForm : public QWidget {
