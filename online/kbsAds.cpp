@@ -84,6 +84,18 @@ QString MarkupProblem(const QByteArray& Html, int MaxElements, int MaxTableDepth
     return {};
 }
 
+// One low-priority worker for ad images: decoding never takes the core the UI thread needs.
+QThreadPool& DecodePool() {
+    static QThreadPool Pool;
+    static const bool Configured = [] {
+        Pool.setMaxThreadCount(1);
+        Pool.setThreadPriority(QThread::LowPriority);
+        return true;
+    }();
+    (void)Configured;
+    return Pool;
+}
+
 // Halving with truncation toward zero.
 std::int64_t Half(std::int64_t Value) { return Value / 2; }
 
@@ -257,13 +269,19 @@ void TAdView::ImageDone(TAsyncUrl* Sender, const QUrl& Url, bool Success) {
         const QImage Image = Watcher->future().resultCount() > 0 ? Watcher->result() : QImage();
         FDecoders.erase(std::find(FDecoders.begin(), FDecoders.end(), Watcher));
         Watcher->deleteLater();
-        if (!Image.isNull()) FImages.insert(Url, Image);
+        // Kept as a pixmap: Qt converts an image resource anew at every layout and paint.
+        if (!Image.isNull()) FImages.insert(Url, QPixmap::fromImage(Image));
         ImageSettled();
     });
     Watcher->setFuture(Promise->future());
     Promise->start();
-    QThreadPool::globalInstance()->start([Promise, Bytes = Sender->Content()] {
-        Promise->addResult(DecodeWebImage(Bytes, MaxImageSide));
+    DecodePool().start([Promise, Bytes = Sender->Content()] {
+        QImage Image = DecodeWebImage(Bytes, MaxImageSide);
+        if (Image.width() > MaxShownSide || Image.height() > MaxShownSide)
+            Image = Image.scaled(MaxShownSide, MaxShownSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Painted in this format without a conversion on the UI thread.
+        if (!Image.isNull()) Image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        Promise->addResult(Image);
         Promise->finish();
     });
 }

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -42,6 +43,9 @@ public:
     static constexpr std::uint64_t ImageLimit = 1u << 20;
     static constexpr int MaxImages = 16;
     static constexpr int MaxImageSide = 2048;
+    // Larger images are scaled down to this on the worker: an ad area is smaller, and the
+    // UI thread then only lays out and paints small images.
+    static constexpr int MaxShownSide = 1024;
 
     explicit TAdView(QWidget* Parent = nullptr);
     ~TAdView() override;
@@ -84,7 +88,7 @@ private:
     std::unique_ptr<TAsyncUrl> FPageFetcher;
     std::vector<std::unique_ptr<TAsyncUrl>> FImageFetchers;
     QSet<QUrl> FRequestedImages;
-    QHash<QUrl, QImage> FImages;
+    QHash<QUrl, QPixmap> FImages;
     int FPendingImages = 0;           // fetched or being decoded for the current page
     std::vector<QObject*> FDecoders;  // watchers of the running decodes
 };

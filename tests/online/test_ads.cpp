@@ -378,6 +378,8 @@ TEST_F(Ads, AnAdPageNeverOpensLocalFilesFifosOrDevicesNorShowsSvg) {
                                 QStringLiteral("file:///etc/passwd"), QStringLiteral("/dev/stdin")})
         Page += "<img src=\"" + Name.toUtf8() + "\">";
     Page += "<img src=\"/blue.svg\"><img src=\"/green.png\">";
+    // Large pictures: decoding them takes long enough to show in the timer below.
+    for (int I = 0; I < 4; ++I) Page += "<img src=\"/big" + QByteArray::number(I) + ".png\">";
     Server.Serve(DescriptionPath, "WH=100;WW=468;WP=TOP;ID=x17;");
     Server.Serve(PagePath, Page, {{"Content-Type", "text/html"}});
     Server.Serve("/blue.svg",
@@ -385,6 +387,8 @@ TEST_F(Ads, AnAdPageNeverOpensLocalFilesFifosOrDevicesNorShowsSvg) {
                  "<rect width=\"40\" height=\"40\" fill=\"#0000ff\"/></svg>",
                  {{"Content-Type", "image/svg+xml"}});
     Server.Serve("/green.png", Picture(Qt::green));
+    const QByteArray Big = Picture(Qt::green, TAdView::MaxImageSide, TAdView::MaxImageSide);
+    for (int I = 0; I < 4; ++I) Server.Serve("/big" + QByteArray::number(I) + ".png", Big);
 
     TFileAccessSpy Spy;
     // Liveness: the window keeps answering while the ad loads (a blocked open or a long
@@ -408,6 +412,8 @@ TEST_F(Ads, AnAdPageNeverOpensLocalFilesFifosOrDevicesNorShowsSvg) {
     EXPECT_EQ(Spy.OpenedPaths().filter(Folder.path()), QStringList());
     EXPECT_FALSE(Spy.Opened(QStringLiteral("/etc/passwd")));
     EXPECT_FALSE(Spy.Opened(QStringLiteral("/dev/stdin")));
+    RecordProperty("LongestTimerGapMs", int(LongestGap));
+    EXPECT_EQ(Form->WebBrowser()->ImageCount(), 5);
     EXPECT_GT(Ticks, 10);
     EXPECT_LT(LongestGap, 2000);  // far above any scheduling delay, far below the fifo's hold
 
