@@ -1,9 +1,11 @@
 #include "HelpWindow.h"
 
+#include "online/RichText.h"
 #include "util/FileUtils.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -15,12 +17,31 @@ THelpWindow::THelpWindow(const QString& Title, const QString& FileName, QWidget*
     setOpenExternalLinks(true);
     resize(900, 700);
     const QFileInfo Info(FileName);
+    FRoot = Info.absoluteDir().canonicalPath();
+    FDocument = new TRichTextDocument(this, [this](int Type, const QUrl& Name) { return ReadResource(Type, Name); });
+    setDocument(FDocument);
     if (Info.isFile() && Info.isReadable()) {
         setSource(QUrl::fromLocalFile(Info.absoluteFilePath()));
     } else {
         setHtml(QStringLiteral("<h2>%1</h2><p>The help file <b>%2</b> could not be found.</p>")
                     .arg(Title.toHtmlEscaped(), QDir::toNativeSeparators(FileName).toHtmlEscaped()));
     }
+}
+
+QVariant THelpWindow::loadResource(int Type, const QUrl& Name) { return FDocument->Load(Type, Name); }
+
+QVariant THelpWindow::ReadResource(int Type, const QUrl& Name) const {
+    const QUrl Url = source().resolved(Name);
+    if (!Url.isLocalFile() || FRoot.isEmpty()) return {};
+    // Checked before opening: a fifo or device would block the window in open().
+    const QFileInfo Info(Url.toLocalFile());
+    const QString Path = Info.canonicalFilePath();
+    if (!Path.startsWith(FRoot + QLatin1Char('/')) || !Info.isFile() || Info.size() > MaxResourceSize) return {};
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly)) return {};
+    const QByteArray Bytes = File.read(MaxResourceSize);
+    if (Type == QTextDocument::ImageResource) return DecodeWebImage(Bytes, 4096);
+    return QString::fromUtf8(Bytes);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <exception>
@@ -98,6 +99,8 @@ TIconAnalyzerPage::TIconAnalyzerPage(QWidget* Parent)
     ui->cxMemo1->setFont(Fixed);
     ui->cxImage3->SetCheckerboard(false);
     ui->FileNameLabel->setProperty("lngProperties", QStringList{QStringLiteral("accessibleName")});
+    // A file name is never markup, whatever it looks like.
+    ui->FileNameLabel->setTextFormat(Qt::PlainText);
 
     const struct {
         QToolButton* Button;
@@ -171,7 +174,7 @@ void TIconAnalyzerPage::AnalyzeIcon(const QString& FileName) {
     ui->cxTextEdit1->clear();
     ClearImageViews();
     ui->FileNameLabel->setText(QFileInfo(FileName).fileName());
-    ui->FileNameLabel->setToolTip(FileName);
+    ui->FileNameLabel->setToolTip(Qt::convertFromPlainText(FileName));
 
     QString Error;
     try {

@@ -1,5 +1,7 @@
 #include "LanguageManager.h"
 
+#include "online/RichText.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -187,7 +189,9 @@ bool TLanguageManager::ParseLanguageText(const QString& Contents, TLanguage& Lan
         if (IsEngineMessagesSection(section)) {
             // A malformed entry is left out; the message then stays English.
             const qsizetype eq = EntrySeparator(line);
-            if (eq > 0) Language.EngineMessages->Add(Unescape(line.left(eq).trimmed()), Unescape(line.mid(eq + 1)));
+            if (eq > 0)
+                Language.EngineMessages->Add(Unescape(line.left(eq).trimmed()),
+                                             FilterRichText(Unescape(line.mid(eq + 1))));
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -207,7 +211,9 @@ bool TLanguageManager::ParseLanguageText(const QString& Contents, TLanguage& Lan
         }
         const qsizetype dot = key.indexOf(QLatin1Char('.'));
         if (dot <= 0 || dot == key.size() - 1) continue;
-        Language.Texts[section][key] = IsItemsKey(key) ? SplitItems(value).join(ItemSeparator) : Unescape(value);
+        // Labels, hints and message boxes show these as rich text: only harmless markup stays.
+        Language.Texts[section][key] =
+            FilterRichText(IsItemsKey(key) ? SplitItems(value).join(ItemSeparator) : Unescape(value));
     }
     return idRead && !Language.Name.isEmpty();
 }

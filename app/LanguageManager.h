@@ -8,10 +8,10 @@
 //   ID=1031                      the Windows language ID
 //   [TIconOptionsPage]           one section per form class (the class name of a form)
 //   CheckBox1.text=Wie Quelle    objectName.property=text
-// In a text, \n stands for a line break and \\ for a backslash. The entries of a fixed
-// combo box list are the property "items", separated by | (a literal bar is \|).
-// The section [EngineMessages] translates the engine's messages (see EngineMessages.h); its
-// keys are the messages' English texts, an equals sign in one is written \=.
+// Texts keep only the markup FilterRichText allows (no images). In a text, \n stands for a line break and \\ for a
+// backslash. The entries of a fixed combo box list are the property "items", separated by | (a literal bar is \|). The
+// section [EngineMessages] translates the engine's messages (see EngineMessages.h); its keys are the messages' English
+// texts, an equals sign in one is written \=.
 //
 // Translated properties: text (buttons, labels), title (group boxes, menus), toolTip,
 // placeholderText, windowTitle, accessibleName, the dynamic property "hint" (the HTML hint shown in the

@@ -82,6 +82,7 @@ TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::mak
     for (QWidget* Value : {ui->Label5, ui->Label6, ui->Label12, ui->Label15, ui->Label22})
         Value->setProperty("lngProperties", QStringList());
     ui->Label22->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui->Label22->setTextFormat(Qt::PlainText);  // a file name is never markup
     ui->Label19->setCursor(Qt::PointingHandCursor);
     const auto OpenOutputFolder = [this] {
         if (!FOutputFolder.isEmpty()) ShellOpen(FOutputFolder);

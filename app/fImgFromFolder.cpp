@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QTreeView>
 
 #include <algorithm>
@@ -129,6 +130,7 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setProperty("lngProperties", QStringList());
     Label1->setMinimumWidth(10);
+    Label1->setTextFormat(Qt::PlainText);  // it shows file names
     Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Panel->addWidget(WorkBar, 0, 0, 1, 2);
     Panel->addWidget(AddedCaption, 1, 0);
@@ -255,7 +257,7 @@ void TImagesFromFolderForm::SetAddedCount(int Count) {
 }
 
 void TImagesFromFolderForm::ShowCurrentItem(const QString& Text) {
-    Label1->setToolTip(Text);
+    Label1->setToolTip(Qt::convertFromPlainText(Text));
     Label1->setText(Label1->fontMetrics().elidedText(Text, Qt::ElideMiddle, std::max(Label1->width(), 40)));
 }
 

@@ -3,18 +3,20 @@
 #include "util/FileUtils.h"
 #include "util/TextUtils.h"
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPromise>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +84,18 @@ QString MarkupProblem(const QByteArray& Html, int MaxElements, int MaxTableDepth
     return {};
 }
 
+// One low-priority worker for ad images: decoding never takes the core the UI thread needs.
+QThreadPool& DecodePool() {
+    static QThreadPool Pool;
+    static const bool Configured = [] {
+        Pool.setMaxThreadCount(1);
+        Pool.setThreadPriority(QThread::LowPriority);
+        return true;
+    }();
+    (void)Configured;
+    return Pool;
+}
+
 // Halving with truncation toward zero.
 std::int64_t Half(std::int64_t Value) { return Value / 2; }
 
@@ -110,18 +124,30 @@ QString LocalAdPage() {
     return QString::fromStdString(GetAppFolder() + "data" + Sep + "ads" + Sep + "ad.html");
 }
 
-// The document of the view: every resource goes through the view, and nothing it refuses
-// is loaded by another route (Qt's own fallback would read local files).
-class TAdView::TAdDocument : public QTextDocument {
+// The document of the view: images come from the view's decoded downloads, and what it
+// does not have gets the program-wide safe answer, never Qt's file fallback.
+class TAdView::TAdDocument : public TRichTextDocument {
 public:
-    explicit TAdDocument(TAdView& View) : QTextDocument(&View), FView(View) {}
-
-protected:
-    QVariant loadResource(int Type, const QUrl& Name) override { return FView.Resource(Type, Name); }
-
-private:
-    TAdView& FView;
+    explicit TAdDocument(TAdView& View)
+        : TRichTextDocument(&View, [&View](int Type, const QUrl& Name) { return View.Resource(Type, Name); }) {}
 };
+
+namespace {
+
+// The image names of Html in document order, read without laying anything out.
+QStringList ImageNames(const QString& Html) {
+    TRichTextDocument Scratch;
+    Scratch.setHtml(Html);
+    QStringList Names;
+    for (QTextBlock Block = Scratch.begin(); Block.isValid(); Block = Block.next())
+        for (auto Fragment = Block.begin(); !Fragment.atEnd(); ++Fragment) {
+            const QTextCharFormat Format = Fragment.fragment().charFormat();
+            if (Format.isImageFormat()) Names << Format.toImageFormat().name();
+        }
+    return Names;
+}
+
+}  // namespace
 
 TAdView::TAdView(QWidget* Parent) : QTextBrowser(Parent) {
     FDocument = new TAdDocument(*this);
@@ -143,7 +169,13 @@ void TAdView::StopLoading() {
     StopFetcher(FPageFetcher);
     for (auto& Fetcher : FImageFetchers) StopFetcher(Fetcher);
     FImageFetchers.clear();
+    // A decode still running finishes on its own; its result has no one left to go to.
+    for (QObject* Decoder : FDecoders) delete Decoder;
+    FDecoders.clear();
+    FPendingImages = 0;
 }
+
+QVariant TAdView::loadResource(int Type, const QUrl& Name) { return FDocument->Load(Type, Name); }
 
 void TAdView::LoadPage(const QUrl& Url, const QByteArray& RefererValue) {
     StopLoading();
@@ -197,17 +229,20 @@ void TAdView::ShowPage(const QByteArray& Html) {
     }
     QStringDecoder Decoder = QStringDecoder::decoderForHtml(Html);
     FHtml = Decoder.isValid() ? Decoder.decode(Html) : QString::fromUtf8(Html);
+    for (const QString& Name : ImageNames(FHtml))
+        if (const QUrl Url = FBaseUrl.resolved(QUrl(Name)); IsWebAddress(Url)) FetchImage(Url);
+    if (FPendingImages == 0) Present();
+}
+
+void TAdView::Present() {
     setHtml(FHtml);
     emit DocumentComplete();
 }
 
 QVariant TAdView::Resource(int Type, const QUrl& Name) {
-    // Style sheets and every other kind stay out; so do images from anywhere but the web.
-    if (Type != QTextDocument::ImageResource) return {};
-    const QUrl Url = FBaseUrl.resolved(Name);
-    if (!IsWebAddress(Url)) return {};
-    if (const auto Found = FImages.constFind(Url); Found != FImages.constEnd()) return *Found;
-    FetchImage(Url);
+    // Style sheets and every other kind stay out; images only as downloaded and decoded.
+    if (Type != QTextDocument::ImageResource) return QString();
+    if (const auto Found = FImages.constFind(FBaseUrl.resolved(Name)); Found != FImages.constEnd()) return *Found;
     return {};
 }
 
@@ -220,24 +255,39 @@ void TAdView::FetchImage(const QUrl& Url) {
     Fetcher->SetBodyLimits(ImageLimit, ImageLimit);
     Fetcher->SetRequestHeader(QByteArrayLiteral("Referer"), Referer);
     Fetcher->SetOnComplete([this, Url](TAsyncUrl* Sender, bool Success) { ImageDone(Sender, Url, Success); });
-    Fetcher->Resume();
+    ++FPendingImages;
     FImageFetchers.push_back(std::move(Fetcher));
+    FImageFetchers.back()->Resume();
 }
 
 void TAdView::ImageDone(TAsyncUrl* Sender, const QUrl& Url, bool Success) {
-    if (!Success) return;
-    QByteArray Bytes = Sender->Content();
-    QBuffer Buffer(&Bytes);
-    Buffer.open(QIODevice::ReadOnly);
-    QImageReader Reader(&Buffer);
-    const QSize Size = Reader.size();
-    // The size is read from the header before anything is decoded.
-    if (!Size.isValid() || Size.width() > MaxImageSide || Size.height() > MaxImageSide) return;
-    QImage Image;
-    if (!Reader.read(&Image) || Image.isNull()) return;
-    FImages.insert(Url, Image);
-    // Laid out anew, the page takes the image from the cache.
-    setHtml(FHtml);
+    if (!Success) return ImageSettled();
+    auto Promise = std::make_shared<QPromise<QImage>>();
+    auto* Watcher = new QFutureWatcher<QImage>(this);
+    FDecoders.push_back(Watcher);
+    connect(Watcher, &QFutureWatcherBase::finished, this, [this, Watcher, Url] {
+        const QImage Image = Watcher->future().resultCount() > 0 ? Watcher->result() : QImage();
+        FDecoders.erase(std::find(FDecoders.begin(), FDecoders.end(), Watcher));
+        Watcher->deleteLater();
+        // Kept as a pixmap: Qt converts an image resource anew at every layout and paint.
+        if (!Image.isNull()) FImages.insert(Url, QPixmap::fromImage(Image));
+        ImageSettled();
+    });
+    Watcher->setFuture(Promise->future());
+    Promise->start();
+    DecodePool().start([Promise, Bytes = Sender->Content()] {
+        QImage Image = DecodeWebImage(Bytes, MaxImageSide);
+        if (Image.width() > MaxShownSide || Image.height() > MaxShownSide)
+            Image = Image.scaled(MaxShownSide, MaxShownSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Painted in this format without a conversion on the UI thread.
+        if (!Image.isNull()) Image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        Promise->addResult(Image);
+        Promise->finish();
+    });
+}
+
+void TAdView::ImageSettled() {
+    if (FPendingImages > 0 && --FPendingImages == 0) Present();
 }
 
 void TAdView::LinkClicked(const QUrl& Link) {

@@ -3,10 +3,12 @@
 // server (size, placement and identifier), then shows the ad's page at that size in an HTML
 // view of its own: no scripts, plugins, form posts or local files beyond the shipped local
 // page; images come through the same fetcher with bounds; links go to the desktop's browser.
+#include "online/RichText.h"
 #include "online/kbsAsyncURL.h"
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -26,7 +28,8 @@ class QProgressBar;
 
 // The view of an ad page. Pages and their images are fetched with TAsyncUrl; nothing else
 // is ever loaded (no style sheets, no local files, no other schemes), and a click on a link
-// is only reported.
+// is only reported. Images (PNG, JPEG, GIF) are decoded on a worker thread, and the page
+// is shown once all of them have come in or failed.
 class TAdView : public QTextBrowser {
     Q_OBJECT
 public:
@@ -40,6 +43,9 @@ public:
     static constexpr std::uint64_t ImageLimit = 1u << 20;
     static constexpr int MaxImages = 16;
     static constexpr int MaxImageSide = 2048;
+    // Larger images are scaled down to this on the worker: an ad area is smaller, and the
+    // UI thread then only lays out and paints small images.
+    static constexpr int MaxShownSide = 1024;
 
     explicit TAdView(QWidget* Parent = nullptr);
     ~TAdView() override;
@@ -53,6 +59,9 @@ public:
 
     // The images received for the current page, by address.
     int ImageCount() const { return int(FImages.size()); }
+
+protected:
+    QVariant loadResource(int Type, const QUrl& Name) override;
 
 signals:
     void NavigateStarted();
@@ -69,6 +78,8 @@ private:
     QVariant Resource(int Type, const QUrl& Name);
     void FetchImage(const QUrl& Url);
     void ImageDone(TAsyncUrl* Sender, const QUrl& Url, bool Success);
+    void ImageSettled();
+    void Present();
     void LinkClicked(const QUrl& Link);
 
     TAdDocument* FDocument = nullptr;
@@ -77,7 +88,9 @@ private:
     std::unique_ptr<TAsyncUrl> FPageFetcher;
     std::vector<std::unique_ptr<TAsyncUrl>> FImageFetchers;
     QSet<QUrl> FRequestedImages;
-    QHash<QUrl, QImage> FImages;
+    QHash<QUrl, QPixmap> FImages;
+    int FPendingImages = 0;           // fetched or being decoded for the current page
+    std::vector<QObject*> FDecoders;  // watchers of the running decodes
 };
 
 class TAdForm : public QWidget {

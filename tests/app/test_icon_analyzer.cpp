@@ -5,8 +5,10 @@
 #include "engine/Stream.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsIcon.h"
+#include "online/FileAccessSpy.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFontMetrics>
@@ -90,6 +92,22 @@ protected:
     std::unique_ptr<TIconAnalyzerPage> Page;
     QStringList Warnings;
 };
+
+// Taken for markup, this name would make the label load "pic" from the working folder.
+TEST_F(IconAnalyzerTest, AFileNameThatLooksLikeMarkupIsShownAsItIs) {
+    struct TWorkingFolder {
+        const QString Previous = QDir::currentPath();
+        ~TWorkingFolder() { QDir::setCurrent(Previous); }
+    } Restore;
+    ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+    TFifoWatch Fifo(Dir.filePath(QStringLiteral("pic")));
+    ASSERT_TRUE(Fifo.Made());
+    Page->show();
+    Page->AnalyzeIcon(Write(QStringLiteral("<img src=pic>.ico"), ThreeImageIcon()));
+    Page->grab();
+    EXPECT_FALSE(Fifo.WasOpened());
+    EXPECT_EQ(Find<QLabel>("FileNameLabel")->text(), QStringLiteral("<img src=pic>.ico"));
+}
 
 TEST_F(IconAnalyzerTest, ShowsTheReportAndImageZeroWithItsMask) {
     Page->AnalyzeIcon(Write(QStringLiteral("three.ico"), ThreeImageIcon()));

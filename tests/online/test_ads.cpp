@@ -1,8 +1,12 @@
 // The advertisement area against an ad server of the test's own on 127.0.0.1.
 #include "AdServer.h"
+#include "FileAccessSpy.h"
+#include "online/RichText.h"
 #include "online/kbsAds.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
@@ -12,8 +16,12 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <memory>
 #include <ostream>
@@ -26,14 +34,28 @@ const QByteArray DescriptionPath = "/ad_ini.php?MODE=ini&&KIND=s";
 const QByteArray PagePath = "/ad_ini.php?MODE=ad&ID=X17&CODE=tessora";
 const QByteArray AdPage = "<html><body><p>Sponsored: <a href=\"http://shop.example/offer\">Offer</a></p></body></html>";
 
-QByteArray Png(int Width, int Height) {
+QByteArray Picture(QColor Colour, int Width = 20, int Height = 20) {
     QImage Image(Width, Height, QImage::Format_RGB32);
-    Image.fill(Qt::red);
+    Image.fill(Colour);
     QByteArray Bytes;
     QBuffer Buffer(&Bytes);
     Buffer.open(QIODevice::WriteOnly);
     Image.save(&Buffer, "PNG");
     return Bytes;
+}
+
+QByteArray Png(int Width, int Height) { return Picture(Qt::red, Width, Height); }
+
+bool HasColour(const QImage& Image, QColor Colour) {
+    const QImage Rgb = Image.convertToFormat(QImage::Format_RGB32);
+    for (int Y = 0; Y < Rgb.height(); ++Y)
+        for (int X = 0; X < Rgb.width(); ++X) {
+            const QColor Pixel = Rgb.pixelColor(X, Y);
+            if (std::abs(Pixel.red() - Colour.red()) < 40 && std::abs(Pixel.green() - Colour.green()) < 40 &&
+                std::abs(Pixel.blue() - Colour.blue()) < 40)
+                return true;
+        }
+    return false;
 }
 
 // The ad window embedded in an anchor panel, as the main window embeds it.
@@ -331,8 +353,74 @@ TEST_F(Ads, ImagesComeFromTheWebOnlyAndWithinBounds) {
     EXPECT_EQ(Form->WebBrowser()->ImageCount(), TAdView::MaxImages - 2);  // not the huge one, nor the missing
     QTextDocument* Document = Form->WebBrowser()->document();
     EXPECT_FALSE(Document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("/small.png"))).isNull());
-    EXPECT_TRUE(Document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(LocalPicture)).isNull());
-    EXPECT_TRUE(Document->resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(LocalPicture)).isNull());
+    // Refused: a blank image, never a null one (Qt would then read the file itself).
+    EXPECT_EQ(Document->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(LocalPicture)).value<QImage>(),
+              RefusedImage());
+    EXPECT_EQ(Document->resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(LocalPicture)).toString(),
+              QString());
+}
+
+TEST_F(Ads, AnAdPageNeverOpensLocalFilesFifosOrDevicesNorShowsSvg) {
+    QDir(QDir::homePath()).mkpath(QStringLiteral("."));
+    QTemporaryDir Folder(QDir::homePath() + QStringLiteral("/ads-XXXXXX"));
+    ASSERT_TRUE(Folder.isValid());
+    const QString HomePicture = Folder.filePath(QStringLiteral("home.png"));
+    {
+        QFile File(HomePicture);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Png(16, 16));  // red
+    }
+    TFifoWatch Fifo(Folder.filePath(QStringLiteral("ad.fifo")));
+    ASSERT_TRUE(Fifo.Made());
+    QByteArray Page = "<p>Local</p>";
+    for (const QString& Name : {HomePicture, QUrl::fromLocalFile(HomePicture).toString(), Fifo.Path(),
+                                QUrl::fromLocalFile(Fifo.Path()).toString(), QStringLiteral("/etc/passwd"),
+                                QStringLiteral("file:///etc/passwd"), QStringLiteral("/dev/stdin")})
+        Page += "<img src=\"" + Name.toUtf8() + "\">";
+    Page += "<img src=\"/blue.svg\"><img src=\"/green.png\">";
+    // Large pictures: decoding them takes long enough to show in the timer below.
+    for (int I = 0; I < 4; ++I) Page += "<img src=\"/big" + QByteArray::number(I) + ".png\">";
+    Server.Serve(DescriptionPath, "WH=100;WW=468;WP=TOP;ID=x17;");
+    Server.Serve(PagePath, Page, {{"Content-Type", "text/html"}});
+    Server.Serve("/blue.svg",
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\">"
+                 "<rect width=\"40\" height=\"40\" fill=\"#0000ff\"/></svg>",
+                 {{"Content-Type", "image/svg+xml"}});
+    Server.Serve("/green.png", Picture(Qt::green));
+    const QByteArray Big = Picture(Qt::green, TAdView::MaxImageSide, TAdView::MaxImageSide);
+    for (int I = 0; I < 4; ++I) Server.Serve("/big" + QByteArray::number(I) + ".png", Big);
+
+    TFileAccessSpy Spy;
+    // Liveness: the window keeps answering while the ad loads (a blocked open or a long
+    // decode on the UI thread would stop this timer for seconds).
+    QElapsedTimer Clock;
+    qint64 Last = 0, LongestGap = 0;
+    int Ticks = 0;
+    QTimer Beat;
+    QObject::connect(&Beat, &QTimer::timeout, [&] {
+        ++Ticks;
+        LongestGap = std::max(LongestGap, Clock.elapsed() - Last);
+        Last = Clock.elapsed();
+    });
+    Clock.start();
+    Beat.start(10);
+    Load();
+    ASSERT_TRUE(WaitShown());
+    Settle();
+    Beat.stop();
+    EXPECT_FALSE(Fifo.WasOpened());
+    EXPECT_EQ(Spy.OpenedPaths().filter(Folder.path()), QStringList());
+    EXPECT_FALSE(Spy.Opened(QStringLiteral("/etc/passwd")));
+    EXPECT_FALSE(Spy.Opened(QStringLiteral("/dev/stdin")));
+    RecordProperty("LongestTimerGapMs", int(LongestGap));
+    EXPECT_EQ(Form->WebBrowser()->ImageCount(), 5);
+    EXPECT_GT(Ticks, 10);
+    EXPECT_LT(LongestGap, 2000);  // far above any scheduling delay, far below the fifo's hold
+
+    const QImage Shown = Form->WebBrowser()->viewport()->grab().toImage();
+    EXPECT_TRUE(HasColour(Shown, Qt::green));
+    EXPECT_FALSE(HasColour(Shown, Qt::red));   // the local picture
+    EXPECT_FALSE(HasColour(Shown, Qt::blue));  // the SVG
 }
 
 TEST_F(Ads, AHiddenAnchorKeepsTheAdHidden) {
