@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <functional>
@@ -226,7 +227,7 @@ bool TFileQueuePage::AddFile(const QString& Path) {
 
 QTreeWidgetItem* TFileQueuePage::NewListItem(const QString& Path) {
     auto* Item = new QTreeWidgetItem(QStringList{Path, SizeText(Path)});
-    Item->setToolTip(0, Path);
+    Item->setToolTip(0, Qt::convertFromPlainText(Path));  // a name may look like markup
     Item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     return Item;
 }

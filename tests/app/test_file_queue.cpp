@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -124,6 +125,14 @@ TEST_F(FileQueueTest, DroppedFilesJoinInTheirOrder) {
     EXPECT_EQ(ListCaptions(), Page.FileList());
     EXPECT_TRUE(ConvertShown());
     EXPECT_EQ(Page.ConvertMenuItem()->text(), "&Convert Images");
+}
+
+TEST_F(FileQueueTest, ANameThatLooksLikeMarkupIsItsOwnToolTip) {
+    // Shown as rich text, "<img src=pic>" would make the tool tip load the file "pic".
+    const QString Odd = MakeFile("<img src=pic>.png");
+    ASSERT_TRUE(Page.AddFile(Odd));
+    const QString Tip = List()->topLevelItem(0)->toolTip(0);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(Tip).toPlainText(), Odd);
 }
 
 TEST_F(FileQueueTest, RemoveTakesTheSelectedEntryOnly) {
