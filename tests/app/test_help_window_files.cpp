@@ -2,6 +2,7 @@
 // manual are shown, nothing outside it, no fifo and no link leading out of it.
 #include "HelpWindow.h"
 #include "online/FileAccessSpy.h"
+#include "support/ImageChecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,17 +16,7 @@
 
 namespace {
 
-bool HasColour(const QImage& Image, QColor Colour) {
-    const QImage Rgb = Image.convertToFormat(QImage::Format_RGB32);
-    for (int Y = 0; Y < Rgb.height(); ++Y)
-        for (int X = 0; X < Rgb.width(); ++X) {
-            const QColor Pixel = Rgb.pixelColor(X, Y);
-            if (std::abs(Pixel.red() - Colour.red()) < 40 && std::abs(Pixel.green() - Colour.green()) < 40 &&
-                std::abs(Pixel.blue() - Colour.blue()) < 40)
-                return true;
-        }
-    return false;
-}
+using fixtures::HasColour;
 
 void SavePicture(const QString& FileName, QColor Colour) {
     QImage Image(24, 24, QImage::Format_RGB32);

@@ -3,6 +3,7 @@
 #include "FileAccessSpy.h"
 #include "online/RichText.h"
 #include "online/kbsAds.h"
+#include "support/ImageChecks.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -46,17 +47,7 @@ QByteArray Picture(QColor Colour, int Width = 20, int Height = 20) {
 
 QByteArray Png(int Width, int Height) { return Picture(Qt::red, Width, Height); }
 
-bool HasColour(const QImage& Image, QColor Colour) {
-    const QImage Rgb = Image.convertToFormat(QImage::Format_RGB32);
-    for (int Y = 0; Y < Rgb.height(); ++Y)
-        for (int X = 0; X < Rgb.width(); ++X) {
-            const QColor Pixel = Rgb.pixelColor(X, Y);
-            if (std::abs(Pixel.red() - Colour.red()) < 40 && std::abs(Pixel.green() - Colour.green()) < 40 &&
-                std::abs(Pixel.blue() - Colour.blue()) < 40)
-                return true;
-        }
-    return false;
-}
+using fixtures::HasColour;
 
 // The ad window embedded in an anchor panel, as the main window embeds it.
 class Ads : public ::testing::Test {

@@ -2,6 +2,7 @@
 // (ad view, label, hint) reaches the file system through an image name.
 #include "FileAccessSpy.h"
 #include "online/RichText.h"
+#include "support/ImageChecks.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,17 +28,7 @@ QByteArray Picture(const char* Format, QColor Colour, int Side = 16) {
     return Bytes;
 }
 
-bool HasColour(const QImage& Image, QColor Colour) {
-    const QImage Rgb = Image.convertToFormat(QImage::Format_RGB32);
-    for (int Y = 0; Y < Rgb.height(); ++Y)
-        for (int X = 0; X < Rgb.width(); ++X) {
-            const QColor Pixel = Rgb.pixelColor(X, Y);
-            if (std::abs(Pixel.red() - Colour.red()) < 40 && std::abs(Pixel.green() - Colour.green()) < 40 &&
-                std::abs(Pixel.blue() - Colour.blue()) < 40)
-                return true;
-        }
-    return false;
-}
+using fixtures::HasColour;
 
 }  // namespace
 
