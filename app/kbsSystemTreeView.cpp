@@ -556,23 +556,27 @@ bool TSystemTreeForm::IsTicked(const QString& Path) const {
     return const_cast<TSystemTreeForm*>(this)->FindNode(Path, Node) && Node->Check == Qt::Checked;
 }
 
-bool TSystemTreeForm::ImpliedState(const QString& Path, Qt::CheckState& State) const {
+TSystemTreeForm::TReadPlace TSystemTreeForm::ReadPlace(const QString& Path) const {
     const QString Clean = QDir::cleanPath(QDir::fromNativeSeparators(Path));
     TShellNode* Current = RootFor(Clean);
-    if (!Current) return false;
+    if (!Current) return {};
     std::vector<std::string> Components;
     SplitAtChar(Clean.mid(Current->Data.FullPath.size()).toStdString(), '/', Components);
     for (const std::string& Component : Components) {
         if (Component.empty()) continue;
-        if (!Current->ChildrenLoaded) {
-            // Children not read yet start ticked under a ticked folder, else unticked.
-            State = Current->Check == Qt::Checked ? Qt::Checked : Qt::Unchecked;
-            return true;
-        }
+        if (!Current->ChildrenLoaded) return {Current, true};
         Current = FModel->FindChild(Current, QString::fromStdString(Component));
-        if (!Current) return false;
+        if (!Current) return {};
     }
-    return false;
+    return {Current, false};
+}
+
+bool TSystemTreeForm::ImpliedState(const QString& Path, Qt::CheckState& State) const {
+    const TReadPlace Place = ReadPlace(Path);
+    if (!Place.Unread) return false;
+    // Children not read yet start ticked under a ticked folder, else unticked.
+    State = Place.Node->Check == Qt::Checked ? Qt::Checked : Qt::Unchecked;
+    return true;
 }
 
 bool TSystemTreeForm::SetTicked(const QString& Path, bool Ticked) {
@@ -596,19 +600,11 @@ bool TSystemTreeForm::SetTicked(const QString& Path, bool Ticked) {
 }
 
 bool TSystemTreeForm::IsUnticked(const QString& Path) const {
-    const QString Clean = QDir::cleanPath(QDir::fromNativeSeparators(Path));
-    TShellNode* Current = RootFor(Clean);
-    if (!Current) return false;
-    std::vector<std::string> Components;
-    SplitAtChar(Clean.mid(Current->Data.FullPath.size()).toStdString(), '/', Components);
-    for (const std::string& Component : Components) {
-        if (Component.empty()) continue;
-        // An unread folder's children would start with its state (mixed: unticked).
-        if (!Current->ChildrenLoaded) return Current->Check != Qt::Checked;
-        Current = FModel->FindChild(Current, QString::fromStdString(Component));
-        if (!Current) return false;
-    }
-    return Current->Check == Qt::Unchecked;
+    const TReadPlace Place = ReadPlace(Path);
+    if (!Place.Node) return false;
+    // An unread folder's children would start with its state (mixed: unticked).
+    if (Place.Unread) return Place.Node->Check != Qt::Checked;
+    return Place.Node->Check == Qt::Unchecked;
 }
 
 void TSystemTreeForm::CollapseChildren(TShellNode* Node) {

@@ -180,6 +180,14 @@ private:
     void HeaderClicked(int Section);
     void EditExcludeList();
     TShellNode* RootFor(const QString& Path) const;
+    // Where Path leads in the tree as read so far, without reading more: its node, or the
+    // first folder on its way whose children are not read yet (Unread); no node when the path
+    // leaves the tree.
+    struct TReadPlace {
+        TShellNode* Node = nullptr;
+        bool Unread = false;
+    };
+    TReadPlace ReadPlace(const QString& Path) const;
     // The state Path would get from the first unread folder on its way; false when every
     // folder on the way is read (or the path leaves the tree).
     bool ImpliedState(const QString& Path, Qt::CheckState& State) const;
