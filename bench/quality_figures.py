@@ -30,12 +30,13 @@ usage: quality_figures.py [TESSORA_CLI] [OUT_DIR]   (defaults: build/bin/tessora
 
 import os
 import shutil
-import subprocess
 import sys
 
 import numpy as np
 from numpy.lib.stride_tricks import sliding_window_view
 from PIL import Image, ImageDraw
+
+from bench_common import run
 
 CLI = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/tessora-cli")
 OUT = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/quality")
@@ -65,13 +66,6 @@ LOGO = """<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewB
   <circle cx="82" cy="82" r="4.2" fill="#c0102a"/>
 </svg>
 """
-
-
-def run(args):
-    r = subprocess.run(args, capture_output=True, text=True)
-    if r.returncode != 0:
-        sys.exit(f"{' '.join(args)} failed ({r.returncode}): {r.stderr.strip()}")
-    return r.stdout
 
 
 # --- sources ---------------------------------------------------------------------------------

@@ -18,11 +18,12 @@ usage: svg_figures.py [TESSORA_CLI] [OUT_DIR] [RUNS]
 import os
 import re
 import shutil
-import subprocess
 import sys
 import time
 
 from PIL import Image, ImageDraw
+
+from bench_common import run
 
 CLI = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/tessora-cli")
 OUT = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/svg-figures")
@@ -40,13 +41,6 @@ LOGO = """<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox
   <circle cx="32" cy="33" r="6" fill="none" stroke="#ffffff" stroke-width="1.5"/>
 </svg>
 """
-
-
-def run(args):
-    r = subprocess.run(args, capture_output=True, text=True)
-    if r.returncode != 0:
-        sys.exit(f"{' '.join(args)} failed: {r.stderr.strip()}")
-    return r.stdout
 
 
 def convert(sources, out_dir):
