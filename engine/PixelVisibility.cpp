@@ -7,11 +7,26 @@
 #include <vector>
 
 TPixelVisibility::TPixelVisibility(const TBitmap& Source, std::optional<TColor> Key) : FSource(Source), FKey(Key) {
-    if (Key) {
-        FKeyBytes[0] = ColorBlue(*Key), FKeyBytes[1] = ColorGreen(*Key), FKeyBytes[2] = ColorRed(*Key);
-        FKeyBytes[3] = std::uint8_t(*Key >> 24);
+    if (!Key) return;
+    FKeyBytes[0] = ColorBlue(*Key), FKeyBytes[1] = ColorGreen(*Key), FKeyBytes[2] = ColorRed(*Key);
+    FKeyBytes[3] = std::uint8_t(*Key >> 24);
+    switch (Source.PixelFormat()) {
+    case pf1bit:
+    case pf4bit:
+    case pf8bit: {
+        // An index past the palette reads as black, as the pixel accessor reads it.
+        const TPalette& Palette = Source.Palette();
+        for (std::size_t i = 0; i < FKeyIndex.size(); ++i)
+            FKeyIndex[i] = (i < Palette.size() ? PaletteEntryColor(Palette[i]) : clBlack) == *Key;
+        break;
+    }
+    case pf24bit:
+    case pf32bit: break;
+    default: FPixels = std::make_unique<TQuickPixel>(const_cast<TBitmap&>(Source)); break;
     }
 }
+
+TPixelVisibility::~TPixelVisibility() = default;
 
 bool TPixelVisibility::Row(int Y, std::uint8_t* Alpha) const {
     const int W = FSource.Width();
@@ -38,13 +53,23 @@ bool TPixelVisibility::Row(int Y, std::uint8_t* Alpha) const {
             All &= Alpha[x] = (FKey && IsKey(P, P[3])) ? 0 : P[3];
         }
         break;
+    case pf1bit:
+    case pf4bit:
+    case pf8bit: {
+        if (!FKey) {
+            std::memset(Alpha, 255, std::size_t(W));
+            return true;
+        }
+        const TPixelFormat Format = FSource.PixelFormat();
+        for (int x = 0; x < W; ++x) All &= Alpha[x] = FKeyIndex[IndexedPixelAt(Row, x, Format)] ? 0 : 255;
+        break;
+    }
     default: {
         if (!FKey) {
             std::memset(Alpha, 255, std::size_t(W));
             return true;
         }
-        TQuickPixel Pixels(const_cast<TBitmap&>(FSource));
-        for (int x = 0; x < W; ++x) All &= Alpha[x] = Pixels.GetColor(x, Y) == *FKey ? 0 : 255;
+        for (int x = 0; x < W; ++x) All &= Alpha[x] = FPixels->GetColor(x, Y) == *FKey ? 0 : 255;
         break;
     }
     }
