@@ -544,19 +544,6 @@ TColor TTessoraConverter::GetTransparentKey(const TBitmap& Source) const {
     return ::GetTransparentKey(FSettings.Transparency, Source).value_or(clBlack);
 }
 
-void TTessoraConverter::BuildMask(const TBitmap& Source, TBitmap& SourceMask, std::optional<TColor> Key) {
-    const int W = Source.Width(), H = Source.Height();
-    MakeMonochromeBitmap(SourceMask, W, H, clBlack);
-    const TPixelVisibility Visibility(Source, Key);
-    std::vector<std::uint8_t> Alpha(std::size_t(std::max(W, 0)));
-    for (int y = 0; y < H; ++y) {
-        if (Visibility.Row(y, Alpha.data())) continue;
-        std::uint8_t* Bits = SourceMask.ScanLine(y);
-        for (int x = 0; x < W; ++x)
-            if (Alpha[std::size_t(x)] == 0) SetRowBit(Bits, x, true);
-    }
-}
-
 void TTessoraConverter::FitImage(const TBitmap& Source, std::optional<TColor> Key, TBitmap& Fitted, TBitmap& FittedMask,
                                  std::int32_t W, std::int32_t H, TPixelFormat PixelFormat, bool ShrinkToFit,
                                  bool ZoomToFit, TStretchFilter Filter, bool SoftAlpha, bool LinearLight) {

@@ -181,9 +181,6 @@ public:
     // False when the mode makes no colour transparent (only the alpha channel acts).
     bool HasTransparentKey() const { return FSettings.Transparency.Mode != tmNone; }
 
-    // SourceMask becomes a one-bit mask of Source: 1 where the pixel equals Key in all
-    // 32 bits, or where a 32-bit pixel has alpha 0. No Key: the alpha rule alone.
-    static void BuildMask(const TBitmap& Source, TBitmap& SourceMask, std::optional<TColor> Key);
     // Fits what is seen of Source (Key and alpha, see TPixelVisibility) into a W x H image of
     // the given format: shrunk or zoomed (keeping the aspect ratio) or unscaled, centred;
     // uncovered pixels are transparent and black (all four bytes 0 in a 32-bit image).

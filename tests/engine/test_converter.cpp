@@ -1,5 +1,6 @@
 #include "engine/clTessora.h"
 
+#include "engine/PixelVisibility.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsQuickPixel.h"
@@ -72,6 +73,20 @@ std::vector<std::string> MaskRows(TBitmap& Mask) {
     for (int y = 0; y < Mask.Height(); ++y) {
         std::string Row;
         for (int x = 0; x < Mask.Width(); ++x) Row += Bits.GetBit(x, y) ? '1' : '0';
+        Rows.push_back(Row);
+    }
+    return Rows;
+}
+
+// The hidden pixels of a source as mask rows ('1' hidden).
+std::vector<std::string> HiddenRows(const TBitmap& Source, std::optional<TColor> Key) {
+    const TPixelVisibility Visibility(Source, Key);
+    std::vector<std::uint8_t> Alpha(std::size_t(Source.Width()));
+    std::vector<std::string> Rows;
+    for (int y = 0; y < Source.Height(); ++y) {
+        Visibility.Row(y, Alpha.data());
+        std::string Row;
+        for (const std::uint8_t A : Alpha) Row += A == 0 ? '1' : '0';
         Rows.push_back(Row);
     }
     return Rows;
@@ -313,11 +328,10 @@ TEST_F(ConverterTest, AlphaOfA32BitSourceBecomesAllOrNothing) {
     // Alpha 0 in the top-left 4 x 4 corner, 128 elsewhere.
     const TBitmap Source = MakeBitmap(
         16, 16, pf32bit, [](int X, int Y) { return (X < 4 && Y < 4 ? 0u : 0x80000000u) | RGBToColor(10, 20, 30); });
-    TBitmap SourceMask, Fitted, FittedMask;
-    TTessoraConverter::BuildMask(Source, SourceMask, clBlack);
+    TBitmap Fitted, FittedMask;
     std::vector<std::string> Expected = BoxRows(16, 16, 0, 0, 16, 16);
     for (int y = 0; y < 4; ++y) Expected[y].replace(0, 4, "1111");
-    EXPECT_EQ(MaskRows(SourceMask), Expected);
+    EXPECT_EQ(HiddenRows(Source, clBlack), Expected);
 
     TTessoraConverter::FitImage(Source, clBlack, Fitted, FittedMask, 16, 16, pf32bit, true, true, sfMitchell);
     EXPECT_EQ(MaskRows(FittedMask), Expected);
@@ -375,9 +389,7 @@ TEST_F(ConverterTest, CornerKeyOfA16BitSourceMatchesItsOwnPixel) {
     TSettings S;
     S.Transparency = {tmLeftTop, clBlack};
     const std::vector<std::string> NoFiles;
-    TBitmap SourceMask;
-    TTessoraConverter::BuildMask(Source, SourceMask, MakeConverter(NoFiles, S).GetTransparentKey(Source));
-    EXPECT_EQ(MaskRows(SourceMask), std::vector<std::string>{"110"});
+    EXPECT_EQ(HiddenRows(Source, MakeConverter(NoFiles, S).GetTransparentKey(Source)), std::vector<std::string>{"110"});
 }
 
 TEST_F(ConverterTest, DeclaredTransparentColourOfAGifIsHonouredAsIs) {
