@@ -36,7 +36,7 @@ import numpy as np
 from numpy.lib.stride_tricks import sliding_window_view
 from PIL import Image, ImageDraw
 
-from bench_common import run
+from bench_common import checkerboard, run
 
 CLI = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/tessora-cli")
 OUT = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/quality")
@@ -218,16 +218,6 @@ def figures(image, ref):
 
 
 # --- picture -----------------------------------------------------------------------------------
-
-def checkerboard(size, cell):
-    board = Image.new("RGBA", size, (255, 255, 255, 255))
-    d = ImageDraw.Draw(board)
-    for y in range(0, size[1], cell):
-        for x in range(0, size[0], cell):
-            if (x // cell + y // cell) % 2:
-                d.rectangle((x, y, x + cell - 1, y + cell - 1), fill=(214, 214, 214, 255))
-    return board
-
 
 def side_by_side(names, images, refs, path):
     columns = ["reference"] + METHODS

@@ -23,7 +23,7 @@ import time
 
 from PIL import Image, ImageDraw
 
-from bench_common import run
+from bench_common import checkerboard, run
 
 CLI = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin/tessora-cli")
 OUT = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "build/svg-figures")
@@ -95,16 +95,6 @@ def time_per_file(source, scratch):
         elapsed = (time.perf_counter() - start) / RUNS
         best = elapsed if best is None else min(best, elapsed)
     return best
-
-
-def checkerboard(size, cell):
-    board = Image.new("RGBA", size, (255, 255, 255, 255))
-    d = ImageDraw.Draw(board)
-    for y in range(0, size[1], cell):
-        for x in range(0, size[0], cell):
-            if (x // cell + y // cell) % 2:
-                d.rectangle((x, y, x + cell - 1, y + cell - 1), fill=(214, 214, 214, 255))
-    return board
 
 
 def side_by_side(images, path):
