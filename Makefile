@@ -28,7 +28,7 @@ test: build
 test-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSORA_SANITIZE=ON -DTESSORA_BUILD_BENCH=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	# What librsvg holds when one of its assertions fails stays allocated by design (see the file).
+	# fontconfig's cache stays for the life of the process (see the file).
 	LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan-suppressions.txt ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 bench: build

@@ -59,8 +59,8 @@ for t in "${TARGETS[@]}"; do
   done
   echo "== fuzz_$t for ${SECONDS_EACH}s"
   log="$FINDINGS/$t.log"
-  # The SVG reader gives up on a drawing after its own 10 s render deadline and reports it as
-  # unreadable: that is the bounded behaviour, so the hang limit for it lies above the deadline.
+  # The SVG reader gives up on a drawing after its own 5 s budget and reports it as unreadable:
+  # that is the bounded behaviour, so the hang limit for it lies above the budget.
   hang_limit=10
   [ "$t" = svg ] && hang_limit=30
   "$exe" "$corpus" -max_total_time="$SECONDS_EACH" -timeout="$hang_limit" -rss_limit_mb=2048 -malloc_limit_mb=1024 \

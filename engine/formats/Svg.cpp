@@ -1,122 +1,52 @@
-// SVG reader over librsvg. The file is parsed once; the drawing can then be rendered at any
-// size, so the converter draws each icon size directly instead of resampling one raster.
-// The loaded graphic also carries one raster at the drawing's own size for the preview.
+// SVG reader. The drawing is parsed and rendered by tessora-svg-render, a program of its own
+// started for each drawing (svgrender/): librsvg cannot be interrupted, aborts the process
+// when one of its assertions fails, and a hostile drawing can make it run for minutes or use
+// gigabytes. In a process of its own, under a memory limit and killed at the drawing's
+// deadline, none of that reaches this program, and nothing keeps running once the file is done.
 //
-// Outside input: the handle gets no base file, so librsvg resolves no reference to another
-// file (images, XInclude, fonts: only data: URLs embedded in the drawing load) and never
-// touches the network; libxml2's limits stay on; compressed files are inflated here with a cap.
-// Every librsvg call (parse and render) runs on a worker thread with a deadline: a drawing that
-// is still being worked on when it passes is reported as unreadable and its thread finishes on
-// its own. librsvg aborts the process when one of its internal assertions fails on a hostile
-// drawing (the failure unwinds and finds no handler); the worker catches that unwinding, reports
-// the drawing as unreadable and then parks for good, since ending the catch would abort too.
-//
-// librsvg is loaded when the first drawing is read: with cairo, glib, pango and the libraries
-// under them it adds about 8 MB to every process that links it, and most runs read no drawing.
+// The drawing is parsed once; it can then be rendered at any size, so the converter draws each
+// icon size directly instead of resampling one raster. The loaded graphic also carries one
+// raster at the drawing's own size for the preview. One time budget covers parsing and every
+// render of a drawing (SvgLimits()).
+#include "engine/ChildProcess.h"
 #include "engine/TessoraError.h"
-#include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
+#include "engine/formats/SvgLimits.h"
+#include "engine/formats/SvgRenderFrames.h"
+#include "util/FileUtils.h"
 
-#include <cairo.h>
-#include <librsvg/rsvg.h>
 #include <zlib.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <type_traits>
 #include <vector>
+
+using namespace SvgRenderFrames;
 
 namespace {
 
 const char* const FormatName = "SVG";
-
-// Larger drawings are refused: no icon needs them, and parse time grows with the text.
-constexpr std::size_t MaxSvgBytes = 32u << 20;
 // The raster that stands for the drawing outside the converter fits this box.
 constexpr int MaxRasterSide = 2048;
 // Size of a drawing that states none (only percentages, or nothing).
 constexpr double DefaultSide = 256;
-constexpr std::chrono::seconds WorkDeadline{10};
 
 std::string Reason(const std::string& What) { return "SVG: " + What + "."; }
 [[noreturn]] void Fail(const std::string& What) { throw ETessoraError(Reason(What)); }
 
-// The library functions this reader calls, found once in the loaded library (which brings
-// cairo and glib along); every call below goes through them.
-struct TSvgApi {
-    decltype(&rsvg_handle_new_from_data) NewFromData = nullptr;
-    decltype(&rsvg_handle_set_dpi) SetDpi = nullptr;
-    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) IntrinsicSizeInPixels = nullptr;
-    decltype(&rsvg_handle_get_intrinsic_dimensions) IntrinsicDimensions = nullptr;
-    decltype(&rsvg_handle_render_document) RenderDocument = nullptr;
-    decltype(&g_object_unref) ObjectUnref = nullptr;
-    decltype(&g_error_free) ErrorFree = nullptr;
-    decltype(&cairo_image_surface_create) SurfaceCreate = nullptr;
-    decltype(&cairo_surface_status) SurfaceStatus = nullptr;
-    decltype(&cairo_surface_flush) SurfaceFlush = nullptr;
-    decltype(&cairo_surface_destroy) SurfaceDestroy = nullptr;
-    decltype(&cairo_image_surface_get_data) SurfaceData = nullptr;
-    decltype(&cairo_image_surface_get_stride) SurfaceStride = nullptr;
-    decltype(&cairo_create) Create = nullptr;
-    decltype(&cairo_destroy) Destroy = nullptr;
-    bool Loaded = false;
-};
+const char* const NotRendered = "the drawing could not be rendered";
+const char* const NoMemory = "the drawing needs more memory than allowed";
 
-TSvgApi LoadSvgApi() {
-    TSvgApi Api;
-#ifdef _WIN32
-    HMODULE Library = LoadLibraryA("librsvg-2-2.dll");
-    const auto Find = [Library](const char* Name) {
-        return Library ? reinterpret_cast<void*>(GetProcAddress(Library, Name)) : nullptr;
-    };
-#else
-    // Searched by the handle, a symbol is also found in the libraries the library loaded.
-    void* Library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
-    const auto Find = [Library](const char* Name) { return Library ? dlsym(Library, Name) : nullptr; };
-#endif
-    bool All = true;
-    const auto Bind = [&](auto& Function, const char* Name) {
-        Function = reinterpret_cast<std::remove_reference_t<decltype(Function)>>(Find(Name));
-        All = All && Function;
-    };
-    Bind(Api.NewFromData, "rsvg_handle_new_from_data");
-    Bind(Api.SetDpi, "rsvg_handle_set_dpi");
-    Bind(Api.IntrinsicSizeInPixels, "rsvg_handle_get_intrinsic_size_in_pixels");
-    Bind(Api.IntrinsicDimensions, "rsvg_handle_get_intrinsic_dimensions");
-    Bind(Api.RenderDocument, "rsvg_handle_render_document");
-    Bind(Api.ObjectUnref, "g_object_unref");
-    Bind(Api.ErrorFree, "g_error_free");
-    Bind(Api.SurfaceCreate, "cairo_image_surface_create");
-    Bind(Api.SurfaceStatus, "cairo_surface_status");
-    Bind(Api.SurfaceFlush, "cairo_surface_flush");
-    Bind(Api.SurfaceDestroy, "cairo_surface_destroy");
-    Bind(Api.SurfaceData, "cairo_image_surface_get_data");
-    Bind(Api.SurfaceStride, "cairo_image_surface_get_stride");
-    Bind(Api.Create, "cairo_create");
-    Bind(Api.Destroy, "cairo_destroy");
-    Api.Loaded = All;
-    return Api;
-}
-
-// The functions, loaded at the first call; an SVG reader error when the library is missing.
-const TSvgApi& Svg() {
-    static const TSvgApi Api = LoadSvgApi();
-    if (!Api.Loaded) Fail("the SVG library (librsvg) is not installed");
-    return Api;
+std::string TooSlow() {
+    const auto Milliseconds = SvgLimits().Time.count();
+    std::string Seconds = std::to_string(Milliseconds / 1000);
+    if (Milliseconds % 1000) Seconds += "." + std::to_string(Milliseconds % 1000 / 100);
+    return "the drawing took longer than " + Seconds + " s to render";
 }
 
 bool IsGzip(const std::uint8_t* Data, std::size_t Size) { return Size >= 2 && Data[0] == 0x1F && Data[1] == 0x8B; }
@@ -145,167 +75,141 @@ std::vector<std::uint8_t> Inflate(const std::uint8_t* Data, std::size_t Size) {
     return Out;
 }
 
-struct THandleDeleter {
-    void operator()(RsvgHandle* Handle) const { Svg().ObjectUnref(Handle); }
-};
-using THandle = std::unique_ptr<RsvgHandle, THandleDeleter>;
-
-struct TSurfaceDeleter {
-    void operator()(cairo_surface_t* Surface) const { Svg().SurfaceDestroy(Surface); }
-};
-using TSurface = std::unique_ptr<cairo_surface_t, TSurfaceDeleter>;
-
-struct TCairoDeleter {
-    void operator()(cairo_t* Cairo) const { Svg().Destroy(Cairo); }
-};
-using TCairo = std::unique_ptr<cairo_t, TCairoDeleter>;
-
-const char* const BrokenText = "the drawing cannot be rendered: the SVG library failed on it";
-
-std::string TakeMessage(GError* Error, const char* Fallback) {
-    std::string Text = Error && Error->message ? Error->message : Fallback;
-    if (Error) Svg().ErrorFree(Error);
-    while (!Text.empty() && (Text.back() == '\n' || Text.back() == '.')) Text.pop_back();
-    return Text;
-}
-
-// Straight (not premultiplied) BGRA from cairo's premultiplied native-endian ARGB32.
-TBitmap FromSurface(cairo_surface_t* Surface, int Width, int Height) {
-    TBitmap Image(Width, Height, pf32bit);
-    const unsigned char* Data = Svg().SurfaceData(Surface);
-    const int Stride = Svg().SurfaceStride(Surface);
-    for (int y = 0; y < Height; ++y) {
-        const auto* Src = reinterpret_cast<const std::uint32_t*>(Data + std::size_t(y) * std::size_t(Stride));
-        std::uint8_t* Dst = Image.ScanLine(y);
-        for (int x = 0; x < Width; ++x) {
-            const std::uint32_t P = Src[x];
-            const unsigned A = P >> 24;
-            auto Straight = [A](unsigned C) { return std::uint8_t(A ? std::min(255u, (C * 255 + A / 2) / A) : 0); };
-            Dst[4 * x] = Straight(P & 0xFF);
-            Dst[4 * x + 1] = Straight((P >> 8) & 0xFF);
-            Dst[4 * x + 2] = Straight((P >> 16) & 0xFF);
-            Dst[4 * x + 3] = std::uint8_t(A);
-        }
+// Start tags in the text: a '<' before a name. Markup inside comments counts too, so this is
+// an upper bound, found without parsing anything.
+std::size_t CountElements(const std::uint8_t* Data, std::size_t Size) {
+    std::size_t Count = 0;
+    for (const std::uint8_t* P = Data;
+         (P = static_cast<const std::uint8_t*>(std::memchr(P, '<', std::size_t(Data + Size - P))));) {
+        ++P;
+        if (P < Data + Size && (std::isalpha(*P) || *P == '_' || *P == ':')) ++Count;
     }
-    return Image;
+    return Count;
 }
 
-// Parks the calling thread for the rest of the process.
-[[noreturn]] void ParkForever() {
-    std::mutex Lock;
-    std::condition_variable Never;
-    std::unique_lock<std::mutex> Hold(Lock);
-    for (;;) Never.wait(Hold);
+std::string RendererPath() {
+#ifdef _WIN32
+    return GetAppFolder() + "tessora-svg-render.exe";
+#else
+    return GetAppFolder() + "tessora-svg-render";
+#endif
 }
 
-// Runs Work on a thread of its own and waits for it up to the deadline. Work's ETessoraError
-// reaches the caller; a failure from inside librsvg that is no C++ exception sets *Broken (when
-// given), is reported as BrokenText and leaves its thread parked. Work owns everything it uses,
-// Broken included, since it may outlive the call (a parked thread keeps Work for good).
-template <typename TResult, typename TWork>
-TResult RunOnWorker(TWork Work, const char* TooSlow, std::atomic<bool>* Broken) {
-    struct TJob {
-        std::mutex Lock;
-        std::condition_variable Done;
-        bool Finished = false;
-        std::string Error;
-        TResult Result{};
-    };
-    auto Job = std::make_shared<TJob>();
-    std::thread([Job, Work = std::move(Work), Broken]() mutable {
-        const auto Publish = [&Job](TResult Result, std::string Error) {
-            std::lock_guard<std::mutex> Guard(Job->Lock);
-            Job->Result = std::move(Result);
-            Job->Error = std::move(Error);
-            Job->Finished = true;
-            Job->Done.notify_all();
-        };
-        try {
-            Publish(Work(), {});
-        } catch (const std::exception& E) {
-            Publish({}, E.what());
-        } catch (...) {
-            if (Broken) Broken->store(true);
-            Publish({}, Reason(BrokenText));
-            ParkForever();
-        }
-    }).detach();
-    std::unique_lock<std::mutex> Wait(Job->Lock);
-    if (!Job->Done.wait_for(Wait, WorkDeadline, [&] { return Job->Finished; })) Fail(TooSlow);
-    if (!Job->Error.empty()) throw ETessoraError(Job->Error);
-    return std::move(Job->Result);
+// Whether the renderer's last words say that it ran out of memory (Rust's and GLib's
+// allocation failures abort with these).
+bool RanOutOfMemory(const std::string& ErrorOutput) {
+    for (const char* Sign : {"memory allocation of", "failed to allocate", "out of memory", "Cannot allocate memory"})
+        if (ErrorOutput.find(Sign) != std::string::npos) return true;
+    return false;
 }
 
-// One parsed drawing. librsvg handles are not shared between threads at once: every render
-// holds the lock, and a render that outlives its deadline keeps the drawing alive.
-class TSvgDrawing final : public TVectorDrawing, public std::enable_shared_from_this<TSvgDrawing> {
+// One running renderer with its drawing parsed. Requests are answered in turn; after any
+// failure the renderer is gone and every later request fails with the same reason.
+class TRendererSession {
 public:
-    TSvgDrawing(THandle Handle, double Width, double Height)
-        : FHandle(std::move(Handle)), FWidth(Width), FHeight(Height) {}
+    explicit TRendererSession(const TSvgLimits& Limits) : FDeadline(TChildProcess::TClock::now() + Limits.Time) {
+        const unsigned CpuSeconds = unsigned((Limits.Time.count() + 999) / 1000) + 1;
+        std::string Error;
+        if (!FChild.Start(
+                RendererPath(),
+                {"--memory-mib", std::to_string(Limits.MemoryMiB), "--cpu-seconds", std::to_string(CpuSeconds)}, Error))
+            Fail("the SVG renderer (tessora-svg-render) cannot be started: " + Error);
+    }
+
+    // Sends the drawing; answers its own size in pixels (0 x 0 when it states none).
+    void Parse(const std::uint8_t* Data, std::size_t Size, double& Width, double& Height) {
+        const std::uint32_t Length = std::uint32_t(Size);
+        Check(FChild.Write(&Length, sizeof Length, FDeadline));
+        Check(FChild.Write(Data, Size, FDeadline));
+        const std::uint64_t Payload = ReadHead(fkSize);
+        double Sides[2];
+        if (Payload != sizeof Sides) Broken();
+        Check(FChild.Read(Sides, sizeof Sides, FDeadline));
+        Width = Sides[0];
+        Height = Sides[1];
+    }
+
+    TBitmap Render(const TRenderRequest& Request) {
+        std::lock_guard<std::mutex> Guard(FLock);
+        if (!FFailure.empty()) throw ETessoraError(FFailure);
+        Check(FChild.Write(&Request, sizeof Request, FDeadline));
+        if (ReadHead(fkRaster) != RasterBytes(Request.BoxWidth, Request.BoxHeight)) Broken();
+        TBitmap Image(int(Request.BoxWidth), int(Request.BoxHeight), pf32bit);
+        for (int y = 0; y < Image.Height(); ++y)
+            Check(FChild.Read(Image.ScanLine(y), Request.BoxWidth * 4u, FDeadline));
+        return Image;
+    }
+
+private:
+    // The payload size of the next frame, which must be of kind Expected; the renderer's own
+    // failures end the session with their reason.
+    std::uint64_t ReadHead(TFrameKind Expected) {
+        TFrameHead Head;
+        Check(FChild.Read(&Head, sizeof Head, FDeadline));
+        if (Head.Kind == Expected) return Head.PayloadSize;
+        if (Head.Kind == fkNoMemory) End(NoMemory);
+        if (Head.Kind != fkError || Head.PayloadSize == 0 || Head.PayloadSize > MaxErrorBytes) Broken();
+        std::string Text(std::size_t(Head.PayloadSize), '\0');
+        Check(FChild.Read(Text.data(), Text.size(), FDeadline));
+        End(Text);
+    }
+
+    void Check(TChildProcess::TIo Result) {
+        if (Result == TChildProcess::TIo::Done) return;
+        if (Result == TChildProcess::TIo::TimedOut) End(TooSlow());
+        // The renderer ended on its own: its way of ending tells why.
+        const auto Wait = std::min(FDeadline, TChildProcess::TClock::now() + std::chrono::seconds(1));
+        const TChildProcess::TEnd How = FChild.Finish(Wait);
+#ifndef _WIN32
+        if (How.Signalled && How.Code == SIGXCPU) End(TooSlow());
+        if (How.Signalled && How.Code == SIGKILL && !How.KilledHere) End(NoMemory);
+#endif
+        End(RanOutOfMemory(FChild.ErrorOutput()) ? NoMemory : NotRendered);
+    }
+
+    [[noreturn]] void Broken() { End(NotRendered); }
+
+    [[noreturn]] void End(const std::string& What) {
+        FChild.Kill();
+        FFailure = Reason(What);
+        throw ETessoraError(FFailure);
+    }
+
+    TChildProcess FChild;
+    const TChildProcess::TClock::time_point FDeadline;
+    std::mutex FLock;
+    std::string FFailure;
+};
+
+class TSvgDrawing final : public TVectorDrawing {
+public:
+    TSvgDrawing(std::unique_ptr<TRendererSession> Session, double Width, double Height)
+        : FSession(std::move(Session)), FWidth(Width), FHeight(Height) {}
 
     double Width() const override { return FWidth; }
     double Height() const override { return FHeight; }
 
+    // The drawing scaled to fit the box, aspect kept, centred, on transparency.
     TBitmap Render(int BoxWidth, int BoxHeight) const override {
         if (BoxWidth <= 0 || BoxHeight <= 0) return TBitmap();
         CheckBitmapLimits(BoxWidth, BoxHeight, FormatName);
-        // librsvg's state after a failure inside it is unknown: the drawing is not touched again.
-        if (FBroken.load()) Fail(BrokenText);
-        // The work holds the drawing, so FBroken lives as long as the worker.
-        auto Self = shared_from_this();
-        return RunOnWorker<TBitmap>([Self, BoxWidth, BoxHeight] { return Self->RenderNow(BoxWidth, BoxHeight); },
-                                    "the drawing takes too long to render", &Self->FBroken);
+        const double Scale = std::min(BoxWidth / FWidth, BoxHeight / FHeight);
+        const double W = FWidth * Scale, H = FHeight * Scale;
+        return FSession->Render(
+            {std::uint32_t(BoxWidth), std::uint32_t(BoxHeight), (BoxWidth - W) / 2, (BoxHeight - H) / 2, W, H});
     }
 
 private:
-    // The drawing scaled to fit the box, aspect kept, centred, on transparency.
-    TBitmap RenderNow(int BoxWidth, int BoxHeight) const {
-        std::lock_guard<std::mutex> Guard(FRenderLock);
-        const double Scale = std::min(BoxWidth / FWidth, BoxHeight / FHeight);
-        const double W = FWidth * Scale, H = FHeight * Scale;
-        const TSvgApi& Api = Svg();
-        const TSurface Surface(Api.SurfaceCreate(CAIRO_FORMAT_ARGB32, BoxWidth, BoxHeight));
-        if (Api.SurfaceStatus(Surface.get()) != CAIRO_STATUS_SUCCESS) Fail("out of memory");
-        {
-            const TCairo Cairo(Api.Create(Surface.get()));
-            const RsvgRectangle Viewport = {(BoxWidth - W) / 2, (BoxHeight - H) / 2, W, H};
-            GError* Error = nullptr;
-            if (!Api.RenderDocument(FHandle.get(), Cairo.get(), &Viewport, &Error))
-                Fail(TakeMessage(Error, "the drawing cannot be rendered"));
-        }
-        Api.SurfaceFlush(Surface.get());
-        return FromSurface(Surface.get(), BoxWidth, BoxHeight);
-    }
-
-    THandle FHandle;
+    std::unique_ptr<TRendererSession> FSession;
     double FWidth, FHeight;
-    mutable std::mutex FRenderLock;
-    mutable std::atomic<bool> FBroken{false};
 };
 
-// The drawing's own size in pixels: width and height, else the viewBox, else a default;
-// a missing side follows the other through the viewBox's aspect.
-void IntrinsicSize(RsvgHandle* Handle, double& Width, double& Height) {
-    gdouble W = 0, H = 0;
-    if (Svg().IntrinsicSizeInPixels(Handle, &W, &H) && W > 0 && H > 0 && std::isfinite(W) && std::isfinite(H)) {
-        Width = W;
-        Height = H;
-        return;
-    }
-    gboolean HasWidth = false, HasHeight = false, HasViewBox = false;
-    RsvgLength LW, LH;
-    RsvgRectangle ViewBox{};
-    Svg().IntrinsicDimensions(Handle, &HasWidth, &LW, &HasHeight, &LH, &HasViewBox, &ViewBox);
-    if (HasViewBox && ViewBox.width > 0 && ViewBox.height > 0 && std::isfinite(ViewBox.width) &&
-        std::isfinite(ViewBox.height)) {
-        Width = ViewBox.width;
-        Height = ViewBox.height;
-    } else {
-        Width = Height = DefaultSide;
-    }
-}
-
 }  // namespace
+
+TSvgLimits& SvgLimits() {
+    static TSvgLimits Limits;
+    return Limits;
+}
 
 TVectorDrawing::~TVectorDrawing() = default;
 
@@ -318,31 +222,21 @@ void ReadSvg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     }
     if (Size == 0) Fail("the file is empty");
     if (Size > MaxSvgBytes) Fail("the drawing is larger than 32 MB");
+    const TSvgLimits Limits = SvgLimits();
+    if (CountElements(Data, Size) > Limits.MaxElements)
+        Fail("the drawing has more than " + std::to_string(Limits.MaxElements) + " elements");
 
-    struct TParsed {
-        THandle Handle;
-        double Width = 0, Height = 0;
-    };
-    auto Parse = [Text = std::vector<std::uint8_t>(Data, Data + Size)] {
-        GError* Error = nullptr;
-        TParsed Parsed;
-        const TSvgApi& Api = Svg();
-        Parsed.Handle.reset(Api.NewFromData(Text.data(), gsize(Text.size()), &Error));
-        if (!Parsed.Handle) Fail(TakeMessage(Error, "the file is not an SVG drawing"));
-        Api.SetDpi(Parsed.Handle.get(), 96);
-        IntrinsicSize(Parsed.Handle.get(), Parsed.Width, Parsed.Height);
-        return Parsed;
-    };
-    TParsed Parsed = RunOnWorker<TParsed>(std::move(Parse), "the drawing takes too long to read", nullptr);
-    THandle Handle = std::move(Parsed.Handle);
-    double Width = Parsed.Width, Height = Parsed.Height;
+    auto Session = std::make_unique<TRendererSession>(Limits);
+    double Width = 0, Height = 0;
+    Session->Parse(Data, Size, Width, Height);
+    if (!(Width > 0 && Height > 0 && std::isfinite(Width) && std::isfinite(Height))) Width = Height = DefaultSide;
     // Sides far outside any bitmap's range are brought back, aspect kept, before rounding.
     const double Longest = std::max(Width, Height);
     if (Longest > MaxBitmapSide) {
         Width *= MaxBitmapSide / Longest;
         Height *= MaxBitmapSide / Longest;
     }
-    auto Drawing = std::make_shared<TSvgDrawing>(std::move(Handle), std::max(Width, 1e-3), std::max(Height, 1e-3));
+    auto Drawing = std::make_shared<TSvgDrawing>(std::move(Session), std::max(Width, 1e-3), std::max(Height, 1e-3));
 
     const double Fit = std::min(1.0, MaxRasterSide / std::max(Width, Height));
     const int RasterWidth = std::max(1, int(std::lround(Width * Fit)));

@@ -36,7 +36,8 @@ TEST(EngineMessages, ShippedGermanTranslatesFixedPrefixedAndNumberedMessages) {
     } Cases[] = {
         {"No such file.", "Datei nicht gefunden."},
         {"PNG: file is truncated.", "PNG: Die Datei ist unvollständig."},
-        {"SVG: the drawing takes too long to render.", "SVG: Das Darstellen der Zeichnung dauert zu lange."},
+        {"SVG: the drawing took longer than 5 s to render.",
+         "SVG: Das Darstellen der Zeichnung hat länger als 5 s gedauert."},
         {"Dr. Halo: image data is truncated.", "Dr. Halo: Die Bilddaten sind unvollständig."},
         {"Bitmap: unsupported compression 7.", "Bitmap: Nicht unterstützte Kompression 7."},
         {"Image: 70000 x 5 pixels exceeds the supported size",

@@ -6,11 +6,13 @@
 #include "engine/TessoraError.h"
 #include "engine/clTessora.h"
 #include "engine/formats/Readers.h"
+#include "engine/formats/SvgLimits.h"
 #include "engine/srGraphics.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -59,6 +61,42 @@ TColor Colour(const TBitmap& B, int X, int Y) { return B.GetPixel(X, Y) & 0xFFFF
 // 40 x 20: red left half, blue right half.
 const std::string TwoHalves = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">
 <rect width="20" height="20" fill="#ff0000"/><rect x="20" width="20" height="20" fill="#0000ff"/></svg>)";
+
+// Threads of this process and processes started by it that have not been reaped.
+struct TLeftovers {
+    int Threads = 0;
+    int Children = 0;
+};
+
+TLeftovers CountLeftovers() {
+    TLeftovers Count;
+    for ([[maybe_unused]] const auto& Task : std::filesystem::directory_iterator("/proc/self/task")) ++Count.Threads;
+    const std::string Parent = std::to_string(getpid());
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream Status(Entry.path() / "status");
+        for (std::string Line; std::getline(Status, Line);)
+            if (Line.rfind("PPid:", 0) == 0 && Line.substr(Line.find_first_not_of(" \t", 5)) == Parent)
+                ++Count.Children;
+    }
+    return Count;
+}
+
+// Lowers the drawing limits for one test.
+class TLimitsFor {
+public:
+    explicit TLimitsFor(const TSvgLimits& Limits) : FSaved(SvgLimits()) { SvgLimits() = Limits; }
+    ~TLimitsFor() { SvgLimits() = FSaved; }
+
+private:
+    TSvgLimits FSaved;
+};
+
+// A chain of blurs of the whole box: seconds of work at any size on any machine.
+std::string SlowDrawing(int Blurs) {
+    std::string Svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000"><filter id="f">)";
+    for (int i = 0; i < Blurs; ++i) Svg += R"(<feGaussianBlur stdDeviation="40"/>)";
+    return Svg + R"svg(</filter><rect width="2000" height="2000" fill="red" filter="url(#f)"/></svg>)svg";
+}
 
 }  // namespace
 
@@ -145,10 +183,12 @@ TEST(SvgReader, DamagedNestedAndOversizedDrawingsFail) {
     EXPECT_EQ(LoadError(Gzip(Huge)), "SVG: the drawing is larger than 32 MB.");
 }
 
-// The SVG library stops the process when an internal assertion of it fails. Each of these
+// The SVG library stops its process when an internal assertion of it fails. Each of these
 // drawings trips one (text placed at 1e30, a zero-sized tile, a tile moved far away); the
-// reader reports them as unreadable, and drawings read afterwards still render.
+// reader reports them as unreadable, leaves no thread or process behind, and drawings read
+// afterwards still render.
 TEST(SvgReader, DrawingsThatBreakTheSvgLibraryFailWithoutEndingTheProgram) {
+    const TLeftovers Before = CountLeftovers();
     const std::string Head = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)svg";
     const std::string TileFilter = R"svg(<rect width="50" height="50" filter="url(#f)"/></svg>)svg";
     const std::string Breaking[] = {
@@ -157,10 +197,65 @@ TEST(SvgReader, DrawingsThatBreakTheSvgLibraryFailWithoutEndingTheProgram) {
         Head + R"svg(<filter id="f"><feOffset dx="1e9" dy="1e9" x="1e9" width="1"/><feTile/></filter>)svg" + TileFilter,
     };
     for (const std::string& Svg : Breaking)
-        EXPECT_EQ(LoadError(Text(Svg)), "SVG: the drawing cannot be rendered: the SVG library failed on it.") << Svg;
-    const TGraphic After = Load(Text(TwoHalves));
-    EXPECT_EQ(Colour(After.Image, 5, 5), RGBToColor(255, 0, 0));
-    EXPECT_EQ(Colour(After.Image, 35, 5), RGBToColor(0, 0, 255));
+        EXPECT_EQ(LoadError(Text(Svg)), "SVG: the drawing could not be rendered.") << Svg;
+    const TLeftovers After = CountLeftovers();
+    EXPECT_EQ(After.Threads, Before.Threads);
+    EXPECT_EQ(After.Children, Before.Children);
+    const TGraphic Later = Load(Text(TwoHalves));
+    EXPECT_EQ(Colour(Later.Image, 5, 10), RGBToColor(255, 0, 0));
+    EXPECT_EQ(Colour(Later.Image, 35, 5), RGBToColor(0, 0, 255));
+}
+
+// One budget covers reading a drawing and every render of it; past it, the renderer is gone
+// and every further render fails at once with the same reason.
+TEST(SvgReader, ADrawingThatPassesItsTimeBudgetIsStoppedAndNothingIsLeftRunning) {
+    const TLeftovers Before = CountLeftovers();
+    {
+        const TLimitsFor Short({std::chrono::milliseconds(300)});
+        EXPECT_EQ(LoadError(Text(SlowDrawing(200))), "SVG: the drawing took longer than 0.3 s to render.");
+    }
+    {
+        // Quick at its own small size, slow at 2000 x 2000.
+        const TLimitsFor Short({std::chrono::milliseconds(1000)});
+        std::string Small = SlowDrawing(200);
+        Small.replace(Small.find(R"(width="2000" height="2000">)"), 27,
+                      R"(width="4" height="4" viewBox="0 0 2000 2000">)");
+        const TGraphic G = Load(Text(Small));
+        ASSERT_TRUE(G.Vector);
+        for (int Attempt = 0; Attempt < 2; ++Attempt) {
+            try {
+                G.Vector->Render(2000, 2000);
+                ADD_FAILURE() << "rendered";
+            } catch (const ETessoraError& E) {
+                EXPECT_STREQ(E.what(), "SVG: the drawing took longer than 1 s to render.");
+            }
+        }
+    }
+    const TLeftovers After = CountLeftovers();
+    EXPECT_EQ(After.Threads, Before.Threads);
+    EXPECT_EQ(After.Children, Before.Children);
+}
+
+TEST(SvgReader, DrawingsBeyondTheMemoryOrElementLimitsAreRefusedWithTheReason) {
+    {
+        const TLimitsFor Small({std::chrono::milliseconds(5000), 400});
+        // A 16000 x 16000 box alone needs a gigabyte.
+        const TGraphic G = Load(Text(TwoHalves));
+        try {
+            G.Vector->Render(16000, 16000);
+            ADD_FAILURE() << "rendered";
+        } catch (const ETessoraError& E) {
+            EXPECT_STREQ(E.what(), "SVG: the drawing needs more memory than allowed.");
+        }
+    }
+    std::string Many = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)";
+    for (int i = 0; i < 1000; ++i) Many += "<g/>";
+    Many += "</svg>";
+    {
+        const TLimitsFor Few({std::chrono::milliseconds(5000), 1024, 1000});
+        EXPECT_EQ(LoadError(Text(Many)), "SVG: the drawing has more than 1000 elements.");
+    }
+    EXPECT_EQ(LoadError(Text(Many)), "no error");
 }
 
 TEST(SvgReader, IconsOfADrawingAreRenderedAtTheirSizeNotResampled) {
