@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,20 @@ bool TChildProcess::Running() const { return !FReaped; }
 void TChildProcess::CloseHandles() {
     CloseFd(FChannel);
     CloseFd(FErrors);
+    CloseFd(FPidFd);
+}
+
+void TChildProcess::Adopt(int Pid, int PidFd, int Channel, int Errors) {
+    FPid = Pid;
+    FAdopted = true;
+    FPidFd = PidFd;
+    FChannel = Channel;
+    FErrors = Errors;
+    FReaped = false;
+    FEnd = {};
+    FEnd.Code = -1;
+    fcntl(FChannel, F_SETFL, fcntl(FChannel, F_GETFL) | O_NONBLOCK);
+    fcntl(FErrors, F_SETFL, fcntl(FErrors, F_GETFL) | O_NONBLOCK);
 }
 
 bool TChildProcess::Start(const std::string& Program, const std::vector<std::string>& Arguments, std::string& Error) {
@@ -117,6 +132,7 @@ bool TChildProcess::Start(const std::string& Program, const std::vector<std::str
         return false;
     }
     FPid = Pid;
+    FAdopted = false;
     FReaped = false;
     FEnd = {};
     FChannel = Channel[0];
@@ -180,6 +196,7 @@ TChildProcess::TIo TChildProcess::Read(void* Data, std::size_t Size, TClock::tim
 
 TChildProcess::TEnd TChildProcess::Reap(bool Wait) {
     if (FReaped) return FEnd;
+    if (FAdopted) return ReapAdopted(Wait);
     int Status = 0;
     pid_t Done;
     do {
@@ -195,6 +212,30 @@ TChildProcess::TEnd TChildProcess::Reap(bool Wait) {
     } else {
         FEnd.Code = -1;  // reaped by someone else: nothing known
     }
+    Ended();
+    return FEnd;
+}
+
+// An adopted process is gone once its pidfd turns readable (its parent reaps it at once).
+TChildProcess::TEnd TChildProcess::ReapAdopted(bool Wait) {
+    for (;;) {
+        bool Gone;
+        if (FPidFd >= 0) {
+            pollfd Fd = {FPidFd, POLLIN, 0};
+            Gone = poll(&Fd, 1, Wait ? -1 : 0) > 0;
+        } else {
+            Gone = kill(FPid, 0) != 0 && errno == ESRCH;
+        }
+        if (Gone) break;
+        if (!Wait) return FEnd;
+        if (FPidFd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FReaped = true;
+    Ended();
+    return FEnd;
+}
+
+void TChildProcess::Ended() {
     // Whatever the child said last is read before its descriptors go.
     while (FErrors >= 0) {
         char Buffer[1024];
@@ -203,12 +244,14 @@ TChildProcess::TEnd TChildProcess::Reap(bool Wait) {
         KeepErrorOutput(Buffer, std::size_t(Got));
     }
     CloseHandles();
-    return FEnd;
 }
 
 TChildProcess::TEnd TChildProcess::Kill() {
     if (!FReaped) {
-        kill(FPid, SIGKILL);
+#ifdef SYS_pidfd_send_signal
+        if (FPidFd < 0 || syscall(SYS_pidfd_send_signal, FPidFd, SIGKILL, nullptr, 0) != 0)
+#endif
+            kill(FPid, SIGKILL);
         FEnd.KilledHere = true;
     }
     return Reap(true);

@@ -35,6 +35,12 @@ public:
     // Starts Program (a full path, not searched) with Arguments. False with a reason when it
     // cannot be started.
     bool Start(const std::string& Program, const std::vector<std::string>& Arguments, std::string& Error);
+#ifndef _WIN32
+    // Takes over a process that another process started for this one (a fork server): Channel
+    // is its standard input and output, Errors its standard error, PidFd a pidfd of it or -1.
+    // It is killed here but reaped by its own parent, so how it ended is not known here.
+    void Adopt(int Pid, int PidFd, int Channel, int Errors);
+#endif
     bool Running() const;
 
     // Writes all of Data to the child's standard input.
@@ -63,11 +69,16 @@ private:
     void DrainErrors();
 #else
     int FPid = -1;
+    bool FAdopted = false;
+    int FPidFd = -1;    // adopted processes only, when the system has pidfds
     int FChannel = -1;  // the child's standard input and output, one socket
     int FErrors = -1;   // the child's standard error
     // Waits for the channel to become ready for Events until Deadline, draining standard
     // error meanwhile; false at the deadline.
     bool WaitFor(short Events, TClock::time_point Deadline);
+    TEnd ReapAdopted(bool Wait);
+    // Takes the child's last words and lets go of its descriptors.
+    void Ended();
 #endif
     TEnd FEnd;
     bool FReaped = true;

@@ -8,6 +8,8 @@
 // its standard output.
 //
 // Usage: tessora-svg-render [--memory-mib N] [--cpu-seconds N]
+//        tessora-svg-render --serve (POSIX: the fork server, see SvgRenderFrames.h)
+#include "engine/formats/FdPassing.h"
 #include "engine/formats/SvgRenderFrames.h"
 
 #include <cairo.h>
@@ -27,11 +29,13 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <csignal>
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #ifdef __linux__
-#include <csignal>
 #include <sys/prctl.h>
 #endif
 #endif
@@ -91,12 +95,21 @@ void ApplyLimits(const TLimits& Limits) {
     Set(RLIMIT_CPU, Limits.CpuSeconds);
     Set(RLIMIT_FSIZE, 0);
     Set(RLIMIT_CORE, 0);
+#endif
+}
+
+// What every renderer and the fork server set first.
+void Prepare(bool IsRenderer) {
 #ifdef __linux__
-    // Ends with the reader's process, however that ends.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A renderer ends with the thread that started it, however that ends. (The fork server
+    // is shared by every thread of the reader's program and ends when that closes its socket.)
+    if (IsRenderer) prctl(PR_SET_PDEATHSIG, SIGKILL);
+#else
+    (void)IsRenderer;
+#endif
+#ifndef _WIN32
     // One malloc arena: each further thread's arena would reserve 64 MB of the address space.
     mallopt(M_ARENA_MAX, 1);
-#endif
 #endif
 }
 
@@ -179,8 +192,12 @@ void Render(RsvgHandle* Handle, const TRenderRequest& Request) {
     cairo_t* Cairo = cairo_create(Surface);
     const RsvgRectangle Viewport = {Request.X, Request.Y, Request.Width, Request.Height};
     GError* Error = nullptr;
-    if (!rsvg_handle_render_document(Handle, Cairo, &Viewport, &Error))
-        Fail(TakeMessage(Error, "the drawing cannot be rendered"));
+    if (!rsvg_handle_render_document(Handle, Cairo, &Viewport, &Error)) {
+        const std::string Reason = TakeMessage(Error, "the drawing cannot be rendered");
+        // The library's own report of a surface it could not get.
+        if (Reason.find("NoMemory") != std::string::npos) OutOfMemory();
+        Fail(Reason);
+    }
     cairo_destroy(Cairo);
     cairo_surface_flush(Surface);
     std::vector<std::uint8_t> Pixels(RasterBytes(Request.BoxWidth, Request.BoxHeight));
@@ -213,14 +230,104 @@ int Run() {
     return 0;
 }
 
+#ifndef _WIN32
+
+// Loads what the first drawing would load (the SVG library's types, fonts for text), so that
+// every forked renderer starts with it. Nothing that starts threads is touched: a fork keeps
+// only the calling thread.
+void WarmUp() {
+    static const char Drawing[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
+                                  R"(<rect width="8" height="8" fill="#08f"/><text y="7" font-size="6">A</text></svg>)";
+    RsvgHandle* Handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(Drawing), sizeof Drawing - 1, nullptr);
+    if (!Handle) return;
+    rsvg_handle_set_dpi(Handle, 96);
+    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_t* Cairo = cairo_create(Surface);
+    const RsvgRectangle Viewport = {0, 0, 8, 8};
+    rsvg_handle_render_document(Handle, Cairo, &Viewport, nullptr);
+    cairo_destroy(Cairo);
+    cairo_surface_destroy(Surface);
+    g_object_unref(Handle);
+}
+
+int ThreadCount() {
+    int Count = 0;
+    if (DIR* Tasks = opendir("/proc/self/task")) {
+        while (const dirent* Entry = readdir(Tasks))
+            if (Entry->d_name[0] != '.') ++Count;
+        closedir(Tasks);
+    }
+    return Count;
+}
+
+// The child side of a fork: the drawing's connection becomes standard input and output.
+[[noreturn]] void BecomeRenderer(const TForkRequest& Request, int Channel, int Errors) {
+    signal(SIGCHLD, SIG_DFL);
+    dup2(Channel, 0);
+    dup2(Channel, 1);
+    dup2(Errors, 2);
+    close(Channel);
+    close(Errors);
+    Prepare(true);
+    ApplyLimits({Request.MemoryMiB, Request.CpuSeconds});
+    try {
+        std::exit(Run());
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    }
+}
+
+// Serves fork requests on standard input until the reader's program closes it.
+int Serve() {
+    // Renderers are reaped by the system; the reader learns of their end from its connection.
+    signal(SIGCHLD, SIG_IGN);
+    WarmUp();
+    for (;;) {
+        TForkRequest Request;
+        int Fds[FdPassing::MaxFds];
+        int Count = 0;
+        const ssize_t Got = FdPassing::Receive(0, &Request, sizeof Request, Fds, Count);
+        if (Got <= 0) return 0;
+        TForkReply Reply = {-1, 0};
+        const bool Valid =
+            Got == ssize_t(sizeof Request) && Count == 2 && Request.MemoryMiB > 0 && Request.CpuSeconds > 0;
+        // A fork of a process with further threads could hang in a lock one of them held.
+        if (!Valid || ThreadCount() != 1) {
+            Reply.Error = Valid ? EAGAIN : EINVAL;
+        } else {
+            const pid_t Pid = fork();
+            if (Pid == 0) BecomeRenderer(Request, Fds[0], Fds[1]);
+            Reply = {Pid, Pid < 0 ? errno : 0};
+        }
+        for (int i = 0; i < Count; ++i) close(Fds[i]);
+        int PidFd = -1;
+#ifdef SYS_pidfd_open
+        if (Reply.Pid > 0) PidFd = int(syscall(SYS_pidfd_open, Reply.Pid, 0));
+#endif
+        const bool Sent = FdPassing::Send(0, &Reply, sizeof Reply, &PidFd, PidFd >= 0 ? 1 : 0);
+        if (PidFd >= 0) close(PidFd);
+        if (!Sent) return 0;
+    }
+}
+
+#endif
+
 }  // namespace
 
 int main(int Count, char** Arguments) {
+#ifndef _WIN32
+    if (Count == 2 && std::strcmp(Arguments[1], "--serve") == 0) {
+        Prepare(false);
+        return Serve();
+    }
+#endif
     TLimits Limits;
     if (!ParseArguments(Count, Arguments, Limits)) {
         std::fputs("usage: tessora-svg-render [--memory-mib N] [--cpu-seconds N] < drawing-frames\n", stderr);
         return ExitUsage;
     }
+    Prepare(true);
     ApplyLimits(Limits);
     try {
         return Run();

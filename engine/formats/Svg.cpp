@@ -13,7 +13,7 @@
 #include "engine/formats/Readers.h"
 #include "engine/formats/SvgLimits.h"
 #include "engine/formats/SvgRenderFrames.h"
-#include "util/FileUtils.h"
+#include "engine/formats/SvgRendererStart.h"
 
 #include <zlib.h>
 
@@ -87,14 +87,6 @@ std::size_t CountElements(const std::uint8_t* Data, std::size_t Size) {
     return Count;
 }
 
-std::string RendererPath() {
-#ifdef _WIN32
-    return GetAppFolder() + "tessora-svg-render.exe";
-#else
-    return GetAppFolder() + "tessora-svg-render";
-#endif
-}
-
 // Whether the renderer's last words say that it ran out of memory (Rust's and GLib's
 // allocation failures abort with these).
 bool RanOutOfMemory(const std::string& ErrorOutput) {
@@ -108,11 +100,8 @@ bool RanOutOfMemory(const std::string& ErrorOutput) {
 class TRendererSession {
 public:
     explicit TRendererSession(const TSvgLimits& Limits) : FDeadline(TChildProcess::TClock::now() + Limits.Time) {
-        const unsigned CpuSeconds = unsigned((Limits.Time.count() + 999) / 1000) + 1;
         std::string Error;
-        if (!FChild.Start(
-                RendererPath(),
-                {"--memory-mib", std::to_string(Limits.MemoryMiB), "--cpu-seconds", std::to_string(CpuSeconds)}, Error))
+        if (!StartSvgRenderer(FChild, Limits, Error))
             Fail("the SVG renderer (tessora-svg-render) cannot be started: " + Error);
     }
 

@@ -42,6 +42,22 @@ struct TRenderRequest {
     double X, Y, Width, Height;
 };
 
+// The fork server (POSIX): "tessora-svg-render --serve" keeps librsvg loaded and starts a
+// renderer per drawing by forking, which costs a fraction of starting the program. Its
+// standard input is a Unix datagram-like socket (SOCK_SEQPACKET); each request carries the
+// limits and two descriptors, the drawing's connection (the renderer's standard input and
+// output) and the write end of a pipe for its standard error. The answer carries the
+// renderer's process id and, where the system has them, a pidfd of it.
+struct TForkRequest {
+    std::uint32_t MemoryMiB;
+    std::uint32_t CpuSeconds;
+};
+
+struct TForkReply {
+    std::int32_t Pid;    // > 0 on success
+    std::int32_t Error;  // errno of the failure, else 0
+};
+
 inline std::uint64_t RasterBytes(std::uint32_t Width, std::uint32_t Height) {
     return std::uint64_t(Width) * Height * 4;
 }

@@ -17,6 +17,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 
 using ::testing::StartsWith;
@@ -62,21 +65,32 @@ TColor Colour(const TBitmap& B, int X, int Y) { return B.GetPixel(X, Y) & 0xFFFF
 const std::string TwoHalves = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">
 <rect width="20" height="20" fill="#ff0000"/><rect x="20" width="20" height="20" fill="#0000ff"/></svg>)";
 
-// Threads of this process and processes started by it that have not been reaped.
+// Threads of this process, and processes started for it that are still there: its children
+// and theirs, except the renderers' fork server, which serves every drawing of the program.
 struct TLeftovers {
     int Threads = 0;
-    int Children = 0;
+    int Processes = 0;
 };
 
 TLeftovers CountLeftovers() {
     TLeftovers Count;
     for ([[maybe_unused]] const auto& Task : std::filesystem::directory_iterator("/proc/self/task")) ++Count.Threads;
-    const std::string Parent = std::to_string(getpid());
+    std::map<std::string, std::string> ParentOf;
+    std::set<std::string> Servers;
     for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string Pid = Entry.path().filename().string();
         std::ifstream Status(Entry.path() / "status");
         for (std::string Line; std::getline(Status, Line);)
-            if (Line.rfind("PPid:", 0) == 0 && Line.substr(Line.find_first_not_of(" \t", 5)) == Parent)
-                ++Count.Children;
+            if (Line.rfind("PPid:", 0) == 0) ParentOf[Pid] = Line.substr(Line.find_first_not_of(" \t", 5));
+        std::ifstream CommandLine(Entry.path() / "cmdline");
+        const std::string Arguments((std::istreambuf_iterator<char>(CommandLine)), std::istreambuf_iterator<char>());
+        if (Arguments.find("--serve") != std::string::npos) Servers.insert(Pid);
+    }
+    const std::string Self = std::to_string(getpid());
+    for (const auto& [Pid, Parent] : ParentOf) {
+        const auto Grandparent = ParentOf.find(Parent);
+        const bool Descendant = Parent == Self || (Grandparent != ParentOf.end() && Grandparent->second == Self);
+        if (Descendant && !Servers.count(Pid)) ++Count.Processes;
     }
     return Count;
 }
@@ -200,7 +214,7 @@ TEST(SvgReader, DrawingsThatBreakTheSvgLibraryFailWithoutEndingTheProgram) {
         EXPECT_EQ(LoadError(Text(Svg)), "SVG: the drawing could not be rendered.") << Svg;
     const TLeftovers After = CountLeftovers();
     EXPECT_EQ(After.Threads, Before.Threads);
-    EXPECT_EQ(After.Children, Before.Children);
+    EXPECT_EQ(After.Processes, Before.Processes);
     const TGraphic Later = Load(Text(TwoHalves));
     EXPECT_EQ(Colour(Later.Image, 5, 10), RGBToColor(255, 0, 0));
     EXPECT_EQ(Colour(Later.Image, 35, 5), RGBToColor(0, 0, 255));
@@ -233,7 +247,7 @@ TEST(SvgReader, ADrawingThatPassesItsTimeBudgetIsStoppedAndNothingIsLeftRunning)
     }
     const TLeftovers After = CountLeftovers();
     EXPECT_EQ(After.Threads, Before.Threads);
-    EXPECT_EQ(After.Children, Before.Children);
+    EXPECT_EQ(After.Processes, Before.Processes);
 }
 
 TEST(SvgReader, DrawingsBeyondTheMemoryOrElementLimitsAreRefusedWithTheReason) {
