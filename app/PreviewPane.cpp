@@ -1,6 +1,7 @@
 #include "PreviewPane.h"
 
 #include "BitmapImage.h"
+#include "EngineMessages.h"
 #include "Skin.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,8 @@ TPreviewPane::TPreviewPane(QWidget* Panel, QLabel* Image, QAbstractButton* Butto
     FTimer2->start();
     connect(AdvGlowButton12, &QAbstractButton::clicked, this, &TPreviewPane::AdvGlowButton12Click);
     cxImage6->setAlignment(Qt::AlignCenter);
+    // A picture that cannot be shown leaves its reason in the box, wrapped to its width.
+    cxImage6->setWordWrap(true);
     // The glyph of the current state; the pressed state itself is applied at activation.
     AdvGlowButton12->setIcon(Skin::Glyph(
         AdvGlowButton12->isChecked() ? Skin::TGlyph::gPreviewShown : Skin::TGlyph::gPreviewHidden, Qt::white, 16));
@@ -88,7 +91,12 @@ void TPreviewPane::StartPendingRequest() {
 
 void TPreviewPane::Timer2Timer() {
     TBitmap Bitmap;
-    if (!FHandOver->TakeResult(Bitmap)) return;
+    std::string Reason;
+    if (!FHandOver->TakeResult(Bitmap, Reason)) return;
+    if (!Reason.empty()) {
+        cxImage6->setText(EngineText(Reason));
+        return;
+    }
     ShowPreview(BitmapToImage(Bitmap));
 }
 

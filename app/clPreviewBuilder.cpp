@@ -52,12 +52,14 @@ void TPreviewHandOver::BeginRequest(int ID) {
     FCurrentID.store(ID, std::memory_order_release);
     FPreviewReady = false;
     FResult = TBitmap();
+    FReason.clear();
 }
 
 void TPreviewHandOver::Offer(TPreviewBuilder& Builder) {
     std::lock_guard<std::mutex> Guard(FLock);
     if (Builder.ID() != FCurrentID.load(std::memory_order_relaxed)) return;  // replaced: discarded
     FResult = std::move(Builder.Bitmap());
+    FReason = Builder.Error();
     FPreviewReady = true;
 }
 
@@ -68,12 +70,14 @@ void TPreviewHandOver::PreviewFailed(TPreviewBuilder& Builder) {
     Offer(Builder);
 }
 
-bool TPreviewHandOver::TakeResult(TBitmap& Bitmap) {
+bool TPreviewHandOver::TakeResult(TBitmap& Bitmap, std::string& Reason) {
     std::lock_guard<std::mutex> Guard(FLock);
     if (!FPreviewReady) return false;
     FPreviewReady = false;
     Bitmap = std::move(FResult);
     FResult = TBitmap();
+    Reason = std::move(FReason);
+    FReason.clear();
     return true;
 }
 
@@ -107,10 +111,11 @@ void TPreviewBuilder::NameThread() {
 void TPreviewBuilder::run() {
     try {
         BuildPreview();
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
         // Out of memory while shrinking a huge picture: the preview stays empty.
         FPicture.reset();
         FBitmap = TBitmap();
+        FError = E.what();
         if (IsCurrent() && FOnFail) FOnFail(*this);
     }
 }
@@ -120,6 +125,8 @@ void TPreviewBuilder::BuildPreview() {
     std::string Error;
     if (!FLoader(FFileName.toStdString(), FPicture, Error) || !FPicture) {
         FPicture.reset();
+        // No file (nothing selected) has nothing to explain.
+        if (!FFileName.isEmpty()) FError = Error;
         if (FOnFail) FOnFail(*this);
         return;
     }

@@ -37,7 +37,8 @@ public:
     void PreviewFailed(TPreviewBuilder& Builder);
 
     // UI thread: takes the result handed over since the last call; false when none is ready.
-    bool TakeResult(TBitmap& Bitmap);
+    // After a failed load Bitmap is empty and Reason says why (empty when no file was asked).
+    bool TakeResult(TBitmap& Bitmap, std::string& Reason);
 
 private:
     void Offer(TPreviewBuilder& Builder);
@@ -46,6 +47,7 @@ private:
     std::mutex FLock;
     bool FPreviewReady = false;
     TBitmap FResult;
+    std::string FReason;
 };
 
 // Loads a picture file (the format registry's loader unless tests give another).
@@ -71,6 +73,8 @@ public:
     int ScaledHeight() const { return FScaledHeight; }
     // The finished preview; empty when the load failed or the picture has no pixels.
     TBitmap& Bitmap() { return FBitmap; }
+    // Why the load failed, in the engine's words.
+    const std::string& Error() const { return FError; }
 
     // Keeps a builder the window gave up while it still runs, so that closing the window
     // never waits for a load; finished ones are freed at the next call. At process exit
@@ -92,6 +96,7 @@ private:
     int FScaledHeight = 0;
     int FID = 0;
     TBitmap FBitmap;
+    std::string FError;
     int FMaxWidth = 0;
     int FMaxHeight = 0;
     TNotify FOnDone;

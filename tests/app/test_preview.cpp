@@ -3,10 +3,12 @@
 #include "QtTestMain.h"
 #include "clPreviewBuilder.h"
 #include "engine/ImageWriters.h"
+#include "engine/formats/SvgLimits.h"
 #include "fTessora.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QSet>
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -36,6 +40,7 @@ QString WritePng(const QTemporaryDir& Dir, const QString& Name, int Width, int H
 struct TBuildResult {
     bool HandedOver = false;
     int Width = 0, Height = 0;
+    std::string Reason;
 };
 TBuildResult BuildOnce(const QString& File, int BoxWidth, int BoxHeight) {
     auto HandOver = std::make_shared<TPreviewHandOver>();
@@ -48,7 +53,7 @@ TBuildResult BuildOnce(const QString& File, int BoxWidth, int BoxHeight) {
     Builder.wait();
     TBuildResult Result;
     TBitmap Bitmap;
-    Result.HandedOver = HandOver->TakeResult(Bitmap);
+    Result.HandedOver = HandOver->TakeResult(Bitmap, Result.Reason);
     Result.Width = Bitmap.Width();
     Result.Height = Bitmap.Height();
     return Result;
@@ -89,6 +94,8 @@ TEST(PreviewBuilder, FailedLoadsHandOverAnEmptyPreview) {
         const TBuildResult Result = BuildOnce(File, 100, 100);
         EXPECT_TRUE(Result.HandedOver);  // so the window clears what it showed
         EXPECT_EQ(Result.Width, 0);
+        // The reason goes with it, unless no file was asked for.
+        EXPECT_EQ(Result.Reason.empty(), File.isEmpty()) << Result.Reason;
     }
 }
 
@@ -286,3 +293,36 @@ TEST_F(PreviewPaneTest, ClosingWhileABuilderLoadsNeitherWaitsNorCrashes) {
 }
 
 }  // namespace
+
+// A drawing that outlives its time budget: the preview box says why, and the window kept
+// answering while the drawing was being worked on.
+TEST_F(PreviewPaneTest, ADrawingThatTakesTooLongShowsTheReasonWhileTheWindowKeepsResponding) {
+    const TSvgLimits Saved = SvgLimits();
+    SvgLimits().Time = std::chrono::milliseconds(2000);
+    QTemporaryDir Dir;
+    QFile Slow(Dir.filePath(QStringLiteral("slow.svg")));
+    ASSERT_TRUE(Slow.open(QIODevice::WriteOnly));
+    Slow.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000"><filter id="f">)");
+    for (int i = 0; i < 300; ++i) Slow.write(R"(<feGaussianBlur stdDeviation="40"/>)");
+    Slow.write(R"svg(</filter><rect width="2000" height="2000" fill="red" filter="url(#f)"/></svg>)svg");
+    Slow.close();
+
+    QElapsedTimer Clock;
+    Clock.start();
+    qint64 LastTick = 0, LongestGap = 0;
+    QTimer Ticker;
+    QObject::connect(&Ticker, &QTimer::timeout, [&] {
+        LongestGap = std::max(LongestGap, Clock.elapsed() - LastTick);
+        LastTick = Clock.elapsed();
+    });
+    Ticker.start(20);
+    Form->RequestPreview(Slow.fileName());
+    const QLabel* Image = Form->findChild<QLabel*>(QStringLiteral("cxImage6"));
+    const QDeadlineTimer Deadline(20000);
+    while (Image->text().isEmpty() && !Deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    SvgLimits() = Saved;
+    EXPECT_EQ(Image->text(), QStringLiteral("SVG: the drawing took longer than 2 s to render."));
+    // The window waited for nothing: far less than the budget passed between two ticks.
+    EXPECT_LT(LongestGap, 1000);
+}
