@@ -6,7 +6,7 @@ BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test test-asan bench bench-cli quality figures fuzz interop clean
+.PHONY: deps configure build run test test-asan bench bench-cli quality figures svg-process fuzz interop clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -51,6 +51,12 @@ quality: build
 figures: build
 	@bash scripts/install-deps.sh --figures
 	/usr/bin/python3 bench/svg_figures.py $(BUILD)/bin/tessora-cli $(BUILD)/svg-figures
+
+# Drawings read in renderer processes: the time per ordinary logo, and hostile batches (past
+# the time budget, past the memory limit) with their wall time and the process tree's peak
+# memory. BASELINE_CLI=path compares the time per logo with another build.
+svg-process: build
+	/usr/bin/python3 bench/svg_process_figures.py $(BUILD)/bin/tessora-cli 3 $(BASELINE_CLI)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
