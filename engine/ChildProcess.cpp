@@ -63,6 +63,36 @@ void CloseFd(int& Fd) {
 
 }  // namespace
 
+int SpawnProgram(const std::string& Program, const std::vector<std::string>& Arguments, int Input, int Output,
+                 int Errors, pid_t& Pid) {
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    const int Targets[3] = {Input, Output, Errors};
+    for (int Fd = 0; Fd < 3; ++Fd) {
+        if (Targets[Fd] >= 0)
+            posix_spawn_file_actions_adddup2(&Actions, Targets[Fd], Fd);
+        else
+            posix_spawn_file_actions_addopen(&Actions, Fd, "/dev/null", Fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    // The child starts with default signal handling, whatever this process changed.
+    posix_spawnattr_t Attributes;
+    posix_spawnattr_init(&Attributes);
+    sigset_t Default, Empty;
+    sigfillset(&Default);
+    sigemptyset(&Empty);
+    posix_spawnattr_setsigdefault(&Attributes, &Default);
+    posix_spawnattr_setsigmask(&Attributes, &Empty);
+    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> Argv;
+    Argv.push_back(const_cast<char*>(Program.c_str()));
+    for (const std::string& A : Arguments) Argv.push_back(const_cast<char*>(A.c_str()));
+    Argv.push_back(nullptr);
+    const int Status = posix_spawn(&Pid, Program.c_str(), &Actions, &Attributes, Argv.data(), environ);
+    posix_spawn_file_actions_destroy(&Actions);
+    posix_spawnattr_destroy(&Attributes);
+    return Status;
+}
+
 bool TChildProcess::Running() const { return !FReaped; }
 
 void TChildProcess::CloseHandles() {
@@ -100,29 +130,8 @@ bool TChildProcess::Start(const std::string& Program, const std::vector<std::str
         close(Channel[1]);
         return false;
     }
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_adddup2(&Actions, Channel[1], 0);
-    posix_spawn_file_actions_adddup2(&Actions, Channel[1], 1);
-    posix_spawn_file_actions_adddup2(&Actions, ErrorPipe[1], 2);
-    // The child starts with default signal handling, whatever this process changed.
-    posix_spawnattr_t Attributes;
-    posix_spawnattr_init(&Attributes);
-    sigset_t Default, Empty;
-    sigfillset(&Default);
-    sigemptyset(&Empty);
-    posix_spawnattr_setsigdefault(&Attributes, &Default);
-    posix_spawnattr_setsigmask(&Attributes, &Empty);
-    posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    std::vector<char*> Argv;
-    Argv.push_back(const_cast<char*>(Program.c_str()));
-    for (const std::string& A : Arguments) Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
     pid_t Pid = -1;
-    const int Status = posix_spawn(&Pid, Program.c_str(), &Actions, &Attributes, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    posix_spawnattr_destroy(&Attributes);
+    const int Status = SpawnProgram(Program, Arguments, Channel[1], Channel[1], ErrorPipe[1], Pid);
     close(Channel[1]);
     close(ErrorPipe[1]);
     if (Status != 0) {

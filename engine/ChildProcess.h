@@ -10,6 +10,15 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/types.h>
+
+// Starts Program (a full path) with Input, Output and Errors as its standard descriptors
+// (-1: /dev/null) and default signal handling. Returns 0 and sets Pid, or an errno value.
+int SpawnProgram(const std::string& Program, const std::vector<std::string>& Arguments, int Input, int Output,
+                 int Errors, pid_t& Pid);
+#endif
+
 class TChildProcess {
 public:
     using TClock = std::chrono::steady_clock;

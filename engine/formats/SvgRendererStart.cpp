@@ -8,14 +8,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <mutex>
-
-extern char** environ;
 #endif
 
 namespace {
@@ -85,24 +82,9 @@ private:
         if (FFailed) return false;
         int Sockets[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, Sockets) != 0) return Fail();
-        posix_spawn_file_actions_t Actions;
-        posix_spawn_file_actions_init(&Actions);
-        posix_spawn_file_actions_adddup2(&Actions, Sockets[1], 0);
-        posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawnattr_t Attributes;
-        posix_spawnattr_init(&Attributes);
-        sigset_t Default, Empty;
-        sigfillset(&Default);
-        sigemptyset(&Empty);
-        posix_spawnattr_setsigdefault(&Attributes, &Default);
-        posix_spawnattr_setsigmask(&Attributes, &Empty);
-        posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         const std::string Program = RendererPath();
-        char* Argv[] = {const_cast<char*>(Program.c_str()), const_cast<char*>("--serve"), nullptr};
         pid_t Pid = -1;
-        const int Status = posix_spawn(&Pid, Program.c_str(), &Actions, &Attributes, Argv, environ);
-        posix_spawn_file_actions_destroy(&Actions);
-        posix_spawnattr_destroy(&Attributes);
+        const int Status = SpawnProgram(Program, {"--serve"}, Sockets[1], -1, 2, Pid);
         close(Sockets[1]);
         if (Status != 0) {
             close(Sockets[0]);
