@@ -12,6 +12,8 @@
 namespace {
 
 QString GNewsletterURL = QStringLiteral(TESSORA_NEWSLETTER_URL);
+// The service answers with one word; anything near this is not its answer.
+constexpr std::uint64_t AnswerLimit = 4u << 10;
 
 QLabel* AddLabel(QWidget* Sheet, const char* Name, const QString& Text, bool Bold = false) {
     QLabel* Label = NewPanelLabel(Sheet, Name, Text, Bold ? 1.0 : 0.0);
@@ -185,6 +187,7 @@ void TUpdateEmailForm::Subscribe() {
     FRequest = std::make_unique<TAsyncUrl>(true);
     FRequest->SetURL(URL);
     FRequest->SetContentDestination(cdString);
+    FRequest->SetBodyLimits(AnswerLimit, AnswerLimit);
     FRequest->SetOnComplete([this](TAsyncUrl* Sender, bool Success) { AnswerArrived(Sender->Content(), Success); });
     FRequest->Resume();
 }

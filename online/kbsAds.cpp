@@ -34,7 +34,7 @@ namespace {
 QString AdHost;  // empty: the build's ad host
 
 // A description is a few dozen bytes; anything near this is not one.
-constexpr std::uint64_t DescriptionLimit = 16u << 10;
+constexpr std::uint64_t DescriptionLimit = 4u << 10;
 // No ad is larger than this, whatever its anchor allows.
 constexpr int MaxAdSide = 4096;
 const QByteArray Referer = QByteArrayLiteral("tessora");

@@ -4,6 +4,7 @@
 #include "util/FileUtils.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -97,6 +99,13 @@ public:
         Stall.setSingleShot(true);
         Stall.setInterval(FOwner.FStallTimeoutMs);
 
+        // Checked every tenth of the time limit (at most every second) once the limit has passed.
+        QElapsedTimer Clock;
+        Clock.start();
+        QTimer Overall;
+        Overall.setInterval(std::clamp(FOwner.FTotalTimeoutMs / 10, 10, 1000));
+        connect(&Overall, &QTimer::timeout, this, [this, &Clock] { CheckTimeLimit(Clock.elapsed()); });
+
         QEventLoop Loop;
         FReply = Manager.get(Request);
         connect(FReply, &QNetworkReply::metaDataChanged, this, [this, &Stall] {
@@ -121,12 +130,14 @@ public:
         }
         if (FOwner.FCancelled) Abort({});
         Stall.start();
+        Overall.start();
         if (!FReply->isFinished()) Loop.exec();
         {
             std::lock_guard Lock(FOwner.FMutex);
             FOwner.FRequest = nullptr;
         }
         Stall.stop();
+        Overall.stop();
         if (!FAborted && FReply->error() == QNetworkReply::NoError) {
             Store();
             CheckHeaders();
@@ -190,6 +201,17 @@ private:
         FStored += std::uint64_t(Chunk.size());
         if (FStored > FRawLimit) return Abort(TooLargeMessage(FRawLimit));
         if (FSink.write(Chunk) != Chunk.size()) return Abort(FSink.errorString());
+    }
+
+    void CheckTimeLimit(qint64 Elapsed) {
+        if (FAborted || Elapsed < FOwner.FTotalTimeoutMs) return;
+        const std::uint64_t MinRate = FOwner.FMinBytesPerSecond;
+        if (MinRate == 0)
+            return Abort(QStringLiteral("The transfer did not finish within %1 seconds; it was given up")
+                             .arg(FOwner.FTotalTimeoutMs / 1000.0));
+        if (FStored * 1000 < MinRate * std::uint64_t(Elapsed))
+            Abort(
+                QStringLiteral("The transfer was slower than %1 KB per second; it was given up").arg(MinRate / 1024.0));
     }
 
     void Progress(qint64 Received, qint64 Total) {

@@ -37,6 +37,9 @@ public:
     // A transfer that receives nothing for this long fails, so that a silent server
     // cannot hang the fetch (and the program's exit, which waits for it) for ever.
     static constexpr int DefaultStallTimeoutMs = 30000;
+    // A transfer still running after this long fails, so that a server that drips its answer
+    // cannot keep a fetch busy; downloads that may be large set a minimum rate instead.
+    static constexpr int DefaultTotalTimeoutMs = 30000;
     // Bodies are bounded after decoding: in memory 16 MiB, on disk 1 GiB.
     static constexpr std::uint64_t DefaultStringLimit = 16ull << 20;
     static constexpr std::uint64_t DefaultFileLimit = 1ull << 30;
@@ -62,6 +65,12 @@ public:
     // The object deletes itself once OnComplete has returned and the thread has ended.
     void SetFreeOnTerminate(bool Value);
     void SetStallTimeout(int Milliseconds) { FStallTimeoutMs = Milliseconds; }
+    // The transfer fails once it has run for Milliseconds; with MinBytesPerSecond it may run
+    // on as long as its average rate since the start stays at least that.
+    void SetTimeLimit(int Milliseconds, std::uint64_t MinBytesPerSecond = 0) {
+        FTotalTimeoutMs = Milliseconds;
+        FMinBytesPerSecond = MinBytesPerSecond;
+    }
     void SetBodyLimits(std::uint64_t StringLimit, std::uint64_t FileLimit) {
         FStringLimit = StringLimit;
         FFileLimit = FileLimit;
@@ -113,6 +122,8 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>> FRequestHeaders;
 
     int FStallTimeoutMs = DefaultStallTimeoutMs;
+    int FTotalTimeoutMs = DefaultTotalTimeoutMs;
+    std::uint64_t FMinBytesPerSecond = 0;
     std::uint64_t FStringLimit = DefaultStringLimit;
     std::uint64_t FFileLimit = DefaultFileLimit;
 

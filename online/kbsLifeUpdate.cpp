@@ -188,6 +188,7 @@ void TkbsLifeUpdate::CheckForUpdate(const QString& URL, TUpdateCheckEvent Handle
     StopFetcher(FCheckFetcher);
     QFile::remove(FInfoFile);
     FCheckFetcher = NewFetcher(URL, FInfoFile);
+    FCheckFetcher->SetBodyLimits(InfoLimit, InfoLimit);
     FCheckFetcher->SetOnComplete([this](TAsyncUrl*, bool Success) { CheckDone(Success); });
     FCheckFetcher->Resume();
 }
@@ -218,6 +219,8 @@ void TkbsLifeUpdate::DownloadUpdate(const QString& URL, TUpdateDownloadEvent Han
     FOnDownloadDone = std::move(Handler);
     StopFetcher(FDownloadFetcher);
     FDownloadFetcher = NewFetcher(URL, UpdateProgramFile());
+    FDownloadFetcher->SetBodyLimits(ProgramLimit, ProgramLimit);
+    FDownloadFetcher->SetTimeLimit(TAsyncUrl::DefaultTotalTimeoutMs, ProgramMinRate);
     FDownloadFetcher->SetOnComplete([this](TAsyncUrl*, bool Success) { DownloadDone(Success); });
     FDownloadFetcher->Resume();
 }

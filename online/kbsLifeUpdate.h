@@ -22,6 +22,12 @@ using TUpdateDownloadEvent = std::function<void(TkbsLifeUpdate* Sender, bool Suc
 class TkbsLifeUpdate : public QObject {
     Q_OBJECT
 public:
+    // The update information is a few lines; the update program is a build setting (256 MiB
+    // unless the vendor sets another), downloaded at 16 KB per second or faster on average.
+    static constexpr std::uint64_t InfoLimit = 64u << 10;
+    static constexpr std::uint64_t ProgramLimit = TESSORA_UPDATE_MAX_BYTES;
+    static constexpr std::uint64_t ProgramMinRate = 16u << 10;
+
     explicit TkbsLifeUpdate(QObject* Parent = nullptr);
     // Stops running fetches without calling any handler, and deletes the info file.
     ~TkbsLifeUpdate() override;

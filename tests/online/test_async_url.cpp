@@ -320,6 +320,34 @@ TEST_F(AsyncUrl, AServerThatStopsSendingFailsAfterTheStallTimeout) {
     }
 }
 
+// A server that keeps sending a byte now and then never stalls, yet the transfer ends at its
+// time limit, or, for a large download, once its average rate falls below the minimum.
+TEST_F(AsyncUrl, AServerThatDripsItsAnswerFailsAtTheTimeLimit) {
+    Server.Route("/drip", [](const THttpRequest&, THttpAnswer& Answer) {
+        Answer.Head("200 OK", {{"Content-Length", "100000"}});
+        for (int i = 0; i < 100; ++i) {
+            Answer.Raw("x");
+            Answer.Pause(50);
+        }
+    });
+    const struct {
+        std::uint64_t MinRate;
+        QString Error;
+    } Cases[] = {
+        {0, QStringLiteral("The transfer did not finish within 0.5 seconds; it was given up")},
+        {1 << 20, QStringLiteral("The transfer was slower than 1024 KB per second; it was given up")},
+    };
+    for (const auto& Case : Cases) {
+        TAsyncUrl Fetcher(true);
+        Fetcher.SetURL(Server.Url("/drip"));
+        Fetcher.SetStallTimeout(1000);
+        Fetcher.SetTimeLimit(500, Case.MinRate);
+        const TFetchLog Log = Fetch(Fetcher);
+        EXPECT_FALSE(Log.Success);
+        EXPECT_EQ(Log.Error, Case.Error);
+    }
+}
+
 TEST_F(AsyncUrl, BodiesAreBoundedAfterDecoding) {
     // 17 MiB of zeros packs into a few kilobytes.
     Server.Serve("/bomb", Gzip(QByteArray(17 << 20, '\0')), {{"Content-Encoding", "gzip"}});

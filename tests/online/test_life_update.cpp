@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <memory>
 #include <ostream>
 
@@ -154,6 +156,65 @@ TEST_F(LifeUpdate, AFailedOrIncompleteCheckOffersNothing) {
     Server.Serve("/update.inf", "[update]\nnewversion=9.0.0.0\n");
     TkbsLifeUpdate Checker;
     EXPECT_FALSE(Check(Checker).Available);
+}
+
+// Size zero bytes, gzip-packed a megabyte at a time (a few hundred kilobytes for a bomb).
+QByteArray GzipOfZeros(std::size_t Size) {
+    z_stream Z{};
+    deflateInit2(&Z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray Zeros(1 << 20, '\0');
+    QByteArray Out;
+    char Buffer[1 << 16];
+    for (std::size_t Done = 0; Done <= Size;) {
+        const std::size_t Step = std::min<std::size_t>(Size - Done, std::size_t(Zeros.size()));
+        Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Zeros.data()));
+        Z.avail_in = uInt(Step);
+        Done += Step;
+        const int Flush = Done == Size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            Z.next_out = reinterpret_cast<Bytef*>(Buffer);
+            Z.avail_out = sizeof Buffer;
+            deflate(&Z, Flush);
+            Out.append(Buffer, qsizetype(sizeof Buffer - Z.avail_out));
+        } while (Z.avail_out == 0);
+        if (Flush == Z_FINISH) break;
+    }
+    deflateEnd(&Z);
+    return Out;
+}
+
+// The process's peak resident memory so far, in KiB.
+long PeakMemoryKiB() {
+    QFile Status(QStringLiteral("/proc/self/status"));
+    if (!Status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& Line : Status.readAll().split('\n'))
+        if (Line.startsWith("VmHWM:")) return Line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// Update information that never ends, or a program that inflates without end, is cut at its
+// own cap, and what was read so far stays small.
+TEST_F(LifeUpdate, EndlessAnswersEndAtTheirCapWithTheReason) {
+    Server.Route("/update.inf", [](const THttpRequest&, THttpAnswer& Answer) {
+        Answer.Head("200 OK");
+        const QByteArray Line = "; padding padding padding padding padding padding padding padding\r\n";
+        for (int i = 0; i < 200000; ++i) Answer.Raw(Line);
+    });
+    Server.Serve("/bomb", GzipOfZeros(std::size_t(TkbsLifeUpdate::ProgramLimit) + (1 << 20)),
+                 {{"Content-Encoding", "gzip"}});
+    const long Before = PeakMemoryKiB();
+    TkbsLifeUpdate Checker;
+    const TCheckResult Result = Check(Checker);
+    EXPECT_FALSE(Result.Available);
+    ASSERT_EQ(Result.Errors.size(), 1);
+    EXPECT_EQ(Result.Errors[0], QStringLiteral("The server's answer is larger than the limit of 65536 bytes"));
+    bool Success = true;
+    const QStringList Errors = Download(Checker, Server.Url("/bomb"), Success);
+    EXPECT_FALSE(Success);
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Errors[0], QStringLiteral("The decoded body is larger than %1 bytes").arg(TkbsLifeUpdate::ProgramLimit));
+    EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
+    EXPECT_LT(PeakMemoryKiB() - Before, 64 * 1024);
 }
 
 TEST_F(LifeUpdate, TheInfoFileIsPrivateAndGoesWithTheChecker) {
