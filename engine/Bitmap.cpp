@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Nearest palette entry with a cache: the RGB cube is cut into 32 x 32 x 32 cells of 8^3
@@ -406,10 +412,42 @@ TBitmap TBitmap::Clone() const {
     return Copy;
 }
 
+namespace {
+// From this size on a store gets huge pages.
+constexpr std::size_t HugePageFrom = 8u << 20;
+constexpr std::size_t HugePage = 2u << 20;
+}  // namespace
+
+void* TBitmap::AllocatePixels(std::size_t Size) {
+#ifdef __linux__
+    if (Size >= HugePageFrom) {
+        void* Place = nullptr;
+        const std::size_t Rounded = (Size + HugePage - 1) / HugePage * HugePage;
+        if (posix_memalign(&Place, HugePage, Rounded) != 0) throw std::bad_alloc();
+        madvise(Place, Rounded, MADV_HUGEPAGE);
+        return Place;
+    }
+#endif
+    return ::operator new(Size);
+}
+
+void TBitmap::FreePixels(void* Place, std::size_t Size) noexcept {
+#ifdef __linux__
+    if (Size >= HugePageFrom) {
+        std::free(Place);
+        return;
+    }
+#endif
+    ::operator delete(Place);
+}
+
 void TBitmap::Allocate(int Width, int Height, TPixelFormat Format) {
     if (!IsValidFormat(Format)) throw ETessoraError("Invalid pixel format " + std::to_string(int(Format)));
     CheckBitmapLimits(Width, Height);
-    std::vector<std::uint8_t> Pixels(StrideFor(Width, Format) * std::size_t(Height), 0);
+    decltype(FPixels) Pixels(StrideFor(Width, Format) * std::size_t(Height));
+    // The fill below copies the first row to the others, its padding bytes included: those
+    // start at zero, so whole rows written to files are always the same.
+    std::memset(Pixels.data(), 0, std::min(Pixels.size(), StrideFor(Width, Format)));
     FWidth = Width;
     FHeight = Height;
     FFormat = Format;

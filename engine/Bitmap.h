@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Colour value: red in bits 0-7, green 8-15, blue 16-23.
@@ -174,13 +176,28 @@ public:
     void StretchDraw(const TRect& Dest, const TBitmap& Source);
 
 private:
+    // Pixel storage whose bytes start unset: every constructor fills them anyway, and a
+    // zero-fill first would be one more pass over a picture of hundreds of megabytes. Large
+    // stores are asked for in huge pages where the system has them (one page fault per 2 MB).
+    template <typename T> struct TUnsetAllocator : std::allocator<T> {
+        template <typename U> struct rebind { using other = TUnsetAllocator<U>; };
+        T* allocate(std::size_t Count) { return static_cast<T*>(AllocatePixels(Count * sizeof(T))); }
+        void deallocate(T* Place, std::size_t Count) noexcept { FreePixels(Place, Count * sizeof(T)); }
+        template <typename U> void construct(U* Place) noexcept { ::new (static_cast<void*>(Place)) U; }
+        template <typename U, typename... TArgs> void construct(U* Place, TArgs&&... Args) {
+            ::new (static_cast<void*>(Place)) U(std::forward<TArgs>(Args)...);
+        }
+    };
+
+    static void* AllocatePixels(std::size_t Size);
+    static void FreePixels(void* Place, std::size_t Size) noexcept;
     void Allocate(int Width, int Height, TPixelFormat Format);
 
     int FWidth = 0;
     int FHeight = 0;
     TPixelFormat FFormat = pf24bit;
     std::size_t FStride = 0;
-    std::vector<std::uint8_t> FPixels;
+    std::vector<std::uint8_t, TUnsetAllocator<std::uint8_t>> FPixels;
     TPalette FPalette;
     bool FMonochrome = false;
     bool FHasTransparentColor = false;

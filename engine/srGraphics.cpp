@@ -47,8 +47,9 @@ void DrawIconOverWhite(const TGraphic& Icon, TBitmap& Target) {
     const TBitmap& Image = Icon.Image;
     const TBitmap& Mask = Icon.Mask;
     TBitmap Canvas(Image.Width(), Image.Height(), pf24bit);
-    Canvas.Draw(0, 0, Image);
     const bool UsesAlpha = Image.PixelFormat() == pf32bit && !ReaderSupport::AlphaAllZero(Image);
+    // A 32-bit image is blended row by row straight from its bytes; others are converted first.
+    if (!UsesAlpha) Canvas.Draw(0, 0, Image);
     const bool MonoMask = Mask.PixelFormat() == pf1bit;
     const int MaskWidth = std::min(Image.Width(), Mask.Width());
     for (int y = 0; y < Image.Height(); ++y) {
@@ -58,7 +59,7 @@ void DrawIconOverWhite(const TGraphic& Icon, TBitmap& Target) {
             for (int x = 0; x < Image.Width(); ++x) {
                 const unsigned A = In[4 * x + 3];
                 for (int c = 0; c < 3; ++c)
-                    Out[3 * x + c] = std::uint8_t((Out[3 * x + c] * A + 255 * (255 - A) + 127) / 255);
+                    Out[3 * x + c] = std::uint8_t((In[4 * x + c] * A + 255 * (255 - A) + 127) / 255);
             }
         }
         // Mask bit 1 marks a transparent pixel; pixels beyond the mask (or without one) are opaque.
