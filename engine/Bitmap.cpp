@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -421,9 +420,8 @@ constexpr std::size_t HugePage = 2u << 20;
 void* TBitmap::AllocatePixels(std::size_t Size) {
 #ifdef __linux__
     if (Size >= HugePageFrom) {
-        void* Place = nullptr;
         const std::size_t Rounded = (Size + HugePage - 1) / HugePage * HugePage;
-        if (posix_memalign(&Place, HugePage, Rounded) != 0) throw std::bad_alloc();
+        void* Place = ::operator new(Rounded, std::align_val_t(HugePage));
         madvise(Place, Rounded, MADV_HUGEPAGE);
         return Place;
     }
@@ -434,7 +432,7 @@ void* TBitmap::AllocatePixels(std::size_t Size) {
 void TBitmap::FreePixels(void* Place, std::size_t Size) noexcept {
 #ifdef __linux__
     if (Size >= HugePageFrom) {
-        std::free(Place);
+        ::operator delete(Place, std::align_val_t(HugePage));
         return;
     }
 #endif

@@ -60,10 +60,18 @@ TBitmap DecodeStill(const std::uint8_t* Data, std::size_t Size, const WebPBitstr
     return Image;
 }
 
-struct TAnimDecoder {
-    WebPAnimDecoder* Decoder = nullptr;
-    ~TAnimDecoder() {
-        if (Decoder) WebPAnimDecoderDelete(Decoder);
+struct TDemuxer {
+    WebPDemuxer* Demuxer = nullptr;
+    ~TDemuxer() {
+        if (Demuxer) WebPDemuxDelete(Demuxer);
+    }
+};
+
+struct TFrame {
+    WebPIterator Iterator{};
+    bool Valid = false;
+    ~TFrame() {
+        if (Valid) WebPDemuxReleaseIterator(&Iterator);
     }
 };
 
@@ -76,29 +84,37 @@ bool HasTransparentPixel(const TBitmap& Image) {
     return false;
 }
 
+// The first frame lies on a transparent canvas with nothing to blend with: it is decoded
+// straight into its place on the one canvas bitmap, and no later frame is touched.
 TBitmap DecodeFirstFrame(const std::uint8_t* Data, std::size_t Size, const WebPBitstreamFeatures& Features) {
-    WebPAnimDecoderOptions Options;
-    if (!WebPAnimDecoderOptionsInit(&Options)) Fail("the decoder library does not match");
-    Options.color_mode = MODE_BGRA;
-    Options.use_threads = 0;
-    // The canvas is checked before the decoder allocates it.
     CheckCanvas(Features.width, Features.height, Size);
     const WebPData Input = {Data, Size};
-    TAnimDecoder Anim;
-    Anim.Decoder = WebPAnimDecoderNew(&Input, &Options);
-    if (!Anim.Decoder) Fail("the animation is damaged");
-    WebPAnimInfo Info;
-    if (!WebPAnimDecoderGetInfo(Anim.Decoder, &Info)) Fail("the animation is damaged");
-    if (Info.frame_count == 0) Fail("the animation has no frames");
-    CheckCanvas(Info.canvas_width, Info.canvas_height, Size);
-    std::uint8_t* Canvas = nullptr;
-    int Timestamp = 0;
-    if (!WebPAnimDecoderGetNext(Anim.Decoder, &Canvas, &Timestamp) || !Canvas) Fail("the first frame is damaged");
+    TDemuxer Demux;
+    Demux.Demuxer = WebPDemux(&Input);
+    if (!Demux.Demuxer) Fail("the animation is damaged");
+    const std::uint32_t Width = WebPDemuxGetI(Demux.Demuxer, WEBP_FF_CANVAS_WIDTH);
+    const std::uint32_t Height = WebPDemuxGetI(Demux.Demuxer, WEBP_FF_CANVAS_HEIGHT);
+    if (WebPDemuxGetI(Demux.Demuxer, WEBP_FF_FRAME_COUNT) == 0) Fail("the animation has no frames");
+    CheckCanvas(Width, Height, Size);
+    TFrame Frame;
+    Frame.Valid = WebPDemuxGetFrame(Demux.Demuxer, 1, &Frame.Iterator) != 0;
+    const WebPIterator& It = Frame.Iterator;
+    if (!Frame.Valid || It.width <= 0 || It.height <= 0 || It.x_offset < 0 || It.y_offset < 0 ||
+        std::uint32_t(It.x_offset + It.width) > Width || std::uint32_t(It.y_offset + It.height) > Height)
+        Fail("the first frame is damaged");
 
-    TBitmap Image = ReaderSupport::MakeBitmap(Info.canvas_width, Info.canvas_height, pf32bit, FormatName);
-    const std::size_t CanvasRow = std::size_t(Info.canvas_width) * 4;
-    for (int y = 0; y < Image.Height(); ++y)
-        std::memcpy(Image.ScanLine(y), Canvas + CanvasRow * std::size_t(y), CanvasRow);
+    TBitmap Image = ReaderSupport::MakeBitmap(Width, Height, pf32bit, FormatName);
+    for (int y = 0; y < Image.Height(); ++y) std::memset(Image.ScanLine(y), 0, Image.RowStride());
+    WebPDecoderConfig Config;
+    if (!WebPInitDecoderConfig(&Config)) Fail("the decoder library does not match");
+    Config.output.colorspace = MODE_BGRA;
+    Config.output.is_external_memory = 1;
+    Config.output.u.RGBA.rgba = Image.ScanLine(It.y_offset) + std::size_t(It.x_offset) * 4;
+    Config.output.u.RGBA.stride = int(Image.RowStride());
+    Config.output.u.RGBA.size = Image.RowStride() * std::size_t(It.height - 1) + std::size_t(It.width) * 4;
+    const VP8StatusCode Status = WebPDecode(It.fragment.bytes, It.fragment.size, &Config);
+    WebPFreeDecBuffer(&Config.output);
+    if (Status != VP8_STATUS_OK) Fail(StatusText(Status));
     if (!Features.has_alpha && !HasTransparentPixel(Image)) Image.SetPixelFormat(pf24bit);
     return Image;
 }

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -41,11 +42,16 @@ void* Allocate(std::size_t Size) noexcept {
     NoteAllocation(Size);
     return std::malloc(Size ? Size : 1);
 }
+void* AllocateAligned(std::size_t Size, std::align_val_t Alignment) noexcept {
+    NoteAllocation(Size);
+    const std::size_t Align = std::max(std::size_t(Alignment), sizeof(void*));
+    return std::aligned_alloc(Align, (std::max<std::size_t>(Size, 1) + Align - 1) / Align * Align);
+}
 }  // namespace
 
-// Every plain and array form is replaced so that each pointer is freed by its own allocator
-// (the aligned forms stay the library's, in matching pairs). Not inlined, so the compiler
-// does not pair a new-expression with the free() inside.
+// Every plain, array and aligned form (large bitmaps are aligned) is replaced so that each
+// pointer is freed by its own allocator. Not inlined, so the compiler does not pair a
+// new-expression with the free() inside.
 [[gnu::noinline]] void* operator new(std::size_t Size) {
     if (void* P = Allocate(Size)) return P;
     throw std::bad_alloc();
@@ -59,6 +65,17 @@ void* Allocate(std::size_t Size) noexcept {
 [[gnu::noinline]] void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
 [[gnu::noinline]] void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
 [[gnu::noinline]] void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
+[[gnu::noinline]] void* operator new(std::size_t Size, std::align_val_t Alignment) {
+    if (void* P = AllocateAligned(Size, Alignment)) return P;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t Size, std::align_val_t Alignment) {
+    return operator new(Size, Alignment);
+}
+[[gnu::noinline]] void operator delete(void* P, std::align_val_t) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete[](void* P, std::align_val_t) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete(void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+[[gnu::noinline]] void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -131,6 +133,69 @@ TEST(WebpReader, AnimationGivesItsFirstFrameOnTheCanvas) {
     EXPECT_EQ(PixelOf(Framed, 2, 1).A, 255);
     EXPECT_EQ(PixelOf(Framed, 2, 1).R, 255);
     EXPECT_EQ(PixelOf(Framed, 6, 1).A, 0);
+}
+
+// A canvas of Side x Side pixels whose only frame is one pixel at (X, Y), padded past the
+// size check: a small file that asks for a large canvas.
+Bytes LargeCanvasOneFrame(int Side, int X, int Y, const Bytes& Bgra) {
+    const Bytes Still = MakeWebp(1, 1, Bgra, true);
+    const Bytes Frame(Still.begin() + 12, Still.end());  // its VP8L chunk
+    const auto U24 = [](Bytes& B, int V) {
+        B.insert(B.end(), {std::uint8_t(V), std::uint8_t(V >> 8), std::uint8_t(V >> 16)});
+    };
+    const auto Chunk = [](const char* Tag, const Bytes& Body) {
+        Bytes C(Tag, Tag + 4);
+        const std::size_t N = Body.size();
+        C.insert(C.end(), {std::uint8_t(N), std::uint8_t(N >> 8), std::uint8_t(N >> 16), std::uint8_t(N >> 24)});
+        C.insert(C.end(), Body.begin(), Body.end());
+        if (N % 2) C.push_back(0);
+        return C;
+    };
+    Bytes Canvas = {0x12, 0, 0, 0};  // animation, alpha
+    U24(Canvas, Side - 1);
+    U24(Canvas, Side - 1);
+    Bytes Anmf;
+    U24(Anmf, X / 2);
+    U24(Anmf, Y / 2);
+    U24(Anmf, 0);
+    U24(Anmf, 0);
+    U24(Anmf, 100);
+    Anmf.push_back(0);
+    Anmf.insert(Anmf.end(), Frame.begin(), Frame.end());
+    Bytes Body = {'W', 'E', 'B', 'P'};
+    for (const Bytes& C : {Chunk("VP8X", Canvas), Chunk("ANIM", Bytes(6, 0)), Chunk("ANMF", Anmf),
+                           Chunk("XPAD", Bytes(std::size_t(Side) * Side / 16384 + 16, 0))})
+        Body.insert(Body.end(), C.begin(), C.end());
+    Bytes File = {'R', 'I', 'F', 'F'};
+    const std::size_t N = Body.size();
+    File.insert(File.end(), {std::uint8_t(N), std::uint8_t(N >> 8), std::uint8_t(N >> 16), std::uint8_t(N >> 24)});
+    File.insert(File.end(), Body.begin(), Body.end());
+    return File;
+}
+
+// The process's peak resident memory so far, in MiB.
+long PeakMemoryMiB() {
+    std::ifstream Status("/proc/self/status");
+    for (std::string Line; std::getline(Status, Line);)
+        if (Line.rfind("VmHWM:", 0) == 0) return std::stol(Line.substr(6)) / 1024;
+    return 0;
+}
+
+// The first frame of an animation is all that is decoded, in place on the one canvas bitmap:
+// a large canvas costs that bitmap and not the decoder's two canvases besides.
+TEST(WebpReader, ALargeCanvasCostsOneCanvasAndItsFirstFrameLandsInPlace) {
+    constexpr int Side = 6000;  // 144 MB as a 32-bit bitmap
+    const Bytes File = LargeCanvasOneFrame(Side, 4, 2, {10, 20, 30, 255});
+    const long Before = PeakMemoryMiB();
+    const TBitmap B = Decode(File);
+    const long Growth = PeakMemoryMiB() - Before;
+    ASSERT_EQ(B.Width(), Side);
+    ASSERT_EQ(B.PixelFormat(), pf32bit);
+    EXPECT_EQ(PixelOf(B, 4, 2).R, 30);
+    EXPECT_EQ(PixelOf(B, 4, 2).A, 255);
+    EXPECT_EQ(PixelOf(B, 3, 2).A, 0);
+    EXPECT_EQ(PixelOf(B, Side - 1, Side - 1).A, 0);
+    EXPECT_LT(Growth, 250);
 }
 
 TEST(WebpReader, DamagedTruncatedAndImplausibleFilesFail) {
