@@ -1,6 +1,7 @@
 #include "online/kbsLifeUpdate.h"
 
 #include "online/UpdateSignature.h"
+#include "online/UpdateStatement.h"
 #include "util/FileUtils.h"
 #include "util/IniFile.h"
 #include "util/TextUtils.h"
@@ -18,7 +19,7 @@
 #include <cstdio>
 
 #ifndef TESSORA_UPDATE_HOST
-#define TESSORA_UPDATE_HOST "updates.tessora.example"
+#define TESSORA_UPDATE_HOST "https://updates.tessora.example"
 #endif
 #ifndef TESSORA_UPDATE_PROGRAM
 #define TESSORA_UPDATE_PROGRAM "tessora-update"
@@ -36,6 +37,8 @@ QByteArray PublicKey = QByteArrayLiteral(TESSORA_UPDATE_PUBLIC_KEY);
 bool ApplyOnExit = false;
 
 std::string Local8(const QString& Text) { return Text.toStdString(); }
+
+QString UpdateFolderPath();
 
 TVersion ParseVersionText(const std::string& Text) {
     TVersion Version{0, 0, 0, 0};
@@ -80,14 +83,64 @@ void DiscardPendingUpdate() {
     QFile::remove(UpdateStateFile());
 }
 
-// Checks the pending update program against the signature kept in the state file, marks
+// The date of the last offer accepted, kept apart from the state file, which goes with its
+// update: an older offer is a replay.
+QString AcceptedDateFile() { return QDir(UpdateFolderPath()).filePath(QStringLiteral("wupdate.date")); }
+
+std::string LastAcceptedDate() { return TIniFile(Local8(AcceptedDateFile())).ReadString(StateSection, "accepted", ""); }
+
+// Reads an offer and its two signatures from Section of File (the update information or the
+// state file).
+TSignedOffer ReadSignedOffer(const TIniFile& File) {
+    TSignedOffer Signed;
+    TUpdateOffer& O = Signed.Offer;
+    O.Product = File.ReadString(StateSection, "product", "");
+    O.Version = File.ReadString(StateSection, "newversion", "");
+    O.LocalVersion = File.ReadString(StateSection, "localversion", "");
+    O.Url = File.ReadString(StateSection, "updateurl", "");
+    O.Sha256 = File.ReadString(StateSection, "sha256", "");
+    const std::string Size = File.ReadString(StateSection, "size", "");
+    const auto [End, Error] = std::from_chars(Size.data(), Size.data() + Size.size(), O.Size);
+    if (Error != std::errc() || End != Size.data() + Size.size()) O.Size = 0;
+    O.Date = File.ReadString(StateSection, "date", "");
+    Signed.ProgramSignature = File.ReadString(StateSection, "signature", "");
+    Signed.StatementSignature = File.ReadString(StateSection, "statementsignature", "");
+    return Signed;
+}
+
+void WriteSignedOffer(TIniFile& File, const TSignedOffer& Signed) {
+    const TUpdateOffer& O = Signed.Offer;
+    File.WriteString(StateSection, "product", O.Product);
+    File.WriteString(StateSection, "newversion", O.Version);
+    File.WriteString(StateSection, "localversion", O.LocalVersion);
+    File.WriteString(StateSection, "updateurl", O.Url);
+    File.WriteString(StateSection, "sha256", O.Sha256);
+    File.WriteString(StateSection, "size", std::to_string(O.Size));
+    File.WriteString(StateSection, "date", O.Date);
+    File.WriteString(StateSection, "signature", Signed.ProgramSignature);
+    File.WriteString(StateSection, "statementsignature", Signed.StatementSignature);
+}
+
+// The program on disk is the one the statement describes and the vendor signed.
+QString ProgramRefusal(const QString& Program, const TSignedOffer& Signed) {
+    if (std::uint64_t(QFileInfo(Program).size()) != Signed.Offer.Size)
+        return QStringLiteral("The update program's size does not match the update information; it was damaged or "
+                              "replaced");
+    return VerifyUpdateProgram(Program, QByteArray::fromStdString(Signed.Offer.Sha256),
+                               QByteArray::fromStdString(Signed.ProgramSignature), UpdatePublicKey());
+}
+
+// Checks the pending update program against the statement kept in the state file, marks
 // it started and starts it. Empty on success, else the reason (the update is discarded).
 QString StartVerifiedUpdateProgram() {
     const QString Program = UpdateProgramFile();
     TIniFile State(Local8(UpdateStateFile()));
-    const QString Problem = VerifyUpdateProgram(
-        Program, QByteArray::fromStdString(State.ReadString(StateSection, "sha256", "")),
-        QByteArray::fromStdString(State.ReadString(StateSection, "signature", "")), UpdatePublicKey());
+    const TSignedOffer Signed = ReadSignedOffer(State);
+    QString Problem = OfferRefusal(Signed, {});
+    if (Problem.isEmpty() && !OffersNewerThanThisProgram(Signed.Offer))
+        Problem = QStringLiteral("The pending update (version %1) is not newer than this program; it is discarded")
+                      .arg(QString::fromStdString(Signed.Offer.Version));
+    if (Problem.isEmpty()) Problem = ProgramRefusal(Program, Signed);
     if (!Problem.isEmpty()) {
         DiscardPendingUpdate();
         return Problem;
@@ -108,8 +161,10 @@ QString UpdateFolderPath() {
 }  // namespace
 
 QString UpdateInfoURL() {
-    return QStringLiteral("http://") + QStringLiteral(TESSORA_UPDATE_HOST) +
-           QStringLiteral("/products/tessora/update/update.inf");
+    // The build setting may name its scheme; a bare host is reached over HTTPS.
+    QString Host = QStringLiteral(TESSORA_UPDATE_HOST);
+    if (!Host.contains(QLatin1String("://"))) Host.prepend(QLatin1String("https://"));
+    return Host + QStringLiteral("/products/tessora/update/update.inf");
 }
 
 bool IsNewerVersion(const std::string& Offered, const TVersion& Local) {
@@ -121,6 +176,28 @@ bool IsNewerVersion(const std::string& Offered, const TVersion& Local) {
         if (Part != Local[i]) return Part > Local[i];
     }
     return false;
+}
+
+QString OfferRefusal(const TSignedOffer& Signed, const std::string& LastAccepted) {
+    const TUpdateOffer& O = Signed.Offer;
+    const std::string Key = UpdatePublicKey().trimmed().toStdString();
+    if (Base64Decode(Key).size() != 32)
+        return QStringLiteral("This build has no key to verify updates, so no update can be installed");
+    if (const std::string Problem = OfferProblem(O); !Problem.empty())
+        return QStringLiteral("The update information is not valid: %1").arg(QString::fromStdString(Problem));
+    if (!VerifyEd25519(Key, StatementText(O), Signed.StatementSignature))
+        return QStringLiteral("The update information is not signed by the vendor; it is ignored");
+    if (O.Product != "Tessora")
+        return QStringLiteral("The update is for another product (%1); it is ignored")
+            .arg(QString::fromStdString(O.Product));
+    if (O.Date < LastAccepted)
+        return QStringLiteral("The update information is older than the last one accepted (%1); it is ignored")
+            .arg(QString::fromStdString(LastAccepted));
+    return {};
+}
+
+bool OffersNewerThanThisProgram(const TUpdateOffer& Offer) {
+    return IsNewerVersion(Offer.Version, ParseVersionText(GetAppVersion()));
 }
 
 QString UpdateProgramFile() { return QDir(UpdateFolderPath()).filePath(QStringLiteral(TESSORA_UPDATE_PROGRAM)); }
@@ -196,21 +273,24 @@ void TkbsLifeUpdate::CheckForUpdate(const QString& URL, TUpdateCheckEvent Handle
 void TkbsLifeUpdate::CheckDone(bool Success) {
     bool UpdateAvailable = false;
     QString UpdateURL;
-    FExpectedSha256.clear();
-    FExpectedSignature.clear();
+    FOffer = {};
     if (Success && !FInfoFile.isEmpty() && QFile::exists(FInfoFile)) {
-        const TIniFile Info(Local8(FInfoFile));
-        const std::string NewVersion = Info.ReadString("update", "newversion", "");
-        const std::string LocalName = Info.ReadString("update", "localversion", "");
-        UpdateURL = QString::fromStdString(Info.ReadString("update", "updateurl", ""));
-        FExpectedSha256 = QByteArray::fromStdString(Info.ReadString("update", "sha256", ""));
-        FExpectedSignature = QByteArray::fromStdString(Info.ReadString("update", "signature", ""));
-
-        QString LocalFile = QString::fromStdString(GetAppFolder() + LocalName);
-        if (LocalName.empty() || !QFileInfo(LocalFile).isFile())
-            LocalFile = QString::fromStdString(GetExecutablePath());
-        if (!NewVersion.empty() && !UpdateURL.isEmpty())
-            UpdateAvailable = IsNewerVersion(NewVersion, LocalVersion(LocalFile));
+        // Nothing of the information is used before its statement is verified.
+        const TSignedOffer Signed = ReadSignedOffer(TIniFile(Local8(FInfoFile)));
+        const QString Refusal = OfferRefusal(Signed, LastAcceptedDate());
+        if (!Refusal.isEmpty()) {
+            ReportError(FCheckFetcher.get(), Refusal);
+        } else {
+            FOffer = Signed;
+            UpdateURL = QString::fromStdString(Signed.Offer.Url);
+            const std::string& LocalName = Signed.Offer.LocalVersion;
+            QString LocalFile = QString::fromStdString(GetAppFolder() + LocalName);
+            if (LocalName.empty() || !QFileInfo(LocalFile).isFile())
+                LocalFile = QString::fromStdString(GetExecutablePath());
+            // Never older than the running program: no downgrade, whatever file is named.
+            UpdateAvailable = OffersNewerThanThisProgram(Signed.Offer) &&
+                              IsNewerVersion(Signed.Offer.Version, LocalVersion(LocalFile));
+        }
     }
     if (FOnCheckDone) FOnCheckDone(this, UpdateAvailable, UpdateURL);
 }
@@ -230,14 +310,19 @@ void TkbsLifeUpdate::DownloadDone(bool FetchSucceeded) {
     bool Success = FetchSucceeded && QFile::exists(Program);
     if (Success) {
         // Only a program that is what the vendor signed may stay and ever be started.
-        QString Problem = VerifyUpdateProgram(Program, FExpectedSha256, FExpectedSignature, UpdatePublicKey());
+        QString Problem = FOffer.StatementSignature.empty()
+                              ? QStringLiteral("No verified update information names this update program")
+                              : ProgramRefusal(Program, FOffer);
         if (Problem.isEmpty()) {
             TIniFile State(Local8(UpdateStateFile()));
             State.WriteString(StateSection, "ready", "1");
             State.WriteString(StateSection, "installed", "0");
-            State.WriteString(StateSection, "sha256", FExpectedSha256.trimmed().toLower().toStdString());
-            State.WriteString(StateSection, "signature", FExpectedSignature.trimmed().toStdString());
+            WriteSignedOffer(State, FOffer);
             if (!State.Save()) Problem = QStringLiteral("Cannot write %1").arg(UpdateStateFile());
+            TIniFile Accepted(Local8(AcceptedDateFile()));
+            Accepted.WriteString(StateSection, "accepted", FOffer.Offer.Date);
+            if (Problem.isEmpty() && !Accepted.Save())
+                Problem = QStringLiteral("Cannot write %1").arg(AcceptedDateFile());
         }
         if (!Problem.isEmpty()) {
             DiscardPendingUpdate();

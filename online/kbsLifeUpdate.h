@@ -2,6 +2,7 @@
 // TkbsLifeUpdate: the update check (fetch the update information, compare versions), the
 // download of the update program, and the start-up and exit steps that start a verified,
 // pending update program.
+#include "online/UpdateStatement.h"
 #include "online/kbsAsyncURL.h"
 
 #include <QObject>
@@ -15,6 +16,14 @@
 
 class QTemporaryDir;
 class TkbsLifeUpdate;
+
+// An offer of the update information (or of the state file) with the program's signature and
+// the statement's.
+struct TSignedOffer {
+    TUpdateOffer Offer;
+    std::string ProgramSignature;
+    std::string StatementSignature;
+};
 
 using TUpdateCheckEvent = std::function<void(TkbsLifeUpdate* Sender, bool UpdateAvailable, const QString& UpdateURL)>;
 using TUpdateDownloadEvent = std::function<void(TkbsLifeUpdate* Sender, bool Success)>;
@@ -64,9 +73,8 @@ private:
     std::unique_ptr<QTemporaryDir> FInfoFolder;  // private to this user, removed with the checker
     QString FInfoFile;
     TUpdateDownloadEvent FOnDownloadDone;
-    // What the last check's information says the update program must be.
-    QByteArray FExpectedSha256;
-    QByteArray FExpectedSignature;
+    // The verified offer of the last check: what the update program must be.
+    TSignedOffer FOffer;
 };
 
 // The address of the update information on the update server (a build setting).
@@ -77,6 +85,13 @@ using TVersion = std::array<std::uint16_t, 4>;
 // True when Offered ("2.1.0.15") is newer than Local. Offered must have exactly four parts
 // (a trailing "." is allowed); a part that is not a number counts as 65535.
 bool IsNewerVersion(const std::string& Offered, const TVersion& Local);
+// Empty when Signed is a well-formed statement of the vendor (the update public key) offering
+// Tessora, dated no earlier than LastAccepted (the date of the last offer accepted; empty:
+// none); otherwise the reason, fit to show.
+QString OfferRefusal(const TSignedOffer& Signed, const std::string& LastAccepted);
+// Whether the offered version is newer than the running program (an offer that is not is
+// simply no update).
+bool OffersNewerThanThisProgram(const TUpdateOffer& Offer);
 
 // Files of a pending update, in the writable app folder unless a folder was set.
 QString UpdateProgramFile();

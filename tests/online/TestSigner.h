@@ -1,4 +1,7 @@
 #pragma once
+#include "online/UpdateSignature.h"
+#include "online/UpdateStatement.h"
+
 #include <QByteArray>
 
 #include <openssl/evp.h>
@@ -23,6 +26,20 @@ public:
         EVP_DigestSign(Context.get(), Signature, &Length, reinterpret_cast<const unsigned char*>(Data.constData()),
                        size_t(Data.size()));
         return QByteArray(reinterpret_cast<const char*>(Signature), int(Length)).toBase64();
+    }
+
+    // Update information offering Program as Offer describes it (digest, size and, unless
+    // given, a date filled in), with the statement signed and the program signed, or with
+    // ProgramSignature as the program's signature when it is not null.
+    QByteArray Information(TUpdateOffer Offer, const QByteArray& Program,
+                           const QByteArray& ProgramSignature = {}) const {
+        Offer.Sha256 = Sha256Hex(Program).toStdString();
+        Offer.Size = std::uint64_t(Program.size());
+        if (Offer.Date.empty()) Offer.Date = "2026-06-01T12:00:00Z";
+        const QByteArray Statement = SignBase64(QByteArray::fromStdString(StatementText(Offer)));
+        const QByteArray OfProgram = ProgramSignature.isNull() ? SignBase64(Program) : ProgramSignature;
+        return QByteArray::fromStdString(
+            UpdateInformationText(Offer, OfProgram.toStdString(), Statement.toStdString()));
     }
 
 private:

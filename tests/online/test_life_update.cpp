@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,13 +47,14 @@ protected:
         SetUpdatePublicKey({});
     }
 
-    // The update information, with the digest and signature of Program unless given.
+    // The update information, signed, with the digest and signature of Program unless given.
     QByteArray Info(const QByteArray& NewVersion, const QByteArray& LocalName = "missing.exe",
                     const QByteArray& Program = UpdateProgram, QByteArray Signature = {}) const {
-        if (Signature.isNull()) Signature = Signer.SignBase64(Program);
-        return "[Update]\r\nnewversion = " + NewVersion + " \r\nlocalversion=" + LocalName +
-               "\r\nupdateurl= " + Server.Url("/tessora-update").toLatin1() + "\r\nsha256=" + Sha256Hex(Program) +
-               "\r\nsignature=" + Signature + "\r\n[other]\r\nnewversion=0.0.0.0\r\n";
+        TUpdateOffer Offer;
+        Offer.Version = NewVersion.toStdString();
+        Offer.LocalVersion = LocalName.toStdString();
+        Offer.Url = Server.Url("/tessora-update").toStdString();
+        return Signer.Information(Offer, Program, Signature);
     }
 
     struct TCheckResult {
@@ -86,8 +88,8 @@ protected:
 
     void WriteState(const QByteArray& Ready, const QByteArray& Installed, const QByteArray& Program = UpdateProgram) {
         WriteFile(UpdateProgramFile(), Program);
-        WriteFile(UpdateStateFile(), "[update]\r\nready=" + Ready + "\r\ninstalled=" + Installed + "\r\nsha256=" +
-                                         Sha256Hex(Program) + "\r\nsignature=" + Signer.SignBase64(Program) + "\r\n");
+        WriteFile(UpdateStateFile(),
+                  Info("9.0.0.0", "missing.exe", Program) + "ready=" + Ready + "\r\ninstalled=" + Installed + "\r\n");
     }
     std::string StateValue(const char* Key) const {
         return TIniFile(UpdateStateFile().toStdString()).ReadString("update", Key, "na");
@@ -125,13 +127,19 @@ TEST_F(LifeUpdate, ComparesWithTheNamedFileOrTheProgramsOwnVersion) {
     WriteFile(Folder.filePath("plain.dat"), "no version here");
     const QByteArray Plain =
         QDir(QString::fromStdString(GetAppFolder())).relativeFilePath(Folder.filePath("plain.dat")).toUtf8();
+    // The signed version must be newer than this program too: no downgrade.
     struct TCase {
         QByteArray NewVersion, LocalName;
         bool Available;
+        const char* Refusal;
     };
     const TCase Cases[] = {
-        {"0.0.0.1", Plain, true},         {"0.0.0.1", "missing.exe", false}, {"1.0.0.0", "missing.exe", false},
-        {"1.0.0.1", "missing.exe", true}, {"1.0.1", "missing.exe", false},   {"1.0.0.1", "", true},
+        {"1.0.0.1", Plain, true, nullptr},
+        {"0.0.0.1", Plain, false, nullptr},  // newer than the file, older than this program
+        {"1.0.0.0", "missing.exe", false, nullptr},
+        {"1.0.0.1", "missing.exe", true, nullptr},
+        {"1.0.1", "missing.exe", false, "the version is not four numbers"},
+        {"1.0.0.1", "", true, nullptr},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.NewVersion.toStdString() + " against " + Case.LocalName.toStdString());
@@ -139,9 +147,107 @@ TEST_F(LifeUpdate, ComparesWithTheNamedFileOrTheProgramsOwnVersion) {
         TkbsLifeUpdate Checker;
         const TCheckResult Result = Check(Checker);
         EXPECT_EQ(Result.Available, Case.Available);
-        EXPECT_EQ(Result.UpdateURL, Server.Url("/tessora-update"));
-        EXPECT_TRUE(Result.Errors.isEmpty());
+        if (Case.Refusal) {
+            ASSERT_EQ(Result.Errors.size(), 1);
+            EXPECT_TRUE(Result.Errors[0].contains(QString::fromUtf8(Case.Refusal))) << Result.Errors[0].toStdString();
+        } else {
+            EXPECT_EQ(Result.UpdateURL, Server.Url("/tessora-update"));
+            EXPECT_TRUE(Result.Errors.isEmpty()) << Result.Errors.join(" | ").toStdString();
+        }
     }
+}
+
+// What an attacker on the network path could send instead of the vendor's offer: an old
+// program with its genuine signature and a higher claimed version, a changed address,
+// another signer, another product's offer, an offer older than the last one accepted, or
+// update information without a signed statement. None of it is offered, each with its reason.
+TEST_F(LifeUpdate, OffersTheVendorDidNotSignOrThatGoBackAreRefused) {
+    WriteFile(Folder.filePath("wupdate.date"), "[update]\r\naccepted=2026-06-01T12:00:00Z\r\n");
+    TUpdateOffer Genuine;
+    Genuine.Version = "9.0.0.0";
+    Genuine.Url = Server.Url("/tessora-update").toStdString();
+    Genuine.Date = "2026-06-01T12:00:00Z";
+    const QByteArray Good = Signer.Information(Genuine, UpdateProgram);
+    TUpdateOffer OtherProduct = Genuine, Stale = Genuine;
+    OtherProduct.Product = "Othertool";
+    Stale.Date = "2026-05-31T23:59:59Z";
+    TTestSigner Stranger;
+    const struct {
+        const char* Name;
+        QByteArray Information;
+        const char* Refusal;
+    } Cases[] = {
+        {"replayed with a higher version", QByteArray(Good).replace("newversion=9.0.0.0", "newversion=99.9.9.9"),
+         "The update information is not signed by the vendor; it is ignored"},
+        {"another address", QByteArray(Good).replace("/tessora-update", "/other-program"), "not signed by the vendor"},
+        {"another signer", Stranger.Information(Genuine, UpdateProgram), "not signed by the vendor"},
+        {"another product", Signer.Information(OtherProduct, UpdateProgram),
+         "The update is for another product (Othertool); it is ignored"},
+        {"older than the last accepted", Signer.Information(Stale, UpdateProgram),
+         "The update information is older than the last one accepted (2026-06-01T12:00:00Z); it is ignored"},
+        {"no signed statement",
+         "[update]\r\nnewversion=9.0.0.0\r\nupdateurl=" + Server.Url("/tessora-update").toLatin1() +
+             "\r\nsha256=" + Sha256Hex(UpdateProgram) + "\r\nsignature=" + Signer.SignBase64(UpdateProgram) + "\r\n",
+         "The update information is not valid: no product is named"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Server.Serve("/update.inf", Case.Information);
+        TkbsLifeUpdate Checker;
+        const TCheckResult Result = Check(Checker);
+        EXPECT_FALSE(Result.Available);
+        EXPECT_TRUE(Result.UpdateURL.isEmpty());
+        ASSERT_EQ(Result.Errors.size(), 1);
+        EXPECT_TRUE(Result.Errors[0].contains(QString::fromUtf8(Case.Refusal))) << Result.Errors[0].toStdString();
+    }
+    Server.Serve("/update.inf", Good);
+    {
+        TkbsLifeUpdate Checker;
+        EXPECT_TRUE(Check(Checker).Available);
+    }
+    SetUpdatePublicKey({});
+    TkbsLifeUpdate Checker;
+    const TCheckResult Unverifiable = Check(Checker);
+    EXPECT_FALSE(Unverifiable.Available);
+    ASSERT_EQ(Unverifiable.Errors.size(), 1);
+    EXPECT_TRUE(Unverifiable.Errors[0].contains("no key")) << Unverifiable.Errors[0].toStdString();
+}
+
+// A release as the vendor publishes it: a key made and a program signed by the signing
+// command, its public key in the build. The check offers it and the download keeps it.
+TEST_F(LifeUpdate, AReleaseSignedWithTheVendorsCommandIsOfferedAndKept) {
+    const QString Tool = QString::fromStdString(GetAppFolder()) + QStringLiteral("tessora-sign-update");
+    const auto Run = [&Tool](const QStringList& Arguments, QByteArray& Output) {
+        QProcess Process;
+        Process.start(Tool, Arguments);
+        const bool Ended = Process.waitForFinished(30000);
+        Output = Process.readAllStandardOutput();
+        return Ended && Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1;
+    };
+    const QString Key = Folder.filePath(QStringLiteral("vendor.pem"));
+    const QString Program = Folder.filePath(QStringLiteral("release.bin"));
+    WriteFile(Program, UpdateProgram);
+    QByteArray PublicKey, Information;
+    ASSERT_EQ(Run({"keygen", Key}, PublicKey), 0);
+    EXPECT_EQ(QFile::permissions(Key) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(Run({"keygen", Key}, PublicKey = {}), 1);  // an existing key is never replaced
+    ASSERT_EQ(Run({"keygen", Folder.filePath(QStringLiteral("again.pem"))}, PublicKey), 0);
+    ASSERT_EQ(Run({"sign", "--key", Folder.filePath(QStringLiteral("again.pem")), "--version", "9.1.0.0", "--url",
+                   Server.Url("/tessora-update"), "--date", "2026-07-01T08:00:00Z", Program},
+                  Information),
+              0);
+    EXPECT_TRUE(Information.contains("date=2026-07-01T08:00:00Z"));
+    SetUpdatePublicKey(PublicKey.trimmed());
+    Server.Serve("/update.inf", Information);
+    Server.Serve("/tessora-update", UpdateProgram);
+    TkbsLifeUpdate Checker;
+    const TCheckResult Found = Check(Checker);
+    ASSERT_TRUE(Found.Available) << Found.Errors.join(" | ").toStdString();
+    bool Success = false;
+    EXPECT_TRUE(Download(Checker, Found.UpdateURL, Success).isEmpty());
+    EXPECT_TRUE(Success);
+    EXPECT_EQ(StateValue("newversion"), "9.1.0.0");
+    EXPECT_EQ(StateValue("date"), "2026-07-01T08:00:00Z");
 }
 
 TEST_F(LifeUpdate, AFailedOrIncompleteCheckOffersNothing) {
@@ -245,10 +351,9 @@ TEST_F(LifeUpdate, DownloadKeepsOnlyAVerifiedProgram) {
     };
     const TCase Cases[] = {
         {"good", UpdateProgram, {}, false, {}},
-        {"swapped on the server", Swapped, {}, false, "does not match its digest"},
+        {"swapped on the server", Swapped, {}, false, "damaged or replaced"},
         {"signed by another key", UpdateProgram, Stranger.SignBase64(UpdateProgram), false, "signature"},
         {"no signature", UpdateProgram, "", false, "no signature"},
-        {"no key in the build", UpdateProgram, {}, true, "no key"},
     };
     // One row; an ASSERT in it ends only this row, the loop goes on.
     const auto CheckRow = [&](const TCase& Case) {
@@ -314,6 +419,21 @@ TEST_F(LifeUpdate, StartupNeverStartsAProgramSwappedAfterDownload) {
     EXPECT_FALSE(RunUpdateStartupStep());
     EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
     EXPECT_FALSE(QFile::exists(UpdateStateFile()));
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(Folder.filePath("ran.txt")));
+}
+
+// The start-up step verifies the statement kept with the pending update again: a state file
+// changed after the download, or one for a version that is not newer, starts nothing.
+TEST_F(LifeUpdate, StartupNeverStartsAnUpdateItsKeptStatementDoesNotCover) {
+    const QByteArray Tampered = Info("9.0.0.0").replace("newversion=9.0.0.0", "newversion=9.9.9.9");
+    for (const QByteArray& State : {Tampered, Info("0.0.0.1")}) {
+        WriteFile(UpdateProgramFile(), UpdateProgram);
+        WriteFile(UpdateStateFile(), State + "ready=1\r\ninstalled=0\r\n");
+        EXPECT_FALSE(RunUpdateStartupStep());
+        EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
+        EXPECT_FALSE(QFile::exists(UpdateStateFile()));
+    }
     QTest::qWait(200);
     EXPECT_FALSE(QFile::exists(Folder.filePath("ran.txt")));
 }

@@ -2,10 +2,12 @@
 // carrying the update checks, against a loopback server acting as the proxy.
 #include "FakePasswordStore.h"
 #include "LoopbackHttpServer.h"
+#include "TestSigner.h"
 #include "online/fUpdateNone.h"
 #include "online/fUpdateProxy.h"
 #include "online/fUpdateStart.h"
 #include "online/fWebUpdateForm.h"
+#include "online/kbsLifeUpdate.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -27,12 +29,18 @@ protected:
         ASSERT_TRUE(Folder.isValid());
         // This run's own settings file, so that no other test sees the proxy.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder.path());
-        Server.Serve("/update.inf", "[update]\nnewversion=0.0.0.1\nupdateurl=http://updates.tessora.example/p\n");
+        // Signed information offering nothing newer: every check ends with "No Updates available".
+        SetUpdatePublicKey(Signer.PublicBase64());
+        TUpdateOffer Old;
+        Old.Version = "0.0.0.1";
+        Old.Url = "http://updates.tessora.example/p";
+        Server.Serve("/update.inf", Signer.Information(Old, "program"));
         Store = std::make_shared<TFakePasswordStore>();
     }
     void TearDown() override {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        SetUpdatePublicKey({});
     }
     // A new page, as after a start of the program.
     TWebUpdateForm* Restart() {
@@ -80,6 +88,7 @@ protected:
 
     QTemporaryDir Folder;
     TLoopbackHttpServer Server;
+    TTestSigner Signer;
     std::shared_ptr<TFakePasswordStore> Store;
     std::unique_ptr<QWidget> Host;
     QStringList Told;

@@ -40,9 +40,10 @@ protected:
         SetUpdatePublicKey({});
     }
     void OfferVersion(const QByteArray& Version) {
-        Server.Serve("/update.inf",
-                     "[update]\nnewversion=" + Version + "\nupdateurl=" + Server.Url("/program").toLatin1() +
-                         "\nsha256=" + Sha256Hex(Program) + "\nsignature=" + Signer.SignBase64(Program) + "\n");
+        TUpdateOffer Offer;
+        Offer.Version = Version.toStdString();
+        Offer.Url = Server.Url("/program").toStdString();
+        Server.Serve("/update.inf", Signer.Information(Offer, Program));
     }
     TWebUpdateForm* Show(bool AutoCheck) {
         return ShowWebUpdate(
