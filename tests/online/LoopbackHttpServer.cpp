@@ -1,12 +1,15 @@
 #include "LoopbackHttpServer.h"
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
 #include <chrono>
 #include <future>
+#include <memory>
 
 void THttpAnswer::Head(const QByteArray& Status, const std::vector<std::pair<QByteArray, QByteArray>>& Headers) {
     QByteArray Text = "HTTP/1.1 " + Status + "\r\n";
@@ -39,17 +42,56 @@ void THttpAnswer::Pause(int Milliseconds) {
     }
 }
 
-TLoopbackHttpServer::TLoopbackHttpServer() {
+TLoopbackHttpServer::TLoopbackHttpServer() { Start(nullptr); }
+
+TLoopbackHttpServer::TLoopbackHttpServer(const TTlsIdentity& Tls) : FTls(true) { Start(&Tls); }
+
+namespace {
+
+// Hands out its connections as TLS sockets, not yet encrypted (the blocking handshake runs
+// on the server's thread, which has no event loop).
+class TTlsListener : public QTcpServer {
+public:
+    explicit TTlsListener(const TTlsIdentity& Identity) {
+        FConfiguration = QSslConfiguration::defaultConfiguration();
+        FConfiguration.setLocalCertificate(Identity.Certificate);
+        FConfiguration.setPrivateKey(Identity.Key);
+        FConfiguration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    }
+
+protected:
+    void incomingConnection(qintptr Descriptor) override {
+        auto* Socket = new QSslSocket;
+        Socket->setSslConfiguration(FConfiguration);
+        if (!Socket->setSocketDescriptor(Descriptor)) {
+            delete Socket;
+            return;
+        }
+        addPendingConnection(Socket);
+    }
+
+private:
+    QSslConfiguration FConfiguration;
+};
+
+}  // namespace
+
+void TLoopbackHttpServer::Start(const TTlsIdentity* Tls) {
     std::promise<quint16> Port;
     std::future<quint16> Ready = Port.get_future();
-    FThread = std::thread([this, &Port] {
-        QTcpServer Server;
-        Server.listen(QHostAddress::LocalHost, 0);
-        Port.set_value(Server.serverPort());
+    const TTlsIdentity Identity = Tls ? *Tls : TTlsIdentity();
+    FThread = std::thread([this, &Port, Identity] {
+        std::unique_ptr<QTcpServer> Listener =
+            FTls ? std::make_unique<TTlsListener>(Identity) : std::make_unique<QTcpServer>();
+        Listener->listen(QHostAddress::LocalHost, 0);
+        Port.set_value(Listener->serverPort());
         while (!FStopping) {
-            if (!Server.waitForNewConnection(20)) continue;
-            while (QTcpSocket* Socket = Server.nextPendingConnection()) {
-                Handle(*Socket);
+            if (!Listener->waitForNewConnection(20)) continue;
+            while (QTcpSocket* Socket = Listener->nextPendingConnection()) {
+                auto* Secure = qobject_cast<QSslSocket*>(Socket);
+                if (Secure) Secure->startServerEncryption();
+                // A client that refuses the certificate ends the handshake: nothing to answer.
+                if (!Secure || Secure->waitForEncrypted(5000)) Handle(*Socket);
                 Socket->disconnectFromHost();
                 if (Socket->state() != QAbstractSocket::UnconnectedState) Socket->waitForDisconnected(1000);
                 delete Socket;
@@ -77,7 +119,7 @@ void TLoopbackHttpServer::Serve(const QByteArray& Path, const QByteArray& Body,
 QString TLoopbackHttpServer::HostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
 
 QString TLoopbackHttpServer::Url(const QByteArray& Path) const {
-    return QStringLiteral("http://") + HostAndPort() + QString::fromLatin1(Path);
+    return (FTls ? QStringLiteral("https://") : QStringLiteral("http://")) + HostAndPort() + QString::fromLatin1(Path);
 }
 
 std::vector<THttpRequest> TLoopbackHttpServer::Requests() {

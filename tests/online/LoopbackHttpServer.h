@@ -6,6 +6,8 @@
 // slow or stalled bodies, broken data.
 #include <QByteArray>
 #include <QMap>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 
 #include <atomic>
@@ -42,9 +44,16 @@ private:
 
 using TRouteHandler = std::function<void(const THttpRequest&, THttpAnswer&)>;
 
+// A certificate and its key: the server then speaks HTTPS.
+struct TTlsIdentity {
+    QSslCertificate Certificate;
+    QSslKey Key;
+};
+
 class TLoopbackHttpServer {
 public:
     TLoopbackHttpServer();
+    explicit TLoopbackHttpServer(const TTlsIdentity& Tls);
     ~TLoopbackHttpServer();
     TLoopbackHttpServer(const TLoopbackHttpServer&) = delete;
     TLoopbackHttpServer& operator=(const TLoopbackHttpServer&) = delete;
@@ -63,12 +72,13 @@ public:
     std::vector<THttpRequest> Requests();
 
 private:
-    void Loop();
+    void Start(const TTlsIdentity* Tls);
     void Handle(QTcpSocket& Socket);
 
     std::thread FThread;
     std::atomic<bool> FStopping{false};
     quint16 FPort = 0;
+    bool FTls = false;
     std::mutex FMutex;
     std::map<QByteArray, TRouteHandler> FRoutes;
     std::vector<THttpRequest> FRequests;

@@ -1,6 +1,7 @@
 // TAsyncUrl against a server of the test's own on 127.0.0.1.
 #include "GzipFixtures.h"
 #include "LoopbackHttpServer.h"
+#include "TestCertificate.h"
 #include "online/GzipDecoder.h"
 #include "online/kbsAsyncURL.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -346,6 +348,38 @@ TEST_F(AsyncUrl, AServerThatDripsItsAnswerFailsAtTheTimeLimit) {
         EXPECT_FALSE(Log.Success);
         EXPECT_EQ(Log.Error, Case.Error);
     }
+}
+
+// HTTPS with a certificate the client trusts works; one it does not trust fails the fetch
+// with the reason, and nothing is read from that server.
+TEST(AsyncUrlTls, TrustedCertificatesWorkAndOthersFailWithTheReason) {
+    const TTlsIdentity Trusted = MakeLoopbackIdentity("Tessora test server");
+    const TTlsIdentity Stranger = MakeLoopbackIdentity("Someone else");
+    TLoopbackHttpServer Good(Trusted), Bad(Stranger);
+    Good.Serve("/a.txt", "over tls");
+    Bad.Serve("/a.txt", "should not arrive");
+    const QSslConfiguration Saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration Configuration = Saved;
+    Configuration.addCaCertificate(Trusted.Certificate);
+    QSslConfiguration::setDefaultConfiguration(Configuration);
+    {
+        TAsyncUrl Fetcher(true);
+        Fetcher.SetURL(Good.Url("/a.txt"));
+        ASSERT_TRUE(Fetcher.URL().startsWith("https://"));
+        const TFetchLog Log = Fetch(Fetcher);
+        EXPECT_TRUE(Log.Success) << Log.Error.toStdString();
+        EXPECT_EQ(Fetcher.Content(), "over tls");
+    }
+    {
+        TAsyncUrl Fetcher(true);
+        Fetcher.SetURL(Bad.Url("/a.txt"));
+        const TFetchLog Log = Fetch(Fetcher);
+        EXPECT_FALSE(Log.Success);
+        EXPECT_TRUE(Log.Error.contains("SSL", Qt::CaseInsensitive)) << Log.Error.toStdString();
+        EXPECT_TRUE(Fetcher.Content().isEmpty());
+        EXPECT_TRUE(Bad.Requests().empty());
+    }
+    QSslConfiguration::setDefaultConfiguration(Saved);
 }
 
 TEST_F(AsyncUrl, BodiesAreBoundedAfterDecoding) {
