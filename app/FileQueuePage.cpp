@@ -438,3 +438,7 @@ bool TFileQueuePage::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return QWidget::eventFilter(Watched, Event);
 }
+
+TWizardQueueControls TFileQueuePage::WizardQueueControls() const {
+    return {ui->ToolBar1, ui->cxPageControl1, ui->Panel2};
+}

@@ -60,6 +60,13 @@ public:
     virtual QWidget* Widget() = 0;
 };
 
+// What the Icon Wizard borrows of the queue page for its file-list step, in this order.
+struct TWizardQueueControls {
+    QWidget* ViewSwitch = nullptr;  // "List View", "Folder View"
+    QWidget* Views = nullptr;       // the queue views' page control
+    QWidget* Buttons = nullptr;     // "&Add Image(s)", "&Remove", "Clear &List"
+};
+
 class TFileQueuePage : public QWidget {
     Q_OBJECT
 public:
@@ -83,6 +90,7 @@ public:
     QAbstractButton* ConvertButton() const;       // "&Convert Images"
     QAbstractButton* QuickConvertButton() const;  // "Quick &Convert"
     QAction* ConvertMenuItem() const { return cvrt1; }
+    TWizardQueueControls WizardQueueControls() const;
     // The preview pane below the queue views (Panel4, cxImage6, the "Preview" toggle),
     // driven by the main window's TPreviewPane.
     QWidget* PreviewPanel() const;

@@ -319,3 +319,17 @@ bool TIconOptionsPage::eventFilter(QObject* Watched, QEvent* Event) {
     }
     return QWidget::eventFilter(Watched, Event);
 }
+
+TWizardResolutionControls TIconOptionsPage::WizardResolutionControls() const {
+    return {{ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4, ui->CheckBox5, ui->CheckBox6, ui->CheckBox256,
+             ui->CheckBoxPng256},
+            {ui->CheckBox7, ui->Label1, ui->Label2, ui->JvSpinEdit1, ui->JvSpinEdit2, ui->CheckBox10, ui->CheckBox11}};
+}
+
+QList<QWidget*> TIconOptionsPage::WizardFilterControls() const {
+    return {ui->Label13, ui->cxComboBox1, ui->cxCheckBoxLinear};
+}
+
+TWizardOptionGroups TIconOptionsPage::WizardOptionGroups() const {
+    return {ui->JvGroupBox3, ui->JvGroupBox4, ui->JvGroupBox1};
+}

@@ -227,3 +227,5 @@ void TProcessingPage::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     ShowCurrentFile();
 }
+
+QWidget* TProcessingPage::WizardProgressPanel() const { return ui->JvPanel6; }

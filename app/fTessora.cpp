@@ -145,11 +145,47 @@ TTessoraMainForm::~TTessoraMainForm() { delete FIconWizard.data(); }
 TIconWizard* TTessoraMainForm::IconWizard() const { return FIconWizard; }
 
 TIconWizard* TTessoraMainForm::CreateIconWizard() {
-    if (!FIconWizard) {
-        FIconWizard = new TIconWizard(this);
-        FLanguages.AddForm(FIconWizard);
-    }
+    if (FIconWizard) return FIconWizard;
+    TWizardLoan Loan;
+    Loan.MainWindow = this;
+    Loan.Logo = Logo();
+    Loan.Languages = &FLanguages;
+    Loan.FadeClock = &FFadeClock;
+    Loan.Queue = FQueuePage;
+    Loan.Options = FOptionsPage;
+    Loan.Processing = FProcessingPage;
+    Loan.Run = FBatchRun;
+    Loan.AboutPicture = ui->Image8;
+    Loan.AboutLabel = ui->JvLabel2;
+    Loan.HintLine = ui->HTMLabel1;
+    Loan.RunQueue = [this] { ConvertQueue(); };
+    Loan.ShowHint = [this](const QString& Text) { ShowStatusHint(Text); };
+    Loan.ReturnToMainWindow = [this](QPoint Position, bool EndProgram) { ReturnFromIconWizard(Position, EndProgram); };
+    Loan.ShownDialogs = [this] {
+        QList<QWidget*> Shown;
+        for (QWidget* Dialog : std::initializer_list<QWidget*>{FAboutForm, FImagesFromFolder})
+            if (Dialog && Dialog->isVisible()) Shown << Dialog;
+        return Shown;
+    };
+    FIconWizard = new TIconWizard(std::move(Loan));
+    FLanguages.AddForm(FIconWizard);
+    // The stored options are read once, at the first show of either window; showing the
+    // wizard (or this window after it) keeps what the user chose since.
+    FIconWizard->installEventFilter(this);
     return FIconWizard;
+}
+
+void TTessoraMainForm::ReturnFromIconWizard(QPoint Position, bool EndProgram) {
+    move(Position);
+    ShowPage(ui->tsFileList);
+    SelectNavButton(ui->AdvGlowButton2);
+    if (EndProgram) {
+        close();
+        return;
+    }
+    FadeInForm(this, 1000, FFadeClock);
+    BeginRunDisplay();
+    EndRunDisplay();
 }
 
 void TTessoraMainForm::ReadStoredOptions() {
@@ -159,12 +195,6 @@ void TTessoraMainForm::ReadStoredOptions() {
     FStoredOptionsRead = true;
     FStorage.Read(FStoredControls);
     FStorage.ReadPlacement(this);
-}
-
-void TTessoraMainForm::FilterListChange() {
-    // The filter list may be lent to the wizard: ask the page, not the window's children.
-    if (FIconWizard && FIconWizard->isVisible())
-        FIconWizard->ShowFilterDescription(int(FOptionsPage->ResamplingFilter()));
 }
 
 void TTessoraMainForm::CreatePages() {
@@ -230,7 +260,6 @@ void TTessoraMainForm::ConnectPages() {
     });
     connect(FQueuePage, &TFileQueuePage::AddImagesFromFolderClicked, this, &TTessoraMainForm::AddImagesFromFolder);
     connect(FProcessingPage, &TProcessingPage::ProcessImagesClicked, this, &TTessoraMainForm::ConvertQueue);
-    connect(FOptionsPage, &TIconOptionsPage::ResamplingFilterChanged, this, &TTessoraMainForm::FilterListChange);
     connect(FBatchRun, &TBatchRun::RunningChanged, this, &TTessoraMainForm::SetRunning);
 }
 
@@ -248,10 +277,8 @@ void TTessoraMainForm::SetRunning(bool Running) {
     FQueuePage->SetConvertEnabled(!Running);
     // The way back to the Processing page, and so to "Stop", from the start of the run.
     if (Running) ui->AdvGlowButton6->show();
-    // The run shows its end on the Processing page itself; the wizard's part of that end.
-    if (!Running) OfferWizardRunAgain();
-    // Asked to close during the run: once the run has returned to its caller.
-    if (!Running && FCloseAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    // Asked to close during the run.
+    if (!Running && FCloseAfterRun) close();
 }
 
 void TTessoraMainForm::EnsureRunWritesSomething() { FOptionsPage->EnsureRunWritesSomething(); }
@@ -280,29 +307,16 @@ void TTessoraMainForm::QuickConvert() {
 
 void TTessoraMainForm::ConvertQueue() {
     EnsureRunWritesSomething();
-    const QStringList Files = FQueuePage->FileList();  // the queue may change while the run lets events through
-    RunConversion(Files);
+    RunConversion(FQueuePage->FileList());
     ui->AdvGlowButton6->show();
     SelectNavButton(ui->AdvGlowButton6);
 }
 
 void TTessoraMainForm::RunConversion(const QStringList& Files) { FBatchRun->RunConversion(Files); }
 
-void TTessoraMainForm::StopConversion() { FBatchRun->StopRun(); }
-
 void TTessoraMainForm::BeginRunDisplay() { FProcessingPage->BeginRunDisplay(); }
 
-void TTessoraMainForm::EndRunDisplay() {
-    FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen());
-    OfferWizardRunAgain();
-}
-
-void TTessoraMainForm::OfferWizardRunAgain() {
-    if (FIconWizard && FIconWizard->isVisible()) {
-        FIconWizard->NextButton()->setEnabled(true);
-        FIconWizard->NextButton()->setText(FIconWizard->RunAgainButton()->text());
-    }
-}
+void TTessoraMainForm::EndRunDisplay() { FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen()); }
 
 bool TTessoraMainForm::AddFile(const QString& Path) { return FQueuePage->AddFile(Path); }
 
@@ -310,9 +324,6 @@ void TTessoraMainForm::RequestPreview(const QString& FileName) { FPreviewPane->R
 bool TTessoraMainForm::PreviewVisible() const { return FPreviewPane->PreviewVisible(); }
 void TTessoraMainForm::SetPreviewVisible(bool Value) { FPreviewPane->SetPreviewVisible(Value); }
 int TTessoraMainForm::PreviewBuilder_ID() const { return FPreviewPane->PreviewBuilder_ID(); }
-
-void TTessoraMainForm::AnalyzeIcon(const QString& FileName) { FAnalyzerPage->AnalyzeIcon(FileName); }
-void TTessoraMainForm::ShowAnalyzedImage(int Index) { FAnalyzerPage->ShowAnalyzedImage(Index); }
 
 void TTessoraMainForm::AddImagesFromFolder() {
     const bool Created = FImagesFromFolder == nullptr;
@@ -454,6 +465,10 @@ QString TTessoraMainForm::HintOf(QWidget* Control) const {
 }
 
 bool TTessoraMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FIconWizard.data()) {
+        if (Event->type() == QEvent::Show && !Event->spontaneous()) ReadStoredOptions();
+        return QWidget::eventFilter(Watched, Event);
+    }
     if (Watched == ui->AdPanel) {
         if (Event->type() == QEvent::Resize) CentreAdPanel();
         return QWidget::eventFilter(Watched, Event);
@@ -635,15 +650,13 @@ void TTessoraMainForm::closeEvent(QCloseEvent* Event) {
         Event->ignore();
         if (!FCloseAfterRun && FQuestionBox && FQuestionBox(this, FTexts->property("StopRunQuestion").toString())) {
             FCloseAfterRun = true;
-            StopConversion();
+            FBatchRun->StopRun();
         }
         return;
     }
     FCloseAfterRun = false;
     FClosing = true;
     if (FAboutForm) FAboutForm->close();
-    // Lent controls come home first.
-    if (FIconWizard) FIconWizard->RestoreBorrowedControls();
     if (FImagesFromFolder) FImagesFromFolder->close();
     if (isVisible()) FadeOutForm(this, 1500, FFadeClock);
     FStorage.Write(FStoredControls);

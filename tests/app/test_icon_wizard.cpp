@@ -8,6 +8,7 @@
 #include "ManualFadeClock.h"
 #include "ProcessingPage.h"
 #include "QtTestMain.h"
+#include "RunToEnd.h"
 #include "SettingsSandbox.h"
 #include "fIconWizard.h"
 #include "fImgFromFolder.h"
@@ -291,6 +292,7 @@ TEST_F(IconWizardTest, FinishRunsTheQueueOffersRunAgainAndTheMainWindowKeepsTheC
         DuringRun = {true, Wizard->NextButton()->isEnabled(), Wizard->BackButton()->isEnabled(), Page()};
     });
     Wizard->NextButton()->click();
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
 
     EXPECT_TRUE(DuringRun.Seen);
     EXPECT_EQ(DuringRun.Page, "tsProcess");
@@ -337,6 +339,7 @@ TEST_F(IconWizardTest, ClosingDuringARunWaitsForItsEnd) {
         StillLentWhenAsked = Wizard->isVisible() && !Wizard->Borrowed().empty();
     });
     Wizard->NextButton()->click();
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
 
     EXPECT_TRUE(StillLentWhenAsked);
     EXPECT_TRUE(QFile::exists(Output + "one.ico"));
@@ -366,6 +369,7 @@ TEST_F(IconWizardTest, ClosingBringsBackTheConvertButtonTheQueueCallsFor) {
     ChooseOptions(QDir::toNativeSeparators(Dir.filePath("icons")) + QDir::separator());
     GoTo("tsDir");
     Wizard->NextButton()->click();  // FINISH: the run
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
     ASSERT_EQ(Wizard->NextButton()->text(), "&RUN AGAIN");
     Child<QAbstractButton>(Wizard, "CloseButton")->click();
     EXPECT_TRUE(Convert->isVisible());
