@@ -70,8 +70,9 @@ struct TWizardQueueControls {
 class TFileQueuePage : public QWidget {
     Q_OBJECT
 public:
-    // Shows the open-picture dialog and gives the chosen files; empty when cancelled.
-    using TOpenPictureDialog = std::function<QStringList(QWidget* Parent, const QString& QtFilter)>;
+    // Shows the open-picture dialog with Title and gives the chosen files; empty when cancelled.
+    using TOpenPictureDialog =
+        std::function<QStringList(QWidget* Parent, const QString& Title, const QString& QtFilter)>;
     // Asks Question with Yes and No buttons; true for Yes.
     using TQuestionBox = std::function<bool(QWidget* Parent, const QString& Question)>;
 

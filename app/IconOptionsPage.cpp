@@ -94,13 +94,13 @@ TIconOptionsPage::TIconOptionsPage(QWidget* Parent) : QWidget(Parent), ui(std::m
 
     // Picture-only controls have no caption a screen reader could read; the spin boxes
     // would otherwise be read by their group's title.
-    ui->JvImage1->setAccessibleName(tr("Preserve Aspect Ratio"));
-    ui->Image1->setAccessibleName(tr("Left Top Pixel"));
-    ui->Image2->setAccessibleName(tr("Right Top Pixel"));
-    ui->Image3->setAccessibleName(tr("Left Bottom Pixel"));
-    ui->Image4->setAccessibleName(tr("Right Bottom Pixel"));
-    ui->JvSpinEdit1->setAccessibleName(tr("Width"));
-    ui->JvSpinEdit2->setAccessibleName(tr("Height"));
+    ui->JvImage1->setAccessibleName(QStringLiteral("Preserve Aspect Ratio"));
+    ui->Image1->setAccessibleName(QStringLiteral("Left Top Pixel"));
+    ui->Image2->setAccessibleName(QStringLiteral("Right Top Pixel"));
+    ui->Image3->setAccessibleName(QStringLiteral("Left Bottom Pixel"));
+    ui->Image4->setAccessibleName(QStringLiteral("Right Bottom Pixel"));
+    ui->JvSpinEdit1->setAccessibleName(QStringLiteral("Width"));
+    ui->JvSpinEdit2->setAccessibleName(QStringLiteral("Height"));
     ui->Label1->setBuddy(ui->JvSpinEdit1);
     ui->Label2->setBuddy(ui->JvSpinEdit2);
 

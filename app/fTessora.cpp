@@ -370,14 +370,14 @@ void TTessoraMainForm::ApplyStyle() {
     ui->JvBitmapButton3->setIcon(Skin::Glyph(Skin::TGlyph::gMinimize, Skin::Text, 20));
     ui->JvBitmapButton1->setIcon(Skin::Glyph(Skin::TGlyph::gClose, Skin::Text, 20));
     // Picture-only controls have no caption a screen reader could read.
-    ui->AdvGlowButton14->setAccessibleName(tr("Open Icon Wizard"));
-    ui->AdvGlowButton15->setAccessibleName(tr("Visit the Kestrelbay Website"));
-    ui->AdvGlowButton16->setAccessibleName(tr("Join the Kestrelbay Newsletter"));
-    ui->ContactMailButton->setAccessibleName(tr("Write to us"));
-    ui->ContactWebButton->setAccessibleName(tr("Visit our homepage"));
-    ui->JvBitmapButton3->setAccessibleName(tr("Minimize"));
-    ui->JvBitmapButton1->setAccessibleName(tr("Close"));
-    ui->JvBitmapButton2->setAccessibleName(tr("Maximize"));
+    ui->AdvGlowButton14->setAccessibleName(QStringLiteral("Open Icon Wizard"));
+    ui->AdvGlowButton15->setAccessibleName(QStringLiteral("Visit the Kestrelbay Website"));
+    ui->AdvGlowButton16->setAccessibleName(QStringLiteral("Join the Kestrelbay Newsletter"));
+    ui->ContactMailButton->setAccessibleName(QStringLiteral("Write to us"));
+    ui->ContactWebButton->setAccessibleName(QStringLiteral("Visit our homepage"));
+    ui->JvBitmapButton3->setAccessibleName(QStringLiteral("Minimize"));
+    ui->JvBitmapButton1->setAccessibleName(QStringLiteral("Close"));
+    ui->JvBitmapButton2->setAccessibleName(QStringLiteral("Maximize"));
     ui->Image8->setPixmap(Skin::Glyph(Skin::TGlyph::gAbout, QColor(0xc3, 0xcd, 0xe0), 22).pixmap(22, 22));
     ui->LogoIcon->setPixmap(Skin::AppIcon().pixmap(48, 48));
     ui->PageCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -438,22 +438,24 @@ void TTessoraMainForm::CreateAboutMenu() {
     JvPopupMenu1 = new QMenu(this);
     JvPopupMenu1->setObjectName(QStringLiteral("JvPopupMenu1"));
     JvPopupMenu1
-        ->addAction(tr("Quick Start Guide"), this,
+        ->addAction(QStringLiteral("Quick Start Guide"), this,
                     [] { ShowHelpWindow(QString::fromLatin1(HelpTitle), QString::fromLatin1(HelpFile)); })
         ->setObjectName(QStringLiteral("QuickStartGuide1"));
-    JvPopupMenu1->addAction(tr("Support"), this, [this] { OpenSupportMail(); })
+    JvPopupMenu1->addAction(QStringLiteral("Support"), this, [this] { OpenSupportMail(); })
         ->setObjectName(QStringLiteral("Support1"));
-    JvPopupMenu1->addAction(tr("Kestrelbay Web Site"), this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); })
+    JvPopupMenu1
+        ->addAction(QStringLiteral("Kestrelbay Web Site"), this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); })
         ->setObjectName(QStringLiteral("KestrelbayWebSite1"));
     // No other control leads to the "Contact Us" page.
     JvPopupMenu1
-        ->addAction(tr("Contact Us"), this,
+        ->addAction(QStringLiteral("Contact Us"), this,
                     [this] {
                         ShowPage(ui->tsContactUs);
                         SelectNavButton(nullptr);
                     })
         ->setObjectName(QStringLiteral("ContactUs1"));
-    JvPopupMenu1->addAction(tr("About"), this, [this] { ShowAboutWindow(); })->setObjectName(QStringLiteral("About1"));
+    JvPopupMenu1->addAction(QStringLiteral("About"), this, [this] { ShowAboutWindow(); })
+        ->setObjectName(QStringLiteral("About1"));
 }
 
 QString TTessoraMainForm::HintOf(QWidget* Control) const {
