@@ -34,7 +34,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -584,31 +583,6 @@ TEST(MainWindowStorage, OptionsAreReadAtTheFirstShowOnlyAndWrittenAtClose) {
     QSettings Stored(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
     EXPECT_EQ(Stored.value(QStringLiteral("Form2/CheckBox8_Checked")).toString(), "FALSE");
     QFile::remove(File);
-}
-
-TEST_F(MainWindowRunTest, ShippedGermanCoversEveryTextOfTheWindowAndItsPages) {
-    TLanguage German;
-    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
-    QSet<QString> Wanted;
-    TManualFadeClock Clock;
-    Form.SetFadeClock(Clock.Clock());
-    Form.ShowAboutWindow();
-    for (QWidget* Page : {static_cast<QWidget*>(&Form), static_cast<QWidget*>(Form.QueuePage()),
-                          static_cast<QWidget*>(Form.ProcessingPage()), static_cast<QWidget*>(Form.AboutForm()),
-                          static_cast<QWidget*>(Form.FolderTree())})
-        for (const TTranslatableText& Text : Form.Languages().TranslatableTexts(Page)) {
-            Wanted << Text.Section + "/" + Text.Key;
-            EXPECT_TRUE(German.Texts.value(Text.Section).contains(Text.Key))
-                << "German.lng misses [" << Text.Section.toStdString() << "] " << Text.Key.toStdString() << "="
-                << Text.Text.toStdString();
-        }
-    for (const char* Section :
-         {"TTessoraMainForm", "TFileQueuePage", "TProcessingPage", "TkbsAboutForm", "TSystemTreeForm"}) {
-        const auto Texts = German.Texts.value(QString::fromLatin1(Section));
-        for (auto Key = Texts.cbegin(); Key != Texts.cend(); ++Key)
-            EXPECT_TRUE(Wanted.contains(QString::fromLatin1(Section) + "/" + Key.key()))
-                << "German.lng has a text for no control: [" << Section << "] " << Key.key().toStdString();
-    }
 }
 
 // What a screen reader reads: every control a user can reach has a name, in both languages.

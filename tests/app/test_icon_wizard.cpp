@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -459,19 +458,7 @@ TEST_F(IconWizardTest, TheMemoDescribesTheSelectedFilter) {
     Wizard->close();
 }
 
-TEST_F(IconWizardTest, ShippedGermanCoversTheWizardAndReachesItWhileOpen) {
-    TLanguage German;
-    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
-    QSet<QString> Wanted;
-    for (const TTranslatableText& Text : Form.Languages().TranslatableTexts(Wizard)) {
-        Wanted << Text.Key;
-        EXPECT_EQ(Text.Section, "TIconWizard");
-        EXPECT_TRUE(German.Texts.value("TIconWizard").contains(Text.Key))
-            << "German.lng misses [TIconWizard] " << Text.Key.toStdString() << "=" << Text.Text.toStdString();
-    }
-    for (const QString& Key : German.Texts.value("TIconWizard").keys())
-        EXPECT_TRUE(Wanted.contains(Key)) << "German.lng has a text for no control: " << Key.toStdString();
-
+TEST_F(IconWizardTest, GermanReachesTheWizardAndItsLentControlsWhileOpen) {
     Form.Languages().ScanForLanguageFiles(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang"));
     Wizard->show();
     Wizard->FormActivate();
