@@ -1,5 +1,5 @@
 #pragma once
-// The Icon Wizard: a borderless, shaped window that leads through one conversion in six
+// TIconWizard, the Icon Wizard: a borderless, shaped window that leads through one conversion in six
 // pages (start, file list, resolution and filter, transparency and colour depth,
 // destination, processing). It has no option controls of its own: while it is shown it
 // borrows the main window's queue views, option controls, progress display and hint line,

@@ -1,5 +1,5 @@
 #pragma once
-// The main window: a borderless, picture-shaped form with a navigation column, a hint
+// TTessoraMainForm, the main window: a borderless, picture-shaped form with a navigation column, a hint
 // panel and a page control whose pages the other parts of the program fill.
 #include "FormFades.h"
 #include "FormStorage.h"
