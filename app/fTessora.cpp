@@ -24,7 +24,6 @@
 #include "util/VersionInfo.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -273,7 +272,7 @@ void TTessoraMainForm::RefreshLanguageTexts() {
 }
 
 void TTessoraMainForm::SetRunning(bool Running) {
-    // The window stays usable during a run, but nothing may start a second one inside it.
+    // The window stays usable during a run, but nothing may start a second one beside it.
     FQueuePage->SetConvertEnabled(!Running);
     // The way back to the Processing page, and so to "Stop", from the start of the run.
     if (Running) ui->AdvGlowButton6->show();
@@ -298,7 +297,6 @@ void TTessoraMainForm::QuickConvert() {
     const QStringList Files = FQueuePage->PickPictures();
     if (!Files.isEmpty()) {
         ShowPage(ui->tsProcessing);
-        QCoreApplication::processEvents();
         RunConversion(Files);
     }
     ui->AdvGlowButton6->show();
