@@ -291,6 +291,9 @@ TEST_F(IconWizardTest, FinishRunsTheQueueOffersRunAgainAndTheMainWindowKeepsTheC
         DuringRun = {true, Wizard->NextButton()->isEnabled(), Wizard->BackButton()->isEnabled(), Page()};
     });
     Wizard->NextButton()->click();
+    // The click has handed the run over: the wizard's window keeps working meanwhile.
+    EXPECT_TRUE(Form.BatchRun()->Running());
+    EXPECT_FALSE(Wizard->NextButton()->isEnabled());
     ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
 
     EXPECT_TRUE(DuringRun.Seen);
