@@ -108,10 +108,10 @@ void TBatchRun::ForwardConverterEvents() {
         QMetaObject::invokeMethod(
             this, [this, Note] { AppendLogNote(Note); }, Qt::QueuedConnection);
     });
-    FConverter->SetOnWarning([this](const std::string& Message) {
+    FConverter->SetOnWarning([this, Converter = FConverter.get()](const std::string& Message) {
         QMetaObject::invokeMethod(
             this,
-            [this, Message, File = FConverter->CurrentFile()] {
+            [this, Message, File = Converter->CurrentFile()] {
                 FWriteFailures.try_emplace(File, Message);
                 ShowWarning(Message);
             },
