@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test test-clang test-asan bench bench-cli quality figures fuzz interop clean
+.PHONY: deps configure build run test test-asan bench bench-cli quality figures fuzz interop clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +29,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The same tests built by clang, whose warnings and code generation differ from gcc's.
+.PHONY: test-clang
 test-clang: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTESSORA_BUILD_BENCH=OFF $(CMAKE_ARGS)

@@ -126,7 +126,7 @@ TFileQueuePage::~TFileQueuePage() {
 void TFileQueuePage::CreatePopupMenu() {
     AdvPopupMenu1 = new QMenu(this);
     AdvPopupMenu1->setObjectName(QStringLiteral("AdvPopupMenu1"));
-    const auto Item = [this](QMenu* Menu, const char* Name, const QString& Caption) {
+    const auto Item = [](QMenu* Menu, const char* Name, const QString& Caption) {
         QAction* Action = Menu->addAction(Caption);
         Action->setObjectName(QString::fromLatin1(Name));
         return Action;
