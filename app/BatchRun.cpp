@@ -10,10 +10,7 @@
 #include "util/TimeUtils.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QProgressBar>
 #include <QThread>
 
@@ -50,8 +47,14 @@ TBatchRun::TBatchRun(TIconOptionsPage& Options, TProcessingPage& Display, QWidge
     connect(&FDisplay, &TProcessingPage::StopClicked, this, &TBatchRun::StopRun);
 }
 
+TBatchRun::~TBatchRun() {
+    // The queued calls still on their way die with this object; the worker only has to end.
+    if (!FWorker) return;
+    FConverter->RequestStop();
+    FWorker->wait();
+}
+
 bool TBatchRun::RunConversion(const QStringList& Files) {
-    // The run waits in an event loop, so a click could try to start a run inside this one.
     if (FRunning) return false;
     FRunning = true;
     emit RunningChanged(true);
@@ -62,42 +65,20 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
     FDisplay.BeginRunDisplay();
     FDisplay.SetSourceCount(int(Files.size()));
     FSkippedFiles.clear();
+    FWriteFailures.clear();
     FLastRunStopped = false;
-    bool OriginalFolder = true;
-    {
-        // The window stays usable during a run ("Stop"), so the busy cursor, not the hourglass.
-        TWaitCursor Busy(Qt::BusyCursor);
-        const TConvertSettings Settings = ReadConvertSettings(FOptions);
-        OriginalFolder = FOptions.OriginalFolderChosen();
-        FDisplay.SetOutputFolder(QDir::toNativeSeparators(QString::fromStdString(Settings.OutputFolder)));
+    // The window stays usable during a run ("Stop"), so the busy cursor, not the hourglass.
+    FBusyCursor = std::make_unique<TWaitCursor>(Qt::BusyCursor);
+    const TConvertSettings Settings = ReadConvertSettings(FOptions);
+    FOriginalFolder = FOptions.OriginalFolderChosen();
+    FDisplay.SetOutputFolder(QDir::toNativeSeparators(QString::fromStdString(Settings.OutputFolder)));
 
-        std::vector<std::string> FileNames;
-        FileNames.reserve(std::size_t(Files.size()));
-        for (const QString& File : Files) FileNames.push_back(File.toStdString());
-        TTessoraConverter Converter(FileNames, {}, Settings);
-        // An icon file that could not be written leaves its source unconverted.
-        std::map<std::string, std::string> WriteFailures;
-        FConverter = &Converter;
-        const std::string Error = RunOnWorker(Converter, WriteFailures);
-        FConverter = nullptr;
-        if (!Error.empty()) {
-            ShowWarning(Error);
-            // The file the error ended the run in was not converted.
-            if (std::size_t(Converter.FilesDone()) < FileNames.size())
-                WriteFailures.try_emplace(FileNames[std::size_t(Converter.FilesDone())], Error);
-        }
-        FSkippedFiles = Converter.SkippedFiles();
-        FLastRunStopped = Converter.Stopped();
-        if (FLastRunStopped)
-            AppendLogNote("Stopped by the user after " + std::to_string(Converter.FilesDone()) + " of " +
-                          std::to_string(FileNames.size()) + " files.");
-        ShowRunResult(FileNames, Converter.FilesDone(), WriteFailures, Error);
-    }
-    FDisplay.EndRunDisplay(OriginalFolder);
-    if (FLastRunStopped) FDisplay.ShowRunStopped();
-
-    FRunning = false;
-    emit RunningChanged(false);
+    FFileNames.clear();
+    FFileNames.reserve(std::size_t(Files.size()));
+    for (const QString& File : Files) FFileNames.push_back(File.toStdString());
+    FConverter = std::make_unique<TTessoraConverter>(FFileNames, TConvertProgressEvent{}, Settings);
+    ForwardConverterEvents();
+    StartWorker();
     return true;
 }
 
@@ -115,31 +96,34 @@ void TBatchRun::ConversionProgress(const TConvertReport& Report) {
     if (FDisplay.ProgressBar()->value() < Position) FDisplay.ProgressBar()->setValue(Position);
 }
 
-std::string TBatchRun::RunOnWorker(TTessoraConverter& Converter, std::map<std::string, std::string>& WriteFailures) {
-    // The worker waits for each report and warning to be handled here, so the log, the
-    // counters and the warning boxes keep the converter's order and pace.
-    Converter.SetOnProgress([this](const TConvertReport& Report) {
+void TBatchRun::ForwardConverterEvents() {
+    // Each call carries copies: the worker goes on as soon as it has posted one.
+    FConverter->SetOnProgress([this, Gate = FReportGate](const TConvertReport& Report) {
         QMetaObject::invokeMethod(
-            this, [&] { ConversionProgress(Report); }, Qt::BlockingQueuedConnection);
+            this, [this, Report] { ConversionProgress(Report); }, Qt::QueuedConnection);
+        if (Gate) Gate();
     });
     // A size that cannot be made (a custom side of 0) is left out; the log says so.
-    Converter.SetOnNote([this](const std::string& Note) {
+    FConverter->SetOnNote([this](const std::string& Note) {
         QMetaObject::invokeMethod(
-            this, [&] { AppendLogNote(Note); }, Qt::BlockingQueuedConnection);
+            this, [this, Note] { AppendLogNote(Note); }, Qt::QueuedConnection);
     });
-    Converter.SetOnWarning([&, this](const std::string& Message) {
+    FConverter->SetOnWarning([this, Converter = FConverter.get()](const std::string& Message) {
         QMetaObject::invokeMethod(
             this,
-            [&] {
-                WriteFailures.try_emplace(Converter.CurrentFile(), Message);
+            [this, Message, File = Converter->CurrentFile()] {
+                FWriteFailures.try_emplace(File, Message);
                 ShowWarning(Message);
             },
-            Qt::BlockingQueuedConnection);
+            Qt::QueuedConnection);
     });
-    std::string Error;
-    std::unique_ptr<QThread> Worker(QThread::create([&] {
+}
+
+void TBatchRun::StartWorker() {
+    FWorker.reset(QThread::create([this, Converter = FConverter.get()] {
+        std::string Error;
         try {
-            Converter.Run();
+            Converter->Run();
         } catch (const std::bad_alloc&) {
             Error = "Not enough memory to convert the image.";
         } catch (const std::exception& E) {
@@ -147,18 +131,35 @@ std::string TBatchRun::RunOnWorker(TTessoraConverter& Converter, std::map<std::s
         } catch (...) {
             Error = "Unknown error.";
         }
+        QMetaObject::invokeMethod(
+            this, [this, Error] { FinishRun(Error); }, Qt::QueuedConnection);
     }));
-    QEventLoop Loop;
-    connect(Worker.get(), &QThread::finished, &Loop, &QEventLoop::quit);
-    Worker->start();
-    Loop.exec();
-    // The loop also ends when the application quits: the worker then stops after its file,
-    // and its reports still need this thread until it has.
-    while (!Worker->wait(QDeadlineTimer(20))) {
-        Converter.RequestStop();
-        QCoreApplication::processEvents();
+    FWorker->start();
+}
+
+void TBatchRun::FinishRun(const std::string& Error) {
+    FWorker->wait();
+    FWorker.reset();
+    const TTessoraConverter& Converter = *FConverter;
+    if (!Error.empty()) {
+        ShowWarning(Error);
+        // The file the error ended the run in was not converted.
+        if (std::size_t(Converter.FilesDone()) < FFileNames.size())
+            FWriteFailures.try_emplace(FFileNames[std::size_t(Converter.FilesDone())], Error);
     }
-    return Error;
+    FSkippedFiles = Converter.SkippedFiles();
+    FLastRunStopped = Converter.Stopped();
+    if (FLastRunStopped)
+        AppendLogNote("Stopped by the user after " + std::to_string(Converter.FilesDone()) + " of " +
+                      std::to_string(FFileNames.size()) + " files.");
+    ShowRunResult(FFileNames, Converter.FilesDone(), FWriteFailures, Error);
+    FConverter.reset();
+    FBusyCursor.reset();
+    FDisplay.EndRunDisplay(FOriginalFolder);
+    if (FLastRunStopped) FDisplay.ShowRunStopped();
+
+    FRunning = false;
+    emit RunningChanged(false);
 }
 
 void TBatchRun::StopRun() {

@@ -1,12 +1,13 @@
 #pragma once
 // One conversion run of the main window: reads the options when it starts, runs one
-// TTessoraConverter over the files on a worker thread while the call waits in a local event
-// loop, and turns its progress reports into the Processing page's counters, the progress bar
-// and lines of the progress log, on the UI thread and in the converter's order.
+// TTessoraConverter over the files on a worker thread, and turns its progress reports, notes
+// and warnings into the Processing page's counters, the progress bar, lines of the progress
+// log and warning boxes, on the UI thread and in the converter's order.
 //
-// The window stays usable during a run (it repaints and moves while a large picture loads);
-// a run started while another is going is refused, and Running() tells the window to disable
-// what would start one. StopRun (the page's "Stop") ends a run after its current file.
+// RunConversion returns as soon as the worker has started; RunningChanged(false) tells when
+// the run has ended and its result is shown. The window stays usable meanwhile; a run started
+// while another is going is refused, and Running() tells the window to disable what would
+// start one. StopRun (the page's "Stop") ends a run after its current file.
 #include "engine/clTessora.h"
 #include "engine/gTessoraTypes.h"
 
@@ -18,10 +19,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QThread;
 class QWidget;
+class TWaitCursor;
 class TIconOptionsPage;
 class TProcessingPage;
 
@@ -35,8 +39,11 @@ public:
     using TWarningBox = std::function<void(QWidget* Parent, const QString& Text)>;
 
     TBatchRun(TIconOptionsPage& Options, TProcessingPage& Display, QWidget* DialogParent, QObject* Parent = nullptr);
+    // A run still going is stopped after its current file and waited for.
+    ~TBatchRun() override;
 
-    // One run over Files; false when a run is already going (nothing is done then).
+    // Starts one run over Files and returns; false when a run is already going (nothing is
+    // done then).
     bool RunConversion(const QStringList& Files);
     bool Running() const { return FRunning; }
 
@@ -56,6 +63,9 @@ public:
     const QString& LogFileName() const { return FLogFileName; }
     void SetLogFileName(const QString& FileName) { FLogFileName = FileName; }
     void SetWarningBox(TWarningBox Box) { FWarningBox = std::move(Box); }
+    // Runs on the worker after each report it has handed over (tests act there while the run
+    // waits for them).
+    void SetReportGate(std::function<void()> Gate) { FReportGate = std::move(Gate); }
 
 signals:
     // Sent when a run starts (true) and when it has ended (false).
@@ -69,19 +79,30 @@ private:
     // after an error that ended the run (Error) the files not tried are among the others.
     void ShowRunResult(const std::vector<std::string>& FileNames, std::int32_t FilesDone,
                        const std::map<std::string, std::string>& WriteFailures, const std::string& Error);
-    // Runs Converter on a worker thread; its reports and warnings are handled here, in order.
-    // Returns the message of an error that ended the run, or empty. A source whose icon file
-    // could not be written gets the writer's message in WriteFailures.
-    std::string RunOnWorker(TTessoraConverter& Converter, std::map<std::string, std::string>& WriteFailures);
+    // Hands the converter's reports, notes and warnings to this thread as queued calls: the
+    // worker never waits for the window, and the calls keep the converter's order.
+    void ForwardConverterEvents();
+    void StartWorker();
+    // The worker's last queued call: wraps up the run with Error, the message of an error that
+    // ended it (empty when none did).
+    void FinishRun(const std::string& Error);
 
     TIconOptionsPage& FOptions;
     TProcessingPage& FDisplay;
     QWidget* FDialogParent;
     QString FLogFileName;
     TWarningBox FWarningBox;
+    std::function<void()> FReportGate;
     QElapsedTimer FRunClock;
     std::vector<TSkippedFile> FSkippedFiles;
-    TTessoraConverter* FConverter = nullptr;  // the run going on
+    // The run going on: its sources, converter, worker and what it found so far.
+    std::vector<std::string> FFileNames;
+    std::unique_ptr<TTessoraConverter> FConverter;
+    std::unique_ptr<QThread> FWorker;
+    std::unique_ptr<TWaitCursor> FBusyCursor;
+    // A source whose icon file could not be written, with the writer's message.
+    std::map<std::string, std::string> FWriteFailures;
+    bool FOriginalFolder = true;
     bool FRunning = false;
     bool FLastRunStopped = false;
 };

@@ -48,8 +48,8 @@ QString SizeText(const QString& Path) {
     return QString::fromStdString(FormatFileSize(GetFileSizeByName(Path.toStdString())));
 }
 
-QStringList DefaultOpenPictureDialog(QWidget* Parent, const QString& QtFilter) {
-    QFileDialog Dialog(Parent, QObject::tr("Open"));
+QStringList DefaultOpenPictureDialog(QWidget* Parent, const QString& Title, const QString& QtFilter) {
+    QFileDialog Dialog(Parent, Title);
     Dialog.setFileMode(QFileDialog::ExistingFiles);
     Dialog.setNameFilter(QtFilter);
     Dialog.setSizeGripEnabled(true);
@@ -87,6 +87,7 @@ TFileQueuePage::TFileQueuePage(QWidget* Parent)
         {"CollectingProgress", "Collecting files: %1 found"},
         {"CollectingCancel", "&Cancel"},
         {"ManyFilesQuestion", "%1 ticked files are not in the list yet. Add them all?"},
+        {"OpenDialogTitle", "Open"},
     };
     QStringList TextNames;
     for (const auto& [Name, Default] : CodeTexts) {
@@ -125,23 +126,23 @@ TFileQueuePage::~TFileQueuePage() {
 void TFileQueuePage::CreatePopupMenu() {
     AdvPopupMenu1 = new QMenu(this);
     AdvPopupMenu1->setObjectName(QStringLiteral("AdvPopupMenu1"));
-    const auto Item = [this](QMenu* Menu, const char* Name, const QString& Caption) {
+    const auto Item = [](QMenu* Menu, const char* Name, const QString& Caption) {
         QAction* Action = Menu->addAction(Caption);
         Action->setObjectName(QString::fromLatin1(Name));
         return Action;
     };
-    AddImages1 = Item(AdvPopupMenu1, "AddImages1", tr("&Add Image(s)"));
-    AddImagesfromFolder1 = Item(AdvPopupMenu1, "AddImagesfromFolder1", tr("Add Images from &Folder"));
+    AddImages1 = Item(AdvPopupMenu1, "AddImages1", QStringLiteral("&Add Image(s)"));
+    AddImagesfromFolder1 = Item(AdvPopupMenu1, "AddImagesfromFolder1", QStringLiteral("Add Images from &Folder"));
     connect(AddImagesfromFolder1, &QAction::triggered, this, &TFileQueuePage::AddImagesFromFolderClicked);
-    DeleteImage1 = Item(AdvPopupMenu1, "DeleteImage1", tr("&Delete Image"));
-    QAction* ClearList1 = Item(AdvPopupMenu1, "ClearList1", tr("&Clear List"));
+    DeleteImage1 = Item(AdvPopupMenu1, "DeleteImage1", QStringLiteral("&Delete Image"));
+    QAction* ClearList1 = Item(AdvPopupMenu1, "ClearList1", QStringLiteral("&Clear List"));
     AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N4"));
-    QMenu* ChangeView1 = AdvPopupMenu1->addMenu(tr("View"));
+    QMenu* ChangeView1 = AdvPopupMenu1->addMenu(QStringLiteral("View"));
     ChangeView1->setObjectName(QStringLiteral("ChangeView1"));
     ChangeView1->menuAction()->setObjectName(QStringLiteral("ChangeView1Item"));
     ChangeView1->menuAction()->setProperty("lngProperties", QStringList());
-    QAction* ListView2 = Item(ChangeView1, "ListView2", tr("List View"));
-    QAction* FolderView1 = Item(ChangeView1, "FolderView1", tr("Folder View"));
+    QAction* ListView2 = Item(ChangeView1, "ListView2", QStringLiteral("List View"));
+    QAction* FolderView1 = Item(ChangeView1, "FolderView1", QStringLiteral("Folder View"));
     AdvPopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
     cvrt1 = Item(AdvPopupMenu1, "cvrt1", QStringLiteral("_cvrt"));
     // Its caption is always copied from the visible convert button.
@@ -189,7 +190,10 @@ QAbstractButton* TFileQueuePage::PreviewButton() const { return ui->AdvGlowButto
 QString TFileQueuePage::OpenPictureFilter() { return QtNameFilter(OpenDialogFilterEntries()); }
 
 QStringList TFileQueuePage::PickPictures() {
-    QStringList Files = FOpenPictureDialog ? FOpenPictureDialog(window(), OpenPictureFilter()) : QStringList();
+    QStringList Files =
+        FOpenPictureDialog
+            ? FOpenPictureDialog(window(), FTexts->property("OpenDialogTitle").toString(), OpenPictureFilter())
+            : QStringList();
     for (QString& File : Files) File = QDir::toNativeSeparators(File);
     return Files;
 }
@@ -437,4 +441,8 @@ bool TFileQueuePage::eventFilter(QObject* Watched, QEvent* Event) {
             RemoveSelected();
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+TWizardQueueControls TFileQueuePage::WizardQueueControls() const {
+    return {ui->ToolBar1, ui->cxPageControl1, ui->Panel2};
 }

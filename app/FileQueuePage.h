@@ -60,11 +60,19 @@ public:
     virtual QWidget* Widget() = 0;
 };
 
+// What the Icon Wizard borrows of the queue page for its file-list step, in this order.
+struct TWizardQueueControls {
+    QWidget* ViewSwitch = nullptr;  // "List View", "Folder View"
+    QWidget* Views = nullptr;       // the queue views' page control
+    QWidget* Buttons = nullptr;     // "&Add Image(s)", "&Remove", "Clear &List"
+};
+
 class TFileQueuePage : public QWidget {
     Q_OBJECT
 public:
-    // Shows the open-picture dialog and gives the chosen files; empty when cancelled.
-    using TOpenPictureDialog = std::function<QStringList(QWidget* Parent, const QString& QtFilter)>;
+    // Shows the open-picture dialog with Title and gives the chosen files; empty when cancelled.
+    using TOpenPictureDialog =
+        std::function<QStringList(QWidget* Parent, const QString& Title, const QString& QtFilter)>;
     // Asks Question with Yes and No buttons; true for Yes.
     using TQuestionBox = std::function<bool(QWidget* Parent, const QString& Question)>;
 
@@ -83,6 +91,7 @@ public:
     QAbstractButton* ConvertButton() const;       // "&Convert Images"
     QAbstractButton* QuickConvertButton() const;  // "Quick &Convert"
     QAction* ConvertMenuItem() const { return cvrt1; }
+    TWizardQueueControls WizardQueueControls() const;
     // The preview pane below the queue views (Panel4, cxImage6, the "Preview" toggle),
     // driven by the main window's TPreviewPane.
     QWidget* PreviewPanel() const;

@@ -94,13 +94,13 @@ TIconOptionsPage::TIconOptionsPage(QWidget* Parent) : QWidget(Parent), ui(std::m
 
     // Picture-only controls have no caption a screen reader could read; the spin boxes
     // would otherwise be read by their group's title.
-    ui->JvImage1->setAccessibleName(tr("Preserve Aspect Ratio"));
-    ui->Image1->setAccessibleName(tr("Left Top Pixel"));
-    ui->Image2->setAccessibleName(tr("Right Top Pixel"));
-    ui->Image3->setAccessibleName(tr("Left Bottom Pixel"));
-    ui->Image4->setAccessibleName(tr("Right Bottom Pixel"));
-    ui->JvSpinEdit1->setAccessibleName(tr("Width"));
-    ui->JvSpinEdit2->setAccessibleName(tr("Height"));
+    ui->JvImage1->setAccessibleName(QStringLiteral("Preserve Aspect Ratio"));
+    ui->Image1->setAccessibleName(QStringLiteral("Left Top Pixel"));
+    ui->Image2->setAccessibleName(QStringLiteral("Right Top Pixel"));
+    ui->Image3->setAccessibleName(QStringLiteral("Left Bottom Pixel"));
+    ui->Image4->setAccessibleName(QStringLiteral("Right Bottom Pixel"));
+    ui->JvSpinEdit1->setAccessibleName(QStringLiteral("Width"));
+    ui->JvSpinEdit2->setAccessibleName(QStringLiteral("Height"));
     ui->Label1->setBuddy(ui->JvSpinEdit1);
     ui->Label2->setBuddy(ui->JvSpinEdit2);
 
@@ -318,4 +318,18 @@ bool TIconOptionsPage::eventFilter(QObject* Watched, QEvent* Event) {
     default: break;
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+TWizardResolutionControls TIconOptionsPage::WizardResolutionControls() const {
+    return {{ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4, ui->CheckBox5, ui->CheckBox6, ui->CheckBox256,
+             ui->CheckBoxPng256},
+            {ui->CheckBox7, ui->Label1, ui->Label2, ui->JvSpinEdit1, ui->JvSpinEdit2, ui->CheckBox10, ui->CheckBox11}};
+}
+
+QList<QWidget*> TIconOptionsPage::WizardFilterControls() const {
+    return {ui->Label13, ui->cxComboBox1, ui->cxCheckBoxLinear};
+}
+
+TWizardOptionGroups TIconOptionsPage::WizardOptionGroups() const {
+    return {ui->JvGroupBox3, ui->JvGroupBox4, ui->JvGroupBox1};
 }

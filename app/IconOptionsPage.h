@@ -10,7 +10,6 @@
 //   every control with a hint carries it as the dynamic property "hint" (HTML) and the
 //   page emits it on hover, an empty text on leave.
 // - connect ApplicationOptionsClicked to showing tsSettings (navigation unchanged).
-// - connect ResamplingFilterChanged to the wizard's filter description.
 // - At the first activation call ApplyFirstActivation() (corner pictures, aspect lock,
 //   custom-size enabling).
 // - The batch run calls EnsureRunWritesSomething() first, then the getters.
@@ -34,6 +33,20 @@ class TIconOptionsPage;
 }
 class QToolButton;
 class QButtonGroup;
+
+// What the Icon Wizard borrows of this page, each list in its order of borrowing.
+struct TWizardResolutionControls {
+    // The six classic sizes, then the large size and its coding, which share their grid.
+    QList<QWidget*> FixedSizes;
+    // The custom size with its labels and spin boxes, then the two fit options.
+    QList<QWidget*> CustomSize;
+};
+// The group boxes whose children the wizard borrows.
+struct TWizardOptionGroups {
+    QWidget* Transparency = nullptr;
+    QWidget* ColorDepth = nullptr;
+    QWidget* Destination = nullptr;
+};
 
 class TIconOptionsPage : public QWidget {
     Q_OBJECT
@@ -69,6 +82,12 @@ public:
     int SelectedCorner() const;
     // Pictures of the corner buttons: 2k-2 selected and 2k-1 plain for corner k = 1..4.
     const QList<QPixmap>& ImageList1() const { return FImageList1; }
+
+    // What a wizard step lends: the resolution column, the filter with its label and the
+    // linear-light option, and the group boxes of transparency, depth and destination.
+    TWizardResolutionControls WizardResolutionControls() const;
+    QList<QWidget*> WizardFilterControls() const;
+    TWizardOptionGroups WizardOptionGroups() const;
 
     // One-time steps of the main window's first activation.
     void ApplyFirstActivation();

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextEdit>
 #include <QTranslator>
 #include <QWidget>
@@ -45,6 +46,21 @@ QString Unescape(QStringView Text) {
             }
         }
         result += c;
+    }
+    return result;
+}
+
+// The inverse of Unescape for one value; an equals sign needs no escape after the key.
+QString Escape(const QString& Text, bool Item) {
+    QString result;
+    result.reserve(Text.size());
+    for (const QChar c : Text) {
+        if (c == QLatin1Char('\n'))
+            result += QLatin1String("\\n");
+        else if (c == QLatin1Char('\\') || (Item && c == QLatin1Char('|')))
+            result += QLatin1Char('\\') + c;
+        else
+            result += c;
     }
     return result;
 }
@@ -216,6 +232,31 @@ bool TLanguageManager::ParseLanguageText(const QString& Contents, TLanguage& Lan
             FilterRichText(IsItemsKey(key) ? SplitItems(value).join(ItemSeparator) : Unescape(value));
     }
     return idRead && !Language.Name.isEmpty();
+}
+
+QString TLanguageManager::LanguageFileText(const QString& Name, int ID, const QList<TTranslatableText>& Texts) {
+    QStringList sections;
+    QHash<QString, QStringList> lines;
+    QSet<QString> keys;
+    for (const TTranslatableText& text : Texts) {
+        if (keys.contains(text.Section + QLatin1Char('/') + text.Key)) continue;
+        keys.insert(text.Section + QLatin1Char('/') + text.Key);
+        if (!lines.contains(text.Section)) sections << text.Section;
+        QString value;
+        if (IsItemsKey(text.Key)) {
+            QStringList items = text.Text.split(ItemSeparator);
+            for (QString& item : items) item = Escape(item, true);
+            value = items.join(QLatin1Char('|'));
+        } else {
+            value = Escape(text.Text, false);
+        }
+        lines[text.Section] << text.Key + QLatin1Char('=') + value;
+    }
+    QString file = QStringLiteral("[Language]\nName=%1\nID=%2\n").arg(Name).arg(ID);
+    for (const QString& section : sections)
+        file += QStringLiteral("\n[") + section + QStringLiteral("]\n") + lines.value(section).join(QLatin1Char('\n')) +
+                QLatin1Char('\n');
+    return file;
 }
 
 bool TLanguageManager::ReadLanguageFile(const QString& FileName, TLanguage& Language) {

@@ -79,6 +79,10 @@ public:
     static bool ReadLanguageFile(const QString& FileName, TLanguage& Language);
     // Parses the contents of a language file (see the header comment for the format).
     static bool ParseLanguageText(const QString& Contents, TLanguage& Language);
+    // A language file named Name with ID that holds Texts, one section per form in the order
+    // first met, each key once; ParseLanguageText reads the same texts back. Written from the
+    // built-in texts it is the template of a new translation.
+    static QString LanguageFileText(const QString& Name, int ID, const QList<TTranslatableText>& Texts);
 
     int LanguageCount() const { return int(FLanguages.size()); }
     QString LanguageName(int Index) const;
@@ -96,6 +100,8 @@ public:
 
     void AddForm(QWidget* Form);
     void RemoveForm(QWidget* Form);
+    // The registered forms that still exist, in the order added.
+    QList<QWidget*> Forms() const;
     // The section of the registered form that holds Object (its nearest registered
     // ancestor, Object included); empty when none does. A control lent to another form
     // keeps this section in its dynamic property "lngSection".
@@ -121,7 +127,6 @@ private:
     void ApplyTo(QWidget* Form);
     void RememberBuiltIn(const TTranslatableText& Text);
     QString BuiltInText(const TTranslatableText& Text) const;
-    QList<QWidget*> Forms() const;
     void ApplyQtTranslations();
 
     std::vector<TLanguage> FLanguages;

@@ -97,7 +97,7 @@ TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::mak
     SkippedCount->setObjectName(QStringLiteral("SkippedCount"));
     SkippedCount->setProperty("lngProperties", QStringList());
     SkippedCount->hide();
-    SkippedButton = new QPushButton(tr("File(s) skipped: show the list"), ui->Label15->parentWidget());
+    SkippedButton = new QPushButton(QStringLiteral("File(s) skipped: show the list"), ui->Label15->parentWidget());
     SkippedButton->setObjectName(QStringLiteral("SkippedButton"));
     SkippedButton->setFlat(true);
     SkippedButton->setCursor(Qt::PointingHandCursor);
@@ -107,7 +107,7 @@ TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::mak
                        " text-decoration: underline; border: none; text-align: left; padding: 0; }")
             .arg(Skin::Accent.name()));
     // The list's window title travels with the button's texts through the language files.
-    SkippedButton->setProperty("listTitle", tr("Skipped Files"));
+    SkippedButton->setProperty("listTitle", QStringLiteral("Skipped Files"));
     SkippedButton->setProperty("lngProperties", QStringList{QStringLiteral("text"), QStringLiteral("listTitle")});
     SkippedButton->hide();
     connect(SkippedButton, &QPushButton::clicked, this, &TProcessingPage::ShowNotConverted);
@@ -227,3 +227,5 @@ void TProcessingPage::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     ShowCurrentFile();
 }
+
+QWidget* TProcessingPage::WizardProgressPanel() const { return ui->JvPanel6; }

@@ -58,6 +58,8 @@ public:
     void SetCurrentFile(const QString& FileName);
     const QString& CurrentFile() const { return FCurrentFile; }
     QProgressBar* ProgressBar() const;
+    // The panel whose children the Icon Wizard borrows for its processing page.
+    QWidget* WizardProgressPanel() const;
 
     // The outcome of the run, shown by EndRunDisplay: the files whose icons were written and,
     // one line each, the files that were not converted with the reason. Without it the

@@ -1,5 +1,5 @@
 #pragma once
-// The start-up splash window: fades in while the main window is being built, then
+// TTessoraSplashForm, the start-up splash window: fades in while the main window is being built, then
 // fades out and closes before the main window appears.
 #include "FormFades.h"
 

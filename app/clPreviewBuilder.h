@@ -1,5 +1,5 @@
 #pragma once
-// The preview builder: loads one picture on a worker thread and shrinks it into the
+// TPreviewBuilder, the preview builder: loads one picture on a worker thread and shrinks it into the
 // preview box. Every request has a number; a builder whose number is no longer the
 // current one gives up at its next check and its result is never handed over.
 //

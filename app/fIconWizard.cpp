@@ -1,14 +1,13 @@
 #include "fIconWizard.h"
 
+#include "BatchRun.h"
 #include "FileQueuePage.h"
 #include "FormFades.h"
 #include "HelpWindow.h"
 #include "IconOptionsPage.h"
+#include "LanguageManager.h"
 #include "ProcessingPage.h"
 #include "Skin.h"
-#include "fImgFromFolder.h"
-#include "fTessora.h"
-#include "kbsAbout.h"
 #include "kbsFormDrag.h"
 #include "ui_fIconWizard.h"
 
@@ -23,6 +22,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -111,8 +111,8 @@ QString StyleSheet() {
 
 }  // namespace
 
-TIconWizard::TIconWizard(TTessoraMainForm* MainForm)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), FMainForm(MainForm),
+TIconWizard::TIconWizard(TWizardLoan Loan)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), FLoan(std::move(Loan)),
       ui(std::make_unique<Ui::TIconWizard>()) {
     ui->setupUi(this);
     QFont Font(QStringLiteral("Tahoma"));
@@ -129,9 +129,7 @@ TIconWizard::TIconWizard(TTessoraMainForm* MainForm)
     const QWidget* const Pages[] = {ui->tsStart, ui->tsFileList, ui->tsRes, ui->tsTransp, ui->tsDir, ui->tsProcess};
     for (int Tag = 0; Tag < int(std::size(Pages)); ++Tag) const_cast<QWidget*>(Pages[Tag])->setProperty("Tag", Tag);
     ui->cxPageControl1->setCurrentWidget(ui->tsStart);
-    if (auto* QueueViews = FMainForm->QueuePage()->findChild<QStackedWidget*>(QStringLiteral("cxPageControl1")))
-        if (QWidget* ListPage = QueueViews->findChild<QWidget*>(QStringLiteral("tsList")))
-            QueueViews->setCurrentWidget(ListPage);
+    FLoan.Queue->ShowListView();
     setFixedSize(Skin::WizardSize);
     setMask(Skin::Outline(Skin::WizardSize));
 
@@ -139,7 +137,10 @@ TIconWizard::TIconWizard(TTessoraMainForm* MainForm)
     UpdateButtons();
 }
 
-TIconWizard::~TIconWizard() = default;
+TIconWizard::~TIconWizard() {
+    // Whatever is still lent goes home before the wizard's widgets, its holders, are deleted.
+    RestoreBorrowedControls();
+}
 
 void TIconWizard::CreateTexts() {
     FTexts = new QObject(this);
@@ -174,7 +175,7 @@ void TIconWizard::ApplyStyle() {
     ui->CloseButton->setDefault(true);
     // The borrowed controls bring no style with them: the wizard carries the main
     // window's rules, then its own.
-    setStyleSheet(FMainForm->styleSheet() + StyleSheet());
+    setStyleSheet(FLoan.MainWindow->styleSheet() + StyleSheet());
 }
 
 void TIconWizard::ConnectControls() {
@@ -188,12 +189,18 @@ void TIconWizard::ConnectControls() {
     connect(ui->ScrollUpButton, &QToolButton::clicked, this, [this] { ScrollDescription(-1); });
     connect(ui->ScrollDownButton, &QToolButton::clicked, this, [this] { ScrollDescription(1); });
     connect(ui->cxPageControl1, &QStackedWidget::currentChanged, this, &TIconWizard::ShowStepName);
-    connect(&FMainForm->Languages(), &TLanguageManager::LanguageChanged, this, [this] {
+    connect(FLoan.Languages, &TLanguageManager::LanguageChanged, this, [this] {
         const bool OffersRunAgain = ActiveTag() == 5 && !FRunGoing && ui->NextButton->isEnabled();
         RefreshCaptions();
         if (OffersRunAgain) ui->NextButton->setText(ui->RunAgainButton->text());
         ShowStepName();
-        FMainForm->FilterListChange();
+        ShowFilterDescription(int(FLoan.Options->ResamplingFilter()));
+    });
+    connect(FLoan.Options, &TIconOptionsPage::ResamplingFilterChanged, this, [this](int Index) {
+        if (isVisible()) ShowFilterDescription(Index);
+    });
+    connect(FLoan.Run, &TBatchRun::RunningChanged, this, [this](bool Running) {
+        if (!Running) RunEnded();
     });
 
     for (QWidget* Watched : std::initializer_list<QWidget*>{ui->NextButton, ui->BackButton, ui->HelpButton,
@@ -208,7 +215,6 @@ QStackedWidget* TIconWizard::PageControl() const { return ui->cxPageControl1; }
 QWidget* TIconWizard::ActivePage() const { return ui->cxPageControl1->currentWidget(); }
 QPushButton* TIconWizard::NextButton() const { return ui->NextButton; }
 QPushButton* TIconWizard::BackButton() const { return ui->BackButton; }
-QPushButton* TIconWizard::RunAgainButton() const { return ui->RunAgainButton; }
 QPlainTextEdit* TIconWizard::Memo1() const { return ui->Memo1; }
 
 int TIconWizard::ActiveTag() const { return ActivePage()->property("Tag").toInt(); }
@@ -249,7 +255,7 @@ void TIconWizard::BorrowControl(QWidget* Control, QWidget* NewParent, int TopShi
     }
     // Its texts stay in its home form's section of the language files.
     if (!Control->property("lngSection").isValid()) {
-        const QString Home = FMainForm->Languages().HomeSection(Control);
+        const QString Home = FLoan.Languages->HomeSection(Control);
         if (!Home.isEmpty()) Control->setProperty("lngSection", Home);
     }
 
@@ -302,58 +308,45 @@ void TIconWizard::RestoreBorrowedControls() {
 }
 
 void TIconWizard::BorrowMainWindowControls() {
-    const auto In = [](QWidget* Root, const char* Name) {
-        return Root->findChild<QWidget*>(QString::fromLatin1(Name));
-    };
-    const auto Direct = [this](const char* Name) {
-        return FMainForm->findChild<QWidget*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
-    };
     const auto ChildrenLastFirst = [](QWidget* Parent) {
-        QList<QWidget*> Children =
-            Parent ? Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly) : QList<QWidget*>();
+        QList<QWidget*> Children = Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         std::reverse(Children.begin(), Children.end());
         return Children;
     };
-    QWidget* Options = FMainForm->OptionsPage();
-    QWidget* Queue = FMainForm->QueuePage();
-    QWidget* Processing = FMainForm->ProcessingPage();
 
     // The About picture and label go into the title band beside each other.
-    QWidget* Image8 = Direct("Image8");
-    QWidget* JvLabel2 = Direct("JvLabel2");
+    QWidget* Image8 = FLoan.AboutPicture;
+    QWidget* JvLabel2 = FLoan.AboutLabel;
     BorrowControl(Image8, this, AboutPlace.y() - Image8->y(), AboutPlace.x() - Image8->x());
     BorrowControl(JvLabel2, this, AboutPlace.y() - JvLabel2->y(),
                   AboutPlace.x() + Image8->width() + AboutLabelGap - JvLabel2->x());
 
-    BorrowControl(In(Queue, "ToolBar1"), ui->QueueButtonHost, 0, 0);
-    BorrowControl(In(Queue, "cxPageControl1"), ui->QueueViewHost, 0, 0);
-    BorrowControl(In(Queue, "Panel2"), ui->QueueButtonHost, 0, 0);
+    const TWizardQueueControls Queue = FLoan.Queue->WizardQueueControls();
+    BorrowControl(Queue.ViewSwitch, ui->QueueButtonHost, 0, 0);
+    BorrowControl(Queue.Views, ui->QueueViewHost, 0, 0);
+    BorrowControl(Queue.Buttons, ui->QueueButtonHost, 0, 0);
 
-    const int FixedSizesShift = 25 - In(Options, "CheckBox1")->y();
-    for (const char* Name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6"})
-        BorrowControl(In(Options, Name), ui->ResolutionPanel, FixedSizesShift, 0);
     // The large size and its coding are choices of this program beyond the classic sizes: the
     // wizard offers them too, in their cells of the options grid.
-    for (const char* Name : {"CheckBox256", "CheckBoxPng256"})
-        BorrowControl(In(Options, Name), ui->ResolutionPanel, FixedSizesShift, 0);
-    const int CustomSizeShift = 25 - In(Options, "CheckBox7")->y();
-    for (const char* Name : {"CheckBox7", "Label1", "Label2", "JvSpinEdit1", "JvSpinEdit2", "CheckBox10", "CheckBox11"})
-        BorrowControl(In(Options, Name), ui->ResolutionPanel, CustomSizeShift, 70);
-    const int FilterShift = 30 - In(Options, "Label13")->y();
-    for (const char* Name : {"Label13", "cxComboBox1", "cxCheckBoxLinear"})
-        BorrowControl(In(Options, Name), ui->FilterPanel, FilterShift, 0);
+    const TWizardResolutionControls Resolution = FLoan.Options->WizardResolutionControls();
+    const int FixedSizesShift = 25 - Resolution.FixedSizes.first()->y();
+    for (QWidget* Control : Resolution.FixedSizes) BorrowControl(Control, ui->ResolutionPanel, FixedSizesShift, 0);
+    const int CustomSizeShift = 25 - Resolution.CustomSize.first()->y();
+    for (QWidget* Control : Resolution.CustomSize) BorrowControl(Control, ui->ResolutionPanel, CustomSizeShift, 70);
+    const QList<QWidget*> Filter = FLoan.Options->WizardFilterControls();
+    const int FilterShift = 30 - Filter.first()->y();
+    for (QWidget* Control : Filter) BorrowControl(Control, ui->FilterPanel, FilterShift, 0);
 
-    for (QWidget* Child : ChildrenLastFirst(In(Processing, "JvPanel6"))) BorrowControl(Child, ui->ProcessPanel, -50, 0);
-    for (QWidget* Child : ChildrenLastFirst(In(Options, "JvGroupBox3")))
-        BorrowControl(Child, ui->TransparencyPanel, 0, 0);
-    for (QWidget* Child : ChildrenLastFirst(In(Options, "JvGroupBox4")))
-        BorrowControl(Child, ui->ColorDepthPanel, 0, 0);
-    QWidget* Destination = In(Options, "JvGroupBox1");
-    for (QWidget* Child : ChildrenLastFirst(Destination))
-        BorrowControl(Child, ui->DestinationPanel, -Destination->y(), 0);
+    for (QWidget* Child : ChildrenLastFirst(FLoan.Processing->WizardProgressPanel()))
+        BorrowControl(Child, ui->ProcessPanel, -50, 0);
+    const TWizardOptionGroups Groups = FLoan.Options->WizardOptionGroups();
+    for (QWidget* Child : ChildrenLastFirst(Groups.Transparency)) BorrowControl(Child, ui->TransparencyPanel, 0, 0);
+    for (QWidget* Child : ChildrenLastFirst(Groups.ColorDepth)) BorrowControl(Child, ui->ColorDepthPanel, 0, 0);
+    for (QWidget* Child : ChildrenLastFirst(Groups.Destination))
+        BorrowControl(Child, ui->DestinationPanel, -Groups.Destination->y(), 0);
 
     // The hint line runs along the button bar.
-    QWidget* HTMLabel1 = Direct("HTMLabel1");
+    QWidget* HTMLabel1 = FLoan.HintLine;
     BorrowControl(HTMLabel1, this, Skin::WizardFooterTop + HintMargin - HTMLabel1->y(), HintLeft - HTMLabel1->x());
 }
 
@@ -383,9 +376,9 @@ void TIconWizard::PlaceButtonBar() {
     const int BarHeight = Skin::WizardSize.height() - Skin::WizardFooterTop;
     ui->ButtonBar->setGeometry(Skin::WizardSize.width() - 12 - Bar.width(),
                                Skin::WizardFooterTop + (BarHeight - Bar.height()) / 2, Bar.width(), Bar.height());
-    if (QWidget* HTMLabel1 = findChild<QWidget*>(QStringLiteral("HTMLabel1"), Qt::FindDirectChildrenOnly))
-        HTMLabel1->setGeometry(HintLeft, Skin::WizardFooterTop + HintMargin, ui->ButtonBar->x() - HintLeft - 8,
-                               BarHeight - 2 * HintMargin);
+    if (FLoan.HintLine->parentWidget() == this)
+        FLoan.HintLine->setGeometry(HintLeft, Skin::WizardFooterTop + HintMargin, ui->ButtonBar->x() - HintLeft - 8,
+                                    BarHeight - 2 * HintMargin);
 }
 
 void TIconWizard::RefreshCaptions() {
@@ -430,8 +423,7 @@ void TIconWizard::UpdateButtons() {
 }
 
 void TIconWizard::NextClick() {
-    if (FRunGoing) return;
-    TFileQueuePage* Queue = FMainForm->QueuePage();
+    TFileQueuePage* Queue = FLoan.Queue;
     if (ActivePage() == ui->tsFileList) {
         // Ticks in the folder view become the queue when the view is left; NEXT leaves it.
         if (Queue->FolderViewShown() && !Queue->SyncQueueFromFolderView()) return;
@@ -450,16 +442,16 @@ void TIconWizard::NextClick() {
         MovePage(1);
     FRunGoing = ActivePage() == ui->tsProcess;
     UpdateButtons();
-    if (!FRunGoing) return;
+    if (FRunGoing) FLoan.RunQueue();
+}
 
-    const QPointer<TIconWizard> Guard(this);
-    FMainForm->ConvertQueue();
-    if (!Guard) return;
+void TIconWizard::RunEnded() {
     FRunGoing = false;
-    if (FCloseAfterRun) {
-        FCloseAfterRun = false;
-        close();
+    if (isVisible() && ActivePage() == ui->tsProcess) {
+        ui->NextButton->setEnabled(true);
+        ui->NextButton->setText(ui->RunAgainButton->text());
     }
+    if (std::exchange(FCloseAfterRun, false)) close();
 }
 
 void TIconWizard::BackClick() {
@@ -498,7 +490,7 @@ void TIconWizard::ShowHint(QWidget* Control) {
         Hint += QStringLiteral("<br>") + FNextHint;
     else if (Control == ui->BackButton)
         Hint += QLatin1Char(' ') + FBackHint;
-    FMainForm->ShowStatusHint(Hint);
+    FLoan.ShowHint(Hint);
 }
 
 bool TIconWizard::eventFilter(QObject* Watched, QEvent* Event) {
@@ -507,7 +499,7 @@ bool TIconWizard::eventFilter(QObject* Watched, QEvent* Event) {
     switch (Event->type()) {
     case QEvent::Enter:
         if (Panel) {
-            FMainForm->ShowStatusHint(QString());
+            FLoan.ShowHint(QString());
             break;
         }
         [[fallthrough]];
@@ -516,7 +508,7 @@ bool TIconWizard::eventFilter(QObject* Watched, QEvent* Event) {
         if (Control == ui->NextButton || Control == ui->BackButton) FPointedButton = Control;
         break;
     case QEvent::Leave:
-        if (!Panel) FMainForm->ShowStatusHint(QString());
+        if (!Panel) FLoan.ShowHint(QString());
         if (Control == FPointedButton) FPointedButton = nullptr;
         break;
     default: break;
@@ -526,8 +518,7 @@ bool TIconWizard::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TIconWizard::FormActivate() {
     RefreshCaptions();
-    if (TkbsAboutForm* About = FMainForm->AboutForm(); About && About->isVisible()) About->raise();
-    if (QWidget* Import = FMainForm->ImagesFromFolderForm(); Import && Import->isVisible()) Import->raise();
+    for (QWidget* Dialog : FLoan.ShownDialogs()) Dialog->raise();
 }
 
 void TIconWizard::changeEvent(QEvent* Event) {
@@ -538,25 +529,20 @@ void TIconWizard::changeEvent(QEvent* Event) {
 void TIconWizard::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (Event->spontaneous()) return;
-    // The stored options are read once, at the first show of either window; showing the
-    // wizard (or the main window after it) keeps what the user chose since.
-    FMainForm->ReadStoredOptions();
-
-    FMainForm->QueuePage()->ConvertButton()->hide();
-    FMainForm->QueuePage()->QuickConvertButton()->hide();
-    const QPixmap Logo = FMainForm->Logo();
-    if (!Logo.isNull()) {
+    FLoan.Queue->ConvertButton()->hide();
+    FLoan.Queue->QuickConvertButton()->hide();
+    if (!FLoan.Logo.isNull()) {
         const qreal Dpr = devicePixelRatioF();
-        QPixmap Picture = Logo.scaled(QSize(400, 209) * Dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap Picture = FLoan.Logo.scaled(QSize(400, 209) * Dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         Picture.setDevicePixelRatio(Dpr);
         ui->imgStart->setPixmap(Picture);
     }
-    FMainForm->FilterListChange();
+    ShowFilterDescription(int(FLoan.Options->ResamplingFilter()));
     ui->cxPageControl1->setCurrentWidget(ui->tsStart);
     ShowStepName();
     UpdateButtons();
-    move(FMainForm->pos());
-    FMainForm->hide();
+    move(FLoan.MainWindow->pos());
+    FLoan.MainWindow->hide();
     BorrowMainWindowControls();
     RefreshCaptions();
 }
@@ -569,7 +555,7 @@ void TIconWizard::closeEvent(QCloseEvent* Event) {
     if (FRunGoing) {
         // The run keeps using the borrowed progress display: the wizard closes once it ends.
         FCloseAfterRun = true;
-        FMainForm->ShowStatusHint(Text("CloseAfterRun"));
+        FLoan.ShowHint(Text("CloseAfterRun"));
         Event->ignore();
         return;
     }
@@ -577,22 +563,14 @@ void TIconWizard::closeEvent(QCloseEvent* Event) {
     const QPointer<TIconWizard> Guard(this);
     RestoreBorrowedControls();
     // Showing the wizard hid both convert buttons; the queue page offers the one that fits.
-    TFileQueuePage* Queue = FMainForm->QueuePage();
+    TFileQueuePage* Queue = FLoan.Queue;
     Queue->UpdateConvertButtons(Queue->FolderViewShown() || !Queue->FileList().isEmpty());
-    FMainForm->move(pos());
-    FMainForm->ShowPage(FMainForm->findChild<QWidget*>(QStringLiteral("tsFileList")));
-    FMainForm->SelectNavButton(FMainForm->findChild<QObject*>(QStringLiteral("AdvGlowButton2")));
-    if (isVisible()) FadeOutForm(this, 750, FMainForm->FadeClock());
+    // The fade lets events through (see FormFades.h).
+    if (isVisible()) FadeOutForm(this, 750, *FLoan.FadeClock);
     if (!Guard) return;
     FClosing = false;
     Event->accept();
-    if (FExitOnClose) {
-        FMainForm->close();
-        return;
-    }
-    FadeInForm(FMainForm, 1000, FMainForm->FadeClock());
-    FMainForm->BeginRunDisplay();
-    FMainForm->EndRunDisplay();
+    FLoan.ReturnToMainWindow(pos(), FExitOnClose);
 }
 
 void TIconWizard::paintEvent(QPaintEvent* /*Event*/) {

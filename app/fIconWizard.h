@@ -1,10 +1,17 @@
 #pragma once
-// The Icon Wizard: a borderless, shaped window that leads through one conversion in six
+// TIconWizard, the Icon Wizard: a borderless, shaped window that leads through one conversion in six
 // pages (start, file list, resolution and filter, transparency and colour depth,
 // destination, processing). It has no option controls of its own: while it is shown it
 // borrows the main window's queue views, option controls, progress display and hint line,
 // and gives each back exactly as it was when it closes. The run it starts is the main
 // window's run over the main window's queue.
+//
+// The main window hands it a TWizardLoan: the pages whose typed lists say what each step
+// borrows, the main window's own lent controls, and what to call back. The wizard knows
+// nothing else of the main window.
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -19,8 +26,42 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpacerItem;
 class QStackedWidget;
-class TTessoraMainForm;
+class TBatchRun;
+class TFileQueuePage;
+class TIconOptionsPage;
+class TLanguageManager;
+class TProcessingPage;
 class TkbsFormDrag;
+struct TFadeClock;
+
+// What the main window lends the Icon Wizard for its life.
+struct TWizardLoan {
+    // The window the wizard stands in for: it takes its place and its style, and hides it.
+    QWidget* MainWindow = nullptr;
+    // The welcome page's picture, shown on the start page.
+    QPixmap Logo;
+    TLanguageManager* Languages = nullptr;
+    const TFadeClock* FadeClock = nullptr;
+    // The pages the borrowing table takes controls from, and the run the wizard starts.
+    TFileQueuePage* Queue = nullptr;
+    TIconOptionsPage* Options = nullptr;
+    TProcessingPage* Processing = nullptr;
+    TBatchRun* Run = nullptr;
+    // The main window's own lent controls: the About picture and its label, the hint line.
+    QWidget* AboutPicture = nullptr;
+    QWidget* AboutLabel = nullptr;
+    QWidget* HintLine = nullptr;
+
+    // Starts the main window's run over its whole queue.
+    std::function<void()> RunQueue;
+    // Shows an HTML text in the hint line; an empty text clears it.
+    std::function<void(const QString& Text)> ShowHint;
+    // The wizard has closed at Position: the main window takes over there, or, with
+    // EndProgram, closes and ends the program.
+    std::function<void(QPoint Position, bool EndProgram)> ReturnToMainWindow;
+    // The main window's secondary windows that are shown (About, images from folder).
+    std::function<QList<QWidget*>()> ShownDialogs;
+};
 
 namespace Ui {
 class TIconWizard;
@@ -52,7 +93,7 @@ public:
     // Shows Text in a warning box with an OK button.
     using TWarningBox = std::function<void(QWidget* Parent, const QString& Text)>;
 
-    explicit TIconWizard(TTessoraMainForm* MainForm);
+    explicit TIconWizard(TWizardLoan Loan);
     ~TIconWizard() override;
 
     // Moves Control into NewParent. Without a layout in NewParent the control keeps its
@@ -61,7 +102,7 @@ public:
     void BorrowControl(QWidget* Control, QWidget* NewParent, int TopShift, int LeftShift);
     // Puts Item's control back: parent, layout place, geometry; its visibility is kept.
     void RestoreControl(TItemSettings& Item);
-    // Gives back every borrowed control, oldest first.
+    // Gives back every borrowed control, oldest first; the wizard's end does it too.
     void RestoreBorrowedControls();
     const std::vector<std::unique_ptr<TItemSettings>>& Borrowed() const { return FBorrowed; }
 
@@ -85,7 +126,6 @@ public:
     QWidget* ActivePage() const;
     QPushButton* NextButton() const;
     QPushButton* BackButton() const;
-    QPushButton* RunAgainButton() const;
     QPlainTextEdit* Memo1() const;
     const QString& NextHint() const { return FNextHint; }
     const QString& BackHint() const { return FBackHint; }
@@ -115,8 +155,10 @@ private:
     int ActiveTag() const;
     QString Text(const char* Name) const;
     void ShowHint(QWidget* Control);
+    // The run's end: NEXT offers "&RUN AGAIN", and a close asked for during the run happens.
+    void RunEnded();
 
-    TTessoraMainForm* FMainForm;
+    TWizardLoan FLoan;
     std::unique_ptr<Ui::TIconWizard> ui;
     QString FNextHint;
     QString FBackHint;

@@ -49,7 +49,7 @@ QString FolderPart(const QString& FileName) { return FileName.left(LastSeparator
 TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent AddFile, TFadeClock Clock)
     : QWidget(MainForm, Qt::Window | Qt::FramelessWindowHint), FAddFile(std::move(AddFile)), FClock(std::move(Clock)) {
     setObjectName(QStringLiteral("TImagesFromFolderForm"));
-    setWindowTitle(tr("Add Images From Folder"));
+    setWindowTitle(QStringLiteral("Add Images From Folder"));
     setFixedSize(DialogSize);
     setMask(Skin::Outline(DialogSize));
     if (MainForm) {
@@ -58,32 +58,32 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
         setPalette(Pal);
     }
 
-    auto* Title = new QLabel(tr("Add Images From Folder"), this);
+    auto* Title = new QLabel(QStringLiteral("Add Images From Folder"), this);
     Title->setObjectName(QStringLiteral("TitleLabel"));
     Title->setStyleSheet(QStringLiteral("color: white; font-size: 11pt; font-weight: bold;"));
     Title->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     cxShellTreeView1 = new QTreeView(this);
     cxShellTreeView1->setObjectName(QStringLiteral("cxShellTreeView1"));
-    cxShellTreeView1->setAccessibleName(tr("Folder"));
+    cxShellTreeView1->setAccessibleName(QStringLiteral("Folder"));
     cxShellTreeView1->setHeaderHidden(true);
     cxShellTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxShellTreeView1->setTextElideMode(Qt::ElideRight);
 
-    cxCheckBox1 = new QCheckBox(tr("Include Subfolders"), this);
+    cxCheckBox1 = new QCheckBox(QStringLiteral("Include Subfolders"), this);
     cxCheckBox1->setObjectName(QStringLiteral("cxCheckBox1"));
-    cxLabel1 = new QLabel(tr("Image Filter"), this);
+    cxLabel1 = new QLabel(QStringLiteral("Image Filter"), this);
     cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
     cxCheckListBox1 = new QListWidget(this);
     cxCheckListBox1->setObjectName(QStringLiteral("cxCheckListBox1"));
-    cxCheckListBox1->setAccessibleName(tr("Image Filter"));
+    cxCheckListBox1->setAccessibleName(QStringLiteral("Image Filter"));
     cxCheckListBox1->setTextElideMode(Qt::ElideRight);
     cxCheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cxLabel1->setBuddy(cxCheckListBox1);
 
-    cxButton1 = new QPushButton(tr("&Cancel"), this);
+    cxButton1 = new QPushButton(QStringLiteral("&Cancel"), this);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    cxButton2 = new QPushButton(tr("&Add"), this);
+    cxButton2 = new QPushButton(QStringLiteral("&Add"), this);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
 
     auto* Layout = new QGridLayout(this);
@@ -92,7 +92,7 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
     Layout->setVerticalSpacing(8);
     Layout->addWidget(Title, 0, 0, 1, 2);
     Layout->setRowMinimumHeight(0, TitleHeight - 10);
-    auto* FolderCaption = new QLabel(tr("Folder"), this);
+    auto* FolderCaption = new QLabel(QStringLiteral("Folder"), this);
     FolderCaption->setObjectName(QStringLiteral("FolderLabel"));
     FolderCaption->setBuddy(cxShellTreeView1);
     Layout->addWidget(FolderCaption, 1, 0);
@@ -109,22 +109,22 @@ TImagesFromFolderForm::TImagesFromFolderForm(QWidget* MainForm, TAddFileEvent Ad
     Layout->setColumnStretch(1, 1);
 
     // The progress panel floats over the middle of the dialog while a scan runs.
-    cxGroupBox1 = new QGroupBox(tr("Adding Files"), this);
+    cxGroupBox1 = new QGroupBox(QStringLiteral("Adding Files"), this);
     cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
     cxGroupBox1->resize(380, 150);
     auto* Panel = new QGridLayout(cxGroupBox1);
     WorkBar = new QProgressBar(cxGroupBox1);
     WorkBar->setObjectName(QStringLiteral("WorkBar"));
-    WorkBar->setAccessibleName(tr("Adding Files"));
+    WorkBar->setAccessibleName(QStringLiteral("Adding Files"));
     WorkBar->setRange(0, 0);  // moves while the scan runs
     WorkBar->setTextVisible(false);
     WorkBar->setMaximumHeight(10);
-    auto* AddedCaption = new QLabel(tr("Added Files:"), cxGroupBox1);
+    auto* AddedCaption = new QLabel(QStringLiteral("Added Files:"), cxGroupBox1);
     AddedCaption->setObjectName(QStringLiteral("TntLabel1"));
     TntLabel3 = new QLabel(QStringLiteral("0"), cxGroupBox1);
     TntLabel3->setObjectName(QStringLiteral("TntLabel3"));
     TntLabel3->setProperty("lngProperties", QStringList());
-    auto* CurrentCaption = new QLabel(tr("Current Item:"), cxGroupBox1);
+    auto* CurrentCaption = new QLabel(QStringLiteral("Current Item:"), cxGroupBox1);
     CurrentCaption->setObjectName(QStringLiteral("TntLabel2"));
     Label1 = new QLabel(cxGroupBox1);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -1,5 +1,5 @@
 #pragma once
-// "Add Images From Folder": queues every image file of one folder, and optionally of its
+// TImagesFromFolderForm, "Add Images From Folder": queues every image file of one folder, and optionally of its
 // sub-folders, whose format is ticked in the dialog's format list. Modeless; created on
 // first use and hidden, not freed, when closed, so its ticks and folder survive.
 #include "FormFades.h"

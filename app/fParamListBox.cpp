@@ -29,33 +29,33 @@ QString Normalised(QString Text) {
 TParamListBox::TParamListBox(QWidget* Owner, TFadeClock Clock)
     : QDialog(Owner, Qt::Dialog | Qt::FramelessWindowHint), FClock(std::move(Clock)) {
     setObjectName(QStringLiteral("TParamListBox"));
-    setWindowTitle(tr("Edit List"));
+    setWindowTitle(QStringLiteral("Edit List"));
     setFixedSize(DialogSize);
     setMask(Skin::Outline(DialogSize));
     Image6 = Skin::DialogBackground(DialogSize, TitleHeight, devicePixelRatioF());
 
-    auto* Title = new QLabel(tr("Edit List"), this);
+    auto* Title = new QLabel(QStringLiteral("Edit List"), this);
     Title->setObjectName(QStringLiteral("Label1"));
     Title->setStyleSheet(QStringLiteral("color: white; font-size: 11pt; font-weight: bold;"));
     Title->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setAccessibleName(tr("Entries"));
+    ListBox1->setAccessibleName(QStringLiteral("Entries"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setAccessibleName(tr("Entry text"));
+    Edit1->setAccessibleName(QStringLiteral("Entry text"));
     const auto MakeButton = [this](const char* Name, const QString& Caption) {
         auto* Button = new QPushButton(Caption, this);
         Button->setObjectName(QString::fromLatin1(Name));
         Button->setAutoDefault(false);
         return Button;
     };
-    AddButton = MakeButton("AddButton", tr("&Add"));
-    DeleteButton = MakeButton("DeleteButton", tr("&Delete"));
-    ReplaceButton = MakeButton("ReplaceButton", tr("&Replace"));
-    OkButton = MakeButton("OkButton", tr("Ok"));
-    CancelButton = MakeButton("CancelButton", tr("Cancel"));
+    AddButton = MakeButton("AddButton", QStringLiteral("&Add"));
+    DeleteButton = MakeButton("DeleteButton", QStringLiteral("&Delete"));
+    ReplaceButton = MakeButton("ReplaceButton", QStringLiteral("&Replace"));
+    OkButton = MakeButton("OkButton", QStringLiteral("Ok"));
+    CancelButton = MakeButton("CancelButton", QStringLiteral("Cancel"));
 
     auto* Layout = new QGridLayout(this);
     Layout->setContentsMargins(16, 10, 16, 16);

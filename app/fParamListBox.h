@@ -1,5 +1,5 @@
 #pragma once
-// A small modal editor for a list of texts kept as one ";"-separated string.
+// TParamListBox: a small modal editor for a list of texts kept as one ";"-separated string.
 #include "FormFades.h"
 
 #include <QDialog>

@@ -24,7 +24,6 @@
 #include "util/VersionInfo.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -145,11 +144,47 @@ TTessoraMainForm::~TTessoraMainForm() { delete FIconWizard.data(); }
 TIconWizard* TTessoraMainForm::IconWizard() const { return FIconWizard; }
 
 TIconWizard* TTessoraMainForm::CreateIconWizard() {
-    if (!FIconWizard) {
-        FIconWizard = new TIconWizard(this);
-        FLanguages.AddForm(FIconWizard);
-    }
+    if (FIconWizard) return FIconWizard;
+    TWizardLoan Loan;
+    Loan.MainWindow = this;
+    Loan.Logo = Logo();
+    Loan.Languages = &FLanguages;
+    Loan.FadeClock = &FFadeClock;
+    Loan.Queue = FQueuePage;
+    Loan.Options = FOptionsPage;
+    Loan.Processing = FProcessingPage;
+    Loan.Run = FBatchRun;
+    Loan.AboutPicture = ui->Image8;
+    Loan.AboutLabel = ui->JvLabel2;
+    Loan.HintLine = ui->HTMLabel1;
+    Loan.RunQueue = [this] { ConvertQueue(); };
+    Loan.ShowHint = [this](const QString& Text) { ShowStatusHint(Text); };
+    Loan.ReturnToMainWindow = [this](QPoint Position, bool EndProgram) { ReturnFromIconWizard(Position, EndProgram); };
+    Loan.ShownDialogs = [this] {
+        QList<QWidget*> Shown;
+        for (QWidget* Dialog : std::initializer_list<QWidget*>{FAboutForm, FImagesFromFolder})
+            if (Dialog && Dialog->isVisible()) Shown << Dialog;
+        return Shown;
+    };
+    FIconWizard = new TIconWizard(std::move(Loan));
+    FLanguages.AddForm(FIconWizard);
+    // The stored options are read once, at the first show of either window; showing the
+    // wizard (or this window after it) keeps what the user chose since.
+    FIconWizard->installEventFilter(this);
     return FIconWizard;
+}
+
+void TTessoraMainForm::ReturnFromIconWizard(QPoint Position, bool EndProgram) {
+    move(Position);
+    ShowPage(ui->tsFileList);
+    SelectNavButton(ui->AdvGlowButton2);
+    if (EndProgram) {
+        close();
+        return;
+    }
+    FadeInForm(this, 1000, FFadeClock);
+    BeginRunDisplay();
+    EndRunDisplay();
 }
 
 void TTessoraMainForm::ReadStoredOptions() {
@@ -159,12 +194,6 @@ void TTessoraMainForm::ReadStoredOptions() {
     FStoredOptionsRead = true;
     FStorage.Read(FStoredControls);
     FStorage.ReadPlacement(this);
-}
-
-void TTessoraMainForm::FilterListChange() {
-    // The filter list may be lent to the wizard: ask the page, not the window's children.
-    if (FIconWizard && FIconWizard->isVisible())
-        FIconWizard->ShowFilterDescription(int(FOptionsPage->ResamplingFilter()));
 }
 
 void TTessoraMainForm::CreatePages() {
@@ -230,7 +259,6 @@ void TTessoraMainForm::ConnectPages() {
     });
     connect(FQueuePage, &TFileQueuePage::AddImagesFromFolderClicked, this, &TTessoraMainForm::AddImagesFromFolder);
     connect(FProcessingPage, &TProcessingPage::ProcessImagesClicked, this, &TTessoraMainForm::ConvertQueue);
-    connect(FOptionsPage, &TIconOptionsPage::ResamplingFilterChanged, this, &TTessoraMainForm::FilterListChange);
     connect(FBatchRun, &TBatchRun::RunningChanged, this, &TTessoraMainForm::SetRunning);
 }
 
@@ -244,14 +272,12 @@ void TTessoraMainForm::RefreshLanguageTexts() {
 }
 
 void TTessoraMainForm::SetRunning(bool Running) {
-    // The window stays usable during a run, but nothing may start a second one inside it.
+    // The window stays usable during a run, but nothing may start a second one beside it.
     FQueuePage->SetConvertEnabled(!Running);
     // The way back to the Processing page, and so to "Stop", from the start of the run.
     if (Running) ui->AdvGlowButton6->show();
-    // The run shows its end on the Processing page itself; the wizard's part of that end.
-    if (!Running) OfferWizardRunAgain();
-    // Asked to close during the run: once the run has returned to its caller.
-    if (!Running && FCloseAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    // Asked to close during the run.
+    if (!Running && FCloseAfterRun) close();
 }
 
 void TTessoraMainForm::EnsureRunWritesSomething() { FOptionsPage->EnsureRunWritesSomething(); }
@@ -271,7 +297,6 @@ void TTessoraMainForm::QuickConvert() {
     const QStringList Files = FQueuePage->PickPictures();
     if (!Files.isEmpty()) {
         ShowPage(ui->tsProcessing);
-        QCoreApplication::processEvents();
         RunConversion(Files);
     }
     ui->AdvGlowButton6->show();
@@ -280,29 +305,16 @@ void TTessoraMainForm::QuickConvert() {
 
 void TTessoraMainForm::ConvertQueue() {
     EnsureRunWritesSomething();
-    const QStringList Files = FQueuePage->FileList();  // the queue may change while the run lets events through
-    RunConversion(Files);
+    RunConversion(FQueuePage->FileList());
     ui->AdvGlowButton6->show();
     SelectNavButton(ui->AdvGlowButton6);
 }
 
 void TTessoraMainForm::RunConversion(const QStringList& Files) { FBatchRun->RunConversion(Files); }
 
-void TTessoraMainForm::StopConversion() { FBatchRun->StopRun(); }
-
 void TTessoraMainForm::BeginRunDisplay() { FProcessingPage->BeginRunDisplay(); }
 
-void TTessoraMainForm::EndRunDisplay() {
-    FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen());
-    OfferWizardRunAgain();
-}
-
-void TTessoraMainForm::OfferWizardRunAgain() {
-    if (FIconWizard && FIconWizard->isVisible()) {
-        FIconWizard->NextButton()->setEnabled(true);
-        FIconWizard->NextButton()->setText(FIconWizard->RunAgainButton()->text());
-    }
-}
+void TTessoraMainForm::EndRunDisplay() { FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen()); }
 
 bool TTessoraMainForm::AddFile(const QString& Path) { return FQueuePage->AddFile(Path); }
 
@@ -310,9 +322,6 @@ void TTessoraMainForm::RequestPreview(const QString& FileName) { FPreviewPane->R
 bool TTessoraMainForm::PreviewVisible() const { return FPreviewPane->PreviewVisible(); }
 void TTessoraMainForm::SetPreviewVisible(bool Value) { FPreviewPane->SetPreviewVisible(Value); }
 int TTessoraMainForm::PreviewBuilder_ID() const { return FPreviewPane->PreviewBuilder_ID(); }
-
-void TTessoraMainForm::AnalyzeIcon(const QString& FileName) { FAnalyzerPage->AnalyzeIcon(FileName); }
-void TTessoraMainForm::ShowAnalyzedImage(int Index) { FAnalyzerPage->ShowAnalyzedImage(Index); }
 
 void TTessoraMainForm::AddImagesFromFolder() {
     const bool Created = FImagesFromFolder == nullptr;
@@ -359,14 +368,14 @@ void TTessoraMainForm::ApplyStyle() {
     ui->JvBitmapButton3->setIcon(Skin::Glyph(Skin::TGlyph::gMinimize, Skin::Text, 20));
     ui->JvBitmapButton1->setIcon(Skin::Glyph(Skin::TGlyph::gClose, Skin::Text, 20));
     // Picture-only controls have no caption a screen reader could read.
-    ui->AdvGlowButton14->setAccessibleName(tr("Open Icon Wizard"));
-    ui->AdvGlowButton15->setAccessibleName(tr("Visit the Kestrelbay Website"));
-    ui->AdvGlowButton16->setAccessibleName(tr("Join the Kestrelbay Newsletter"));
-    ui->ContactMailButton->setAccessibleName(tr("Write to us"));
-    ui->ContactWebButton->setAccessibleName(tr("Visit our homepage"));
-    ui->JvBitmapButton3->setAccessibleName(tr("Minimize"));
-    ui->JvBitmapButton1->setAccessibleName(tr("Close"));
-    ui->JvBitmapButton2->setAccessibleName(tr("Maximize"));
+    ui->AdvGlowButton14->setAccessibleName(QStringLiteral("Open Icon Wizard"));
+    ui->AdvGlowButton15->setAccessibleName(QStringLiteral("Visit the Kestrelbay Website"));
+    ui->AdvGlowButton16->setAccessibleName(QStringLiteral("Join the Kestrelbay Newsletter"));
+    ui->ContactMailButton->setAccessibleName(QStringLiteral("Write to us"));
+    ui->ContactWebButton->setAccessibleName(QStringLiteral("Visit our homepage"));
+    ui->JvBitmapButton3->setAccessibleName(QStringLiteral("Minimize"));
+    ui->JvBitmapButton1->setAccessibleName(QStringLiteral("Close"));
+    ui->JvBitmapButton2->setAccessibleName(QStringLiteral("Maximize"));
     ui->Image8->setPixmap(Skin::Glyph(Skin::TGlyph::gAbout, QColor(0xc3, 0xcd, 0xe0), 22).pixmap(22, 22));
     ui->LogoIcon->setPixmap(Skin::AppIcon().pixmap(48, 48));
     ui->PageCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -427,22 +436,24 @@ void TTessoraMainForm::CreateAboutMenu() {
     JvPopupMenu1 = new QMenu(this);
     JvPopupMenu1->setObjectName(QStringLiteral("JvPopupMenu1"));
     JvPopupMenu1
-        ->addAction(tr("Quick Start Guide"), this,
+        ->addAction(QStringLiteral("Quick Start Guide"), this,
                     [] { ShowHelpWindow(QString::fromLatin1(HelpTitle), QString::fromLatin1(HelpFile)); })
         ->setObjectName(QStringLiteral("QuickStartGuide1"));
-    JvPopupMenu1->addAction(tr("Support"), this, [this] { OpenSupportMail(); })
+    JvPopupMenu1->addAction(QStringLiteral("Support"), this, [this] { OpenSupportMail(); })
         ->setObjectName(QStringLiteral("Support1"));
-    JvPopupMenu1->addAction(tr("Kestrelbay Web Site"), this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); })
+    JvPopupMenu1
+        ->addAction(QStringLiteral("Kestrelbay Web Site"), this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); })
         ->setObjectName(QStringLiteral("KestrelbayWebSite1"));
     // No other control leads to the "Contact Us" page.
     JvPopupMenu1
-        ->addAction(tr("Contact Us"), this,
+        ->addAction(QStringLiteral("Contact Us"), this,
                     [this] {
                         ShowPage(ui->tsContactUs);
                         SelectNavButton(nullptr);
                     })
         ->setObjectName(QStringLiteral("ContactUs1"));
-    JvPopupMenu1->addAction(tr("About"), this, [this] { ShowAboutWindow(); })->setObjectName(QStringLiteral("About1"));
+    JvPopupMenu1->addAction(QStringLiteral("About"), this, [this] { ShowAboutWindow(); })
+        ->setObjectName(QStringLiteral("About1"));
 }
 
 QString TTessoraMainForm::HintOf(QWidget* Control) const {
@@ -454,6 +465,10 @@ QString TTessoraMainForm::HintOf(QWidget* Control) const {
 }
 
 bool TTessoraMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FIconWizard.data()) {
+        if (Event->type() == QEvent::Show && !Event->spontaneous()) ReadStoredOptions();
+        return QWidget::eventFilter(Watched, Event);
+    }
     if (Watched == ui->AdPanel) {
         if (Event->type() == QEvent::Resize) CentreAdPanel();
         return QWidget::eventFilter(Watched, Event);
@@ -635,15 +650,13 @@ void TTessoraMainForm::closeEvent(QCloseEvent* Event) {
         Event->ignore();
         if (!FCloseAfterRun && FQuestionBox && FQuestionBox(this, FTexts->property("StopRunQuestion").toString())) {
             FCloseAfterRun = true;
-            StopConversion();
+            FBatchRun->StopRun();
         }
         return;
     }
     FCloseAfterRun = false;
     FClosing = true;
     if (FAboutForm) FAboutForm->close();
-    // Lent controls come home first.
-    if (FIconWizard) FIconWizard->RestoreBorrowedControls();
     if (FImagesFromFolder) FImagesFromFolder->close();
     if (isVisible()) FadeOutForm(this, 1500, FFadeClock);
     FStorage.Write(FStoredControls);

@@ -1,5 +1,5 @@
 #pragma once
-// The main window: a borderless, picture-shaped form with a navigation column, a hint
+// TTessoraMainForm, the main window: a borderless, picture-shaped form with a navigation column, a hint
 // panel and a page control whose pages the other parts of the program fill.
 #include "FormFades.h"
 #include "FormStorage.h"
@@ -71,10 +71,8 @@ public:
     void ConvertImages(QObject* Sender);
     void QuickConvert();
     void ConvertQueue();
+    // Each starts a run and returns at once; BatchRun() tells when it has ended.
     void RunConversion(const QStringList& Files);
-    // Ends the run going on after its current file (the Processing page's "Stop"; the Icon
-    // Wizard's processing page uses it too).
-    void StopConversion();
     void BeginRunDisplay();
     void EndRunDisplay();
     // Ticks "Put all Incons into one File" when no output kind is ticked.
@@ -93,10 +91,6 @@ public:
     void SetPreviewVisible(bool Value);
     int PreviewBuilder_ID() const;
     TPreviewPane* PreviewPane() const { return FPreviewPane; }
-
-    // The "Icon Analyzer" page: analyse an icon file, show one of its images.
-    void AnalyzeIcon(const QString& FileName);
-    void ShowAnalyzedImage(int Index);
 
     // The advertisement area: created at the first activation inside AdPanel, reloaded
     // every 90 seconds (Timer1) while "Hide advertisement." is clear.
@@ -131,8 +125,6 @@ public:
     // Reads the stored options into the controls, at the first call only: the first show
     // of the main window or of the Icon Wizard, whichever comes first.
     void ReadStoredOptions();
-    // The filter list changed: a shown Icon Wizard describes the selected filter.
-    void FilterListChange();
 
     // Closing the window while a run is going asks whether to stop it (Yes: the window
     // closes once the run has ended after its current file).
@@ -160,8 +152,8 @@ private:
     void ConnectPages();
     void ShowVersion();
     void SetRunning(bool Running);
-    // At the end of a run a shown Icon Wizard offers "&RUN AGAIN" on its NEXT button.
-    void OfferWizardRunAgain();
+    // The Icon Wizard has closed at Position (see TWizardLoan::ReturnToMainWindow).
+    void ReturnFromIconWizard(QPoint Position, bool EndProgram);
     void ConnectNavigation();
     void InstallHintTracking();
     void CreateAboutMenu();

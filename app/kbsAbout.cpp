@@ -21,7 +21,7 @@ QString SupportMailUrl(const QString& Subject) {
 
 TkbsAboutForm::TkbsAboutForm(QWidget* MainForm) : QWidget(MainForm, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("TkbsAboutForm"));
-    setWindowTitle(tr("About"));
+    setWindowTitle(QStringLiteral("About"));
     setFixedSize(Skin::AboutSize);
     setMask(Skin::Outline(Skin::AboutSize));
     Image6 = Skin::AboutBackground(devicePixelRatioF());
@@ -54,7 +54,7 @@ TkbsAboutForm::TkbsAboutForm(QWidget* MainForm) : QWidget(MainForm, Qt::Window |
     Image2->setGeometry(20, 104, 320, 64);
     Image2->setPixmap(ProductPicture());
 
-    Label3 = new QLabel(tr("Pictures into Windows icons, in every size and depth."), this);
+    Label3 = new QLabel(QStringLiteral("Pictures into Windows icons, in every size and depth."), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(20, 172, 320, 18);
     Label3->setAlignment(Qt::AlignCenter);
@@ -63,7 +63,7 @@ TkbsAboutForm::TkbsAboutForm(QWidget* MainForm) : QWidget(MainForm, Qt::Window |
     Label5 = MakeLink(QStringLiteral("Label5"), QStringLiteral(TESSORA_WEB_SITE), 200);
     Label7 = MakeLink(QStringLiteral("Label7"), QStringLiteral(TESSORA_SUPPORT_MAIL), 222);
 
-    AdvGlowButton1 = new QPushButton(tr("Close"), this);
+    AdvGlowButton1 = new QPushButton(QStringLiteral("Close"), this);
     AdvGlowButton1->setObjectName(QStringLiteral("AdvGlowButton1"));
     AdvGlowButton1->setGeometry(width() - 100, height() - 44, 80, 28);
     AdvGlowButton1->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,5 @@
 #pragma once
-// The About dialog: title, version and icon of the program, the vendor's web site and
+// TkbsAboutForm, the About dialog: title, version and icon of the program, the vendor's web site and
 // a link that writes to the support address.
 #include "FormFades.h"
 

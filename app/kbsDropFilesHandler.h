@@ -1,5 +1,5 @@
 #pragma once
-// Makes a widget a target for files dragged from the desktop and reports each dropped
+// TDropFileHandler: makes a widget a target for files dragged from the desktop and reports each dropped
 // file or folder to a callback.
 #include <QObject>
 #include <QPointer>

@@ -119,7 +119,8 @@ bool SubtreeHasState(const TShellNode* Node, Qt::CheckState State) {
 // TSystemTreeModel
 
 TSystemTreeModel::TSystemTreeModel(QObject* Parent)
-    : QAbstractItemModel(Parent), FRoot(std::make_unique<TShellNode>()), FHeaderText(tr("File / Folder Name")) {
+    : QAbstractItemModel(Parent), FRoot(std::make_unique<TShellNode>()),
+      FHeaderText(QStringLiteral("File / Folder Name")) {
     FRoot->ChildrenLoaded = true;
     FRoot->Data.Attributes = saFolder;
 }
@@ -423,7 +424,7 @@ TSystemTreeForm::TSystemTreeForm(QWidget* Parent, const QStringList& Roots) : QW
     FModel = new TSystemTreeModel(this);
     VDT1 = new QTreeView(this);
     VDT1->setObjectName(QStringLiteral("VDT1"));
-    VDT1->setAccessibleName(tr("Folders and image files"));
+    VDT1->setAccessibleName(QStringLiteral("Folders and image files"));
     VDT1->setModel(FModel);
     VDT1->setUniformRowHeights(true);
     VDT1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -445,15 +446,15 @@ TSystemTreeForm::TSystemTreeForm(QWidget* Parent, const QStringList& Roots) : QW
     BottomBar->setObjectName(QStringLiteral("BottomBar"));
     auto* BarLayout = new QHBoxLayout(BottomBar);
     BarLayout->setContentsMargins(0, 0, 0, 0);
-    BottomLabel = new QLabel(tr("Global Exclude List"), BottomBar);
+    BottomLabel = new QLabel(QStringLiteral("Global Exclude List"), BottomBar);
     BottomLabel->setObjectName(QStringLiteral("Label1"));
     JvDotNetEdit1 = new QLineEdit(BottomBar);
     JvDotNetEdit1->setObjectName(QStringLiteral("JvDotNetEdit1"));
-    JvDotNetEdit1->setAccessibleName(tr("Global Exclude List"));
+    JvDotNetEdit1->setAccessibleName(QStringLiteral("Global Exclude List"));
     BottomLabel->setBuddy(JvDotNetEdit1);
-    EditButton = new QPushButton(tr("Edit"), BottomBar);
+    EditButton = new QPushButton(QStringLiteral("Edit"), BottomBar);
     EditButton->setObjectName(QStringLiteral("btnEdit"));
-    EditButton->setAccessibleName(tr("Edit the exclude list"));
+    EditButton->setAccessibleName(QStringLiteral("Edit the exclude list"));
     BarLayout->addWidget(BottomLabel);
     BarLayout->addWidget(JvDotNetEdit1, 1);
     BarLayout->addWidget(EditButton);

@@ -1,5 +1,5 @@
 #pragma once
-// The folder tree behind the queue's folder view: the file-system roots, their folders and
+// TSystemTreeForm, the folder tree behind the queue's folder view: the file-system roots, their folders and
 // the files that pass the masks, each with a three-state check box. Children are read when
 // a folder is expanded; a collapsed folder keeps them, and so their ticks, unless they all
 // have its own state, in which case they are read afresh at its next expansion.

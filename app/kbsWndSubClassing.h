@@ -1,5 +1,5 @@
 #pragma once
-// Attaches behaviour to an existing widget without deriving from its class: an event
+// TWndSubClass: attaches behaviour to an existing widget without deriving from its class: an event
 // filter that offers every event of the hooked widget to DoMessage before the widget
 // sees it.
 #include <QObject>

@@ -1,6 +1,9 @@
 # Warnings and sanitizers applied to every target of the project (not to third-party code).
 add_library(tessora_options INTERFACE)
 target_compile_options(tessora_options INTERFACE -Wall -Wextra)
+if(TESSORA_WERROR)
+  target_compile_options(tessora_options INTERFACE -Werror)
+endif()
 if(TESSORA_SANITIZE)
   target_compile_options(tessora_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

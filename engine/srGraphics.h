@@ -5,33 +5,13 @@
 #include "engine/Resampler.h"
 #include "engine/Stream.h"
 #include "engine/formats/FormatReader.h"
+#include "engine/formats/Registry.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Kinds of a registered format (a set of flags).
-enum TFormatKind : unsigned {
-    fkRaster = 1,
-    fkVector = 2,
-    fkLayered = 4,
-    fkMultiImage = 8,
-    fkAnimated = 16,
-    fkAll = 31
-};
-
-struct TFileFormat {
-    std::string Extension;         // lower case, without the dot
-    std::string ClassDescription;  // the reader's description
-    std::string Description;       // the entry's own description, or empty
-    unsigned Kinds = fkRaster;
-    TGraphicReader Reader = nullptr;  // none: loading fails with "Unsupported file format"
-    const std::string& DisplayDescription() const { return Description.empty() ? ClassDescription : Description; }
-};
-
-// The registry, in registration order.
-const std::vector<TFileFormat>& FileFormats();
 // Entry of an extension (with or without the dot, any letter case), or nullptr.
 const TFileFormat* FindFileFormat(const std::string& Extension);
 // Every registered extension, lower case without the dot, in registration order.

@@ -1,5 +1,5 @@
 #pragma once
-// Details panel of the "Life Update" page: the time-stamped log of the last check.
+// TUpdateDebugForm, the details panel of the "Life Update" page: the time-stamped log of the last check.
 #include "online/UpdatePanel.h"
 
 #include <QLineEdit>

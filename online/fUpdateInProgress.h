@@ -1,5 +1,5 @@
 #pragma once
-// In-progress panel of the "Life Update" page: the download's bar.
+// TUpdateInProgressForm, the in-progress panel of the "Life Update" page: the download's bar.
 #include "online/UpdatePanel.h"
 
 #include <QProgressBar>

@@ -1,5 +1,5 @@
 #pragma once
-// "None" panel of the "Life Update" page: no update found, a failed check or a failed update.
+// TUpdateNoneForm, the "None" panel of the "Life Update" page: no update found, a failed check or a failed update.
 #include "online/UpdatePanel.h"
 
 class TUpdateNoneForm : public TUpdatePanel {

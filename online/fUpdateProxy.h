@@ -1,5 +1,5 @@
 #pragma once
-// Proxy panel of the "Life Update" page: direct connection or a proxy with server, port,
+// TUpdateProxyForm, the proxy panel of the "Life Update" page: direct connection or a proxy with server, port,
 // user and password, for the update check and download.
 #include "online/UpdatePanel.h"
 #include "online/kbsAsyncURL.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Restart panel of the "Life Update" page: applies a downloaded update.
+// TUpdateRestartForm, the restart panel of the "Life Update" page: applies a downloaded update.
 #include "online/UpdatePanel.h"
 
 class TUpdateRestartForm : public TUpdatePanel {

@@ -1,5 +1,5 @@
 #pragma once
-// Start panel of the "Life Update" page: the check button, the proxy settings button and,
+// TUpdateStartForm, the start panel of the "Life Update" page: the check button, the proxy settings button and,
 // below them, the newsletter subscription.
 #include "online/UpdatePanel.h"
 

@@ -121,6 +121,9 @@ private:
     QList<TUpdatePanel*> FPanels;
     int FProgressMax = 100;
     int FProgressPercent = 0;
+    // Re-entrant on purpose, as the product's rules have it: each timer step holds it, and a
+    // step that asks the user runs a message box whose event loop can run the next tick on
+    // this same thread.
     QRecursiveMutex FPageLock;
     QStringList FUpdateLog;
     QLabel* FHeaderSource = nullptr;

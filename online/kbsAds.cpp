@@ -307,11 +307,11 @@ TAdForm::TAdForm(QWidget* Owner) : QWidget(Owner, Owner ? Qt::Widget : Qt::Windo
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(55);
-    auto* Loading = new QLabel(tr("Loading advertisement..."), Panel1);
+    auto* Loading = new QLabel(QStringLiteral("Loading advertisement..."), Panel1);
     Loading->setObjectName(QStringLiteral("Label1"));
     ProgressBar1 = new QProgressBar(Panel1);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setAccessibleName(tr("Loading progress"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Loading progress"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setFixedHeight(8);
     ProgressBar1->setRange(0, 0);  // moves by itself until the size of the page is known
@@ -323,7 +323,7 @@ TAdForm::TAdForm(QWidget* Owner) : QWidget(Owner, Owner ? Qt::Widget : Qt::Windo
 
     WebBrowser1 = new TAdView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setAccessibleName(tr("Advertisement"));
+    WebBrowser1->setAccessibleName(QStringLiteral("Advertisement"));
     WebBrowser1->installEventFilter(this);
 
     auto* Layout = new QVBoxLayout(this);

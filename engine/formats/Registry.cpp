@@ -1,7 +1,8 @@
 // The table of registered file formats, in registration order. An entry without a reader
 // stays listed (dialogs and lists show it) and fails to load as unsupported.
+#include "engine/formats/Registry.h"
+
 #include "engine/formats/Readers.h"
-#include "engine/srGraphics.h"
 
 namespace {
 

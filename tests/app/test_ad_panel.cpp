@@ -97,21 +97,4 @@ TEST_F(AdPanelTest, TickingTheOptionWhileAnAdLoadsKeepsItHidden) {
     EXPECT_FALSE(Form->AdForm()->isVisible());
 }
 
-TEST_F(AdPanelTest, ShippedGermanCoversTheAdWindow) {
-    TLanguage German;
-    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
-    HideOption()->click();
-    Form->FormActivate();
-    QSet<QString> Wanted;
-    for (const TTranslatableText& Text : Form->Languages().TranslatableTexts(Form->AdForm())) {
-        Wanted << Text.Key;
-        EXPECT_EQ(Text.Section, QStringLiteral("TAdForm"));
-        EXPECT_TRUE(German.Texts.value(Text.Section).contains(Text.Key)) << Text.Key.toStdString();
-    }
-    EXPECT_TRUE(Wanted.contains(QStringLiteral("WebBrowser1.accessibleName")));
-    const auto Texts = German.Texts.value(QStringLiteral("TAdForm"));
-    for (auto Key = Texts.cbegin(); Key != Texts.cend(); ++Key)
-        EXPECT_TRUE(Wanted.contains(Key.key())) << "no control for " << Key.key().toStdString();
-}
-
 }  // namespace

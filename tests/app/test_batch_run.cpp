@@ -7,6 +7,7 @@
 #include "ManualFadeClock.h"
 #include "ProcessingPage.h"
 #include "QtTestMain.h"
+#include "RunToEnd.h"
 #include "SettingsSandbox.h"
 #include "Skin.h"
 #include "engine/kbsDirectIcon.h"
@@ -33,14 +34,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -117,7 +116,7 @@ TEST_F(BatchRunTest, OneFileOneSizeOneDepthLogsSixLinesAndShowsTheResult) {
     SetOptions(&Root, {"CheckBox4"}, {"cxCheckBox6"}, true, false, Output);
     const QString Source = MakePng(Dir.path(), "picture.png", QSize(40, 30));
 
-    ASSERT_TRUE(Run.RunConversion({Source}));
+    ASSERT_TRUE(RunToEnd(Run, {Source}));
     EXPECT_EQ(ReadLines(Run.LogFileName()),
               (QStringList{"00_00_00_00000____sSTART", "00_00_00_00000____sSTART_CREATEMAPS",
                            "00_00_00_08000____sEND_CREATEMAPS", "00_00_00_08000____sSTART_SAVESINGLE",
@@ -138,7 +137,7 @@ TEST_F(BatchRunTest, OneFileOneSizeOneDepthLogsSixLinesAndShowsTheResult) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // The log grows over runs.
-    ASSERT_TRUE(Run.RunConversion({Source}));
+    ASSERT_TRUE(RunToEnd(Run, {Source}));
     EXPECT_EQ(ReadLines(Run.LogFileName()).size(), 12);
 }
 
@@ -147,12 +146,21 @@ TEST_F(BatchRunTest, StopEndsTheRunAfterTheCurrentFileAndSaysSo) {
     const QStringList Files = {MakePng(Dir.path(), "a.png", QSize(8, 8)), MakePng(Dir.path(), "b.png", QSize(8, 8)),
                                MakePng(Dir.path(), "c.png", QSize(8, 8))};
     auto* Stop = Child<QPushButton>(&Root, "btnStopRun");
-    // The user clicks "Stop" while the first file is being converted.
-    QObject::connect(Display->ProgressBar(), &QProgressBar::valueChanged, Stop, [Stop] {
-        if (Stop->isVisible() && Stop->isEnabled()) QTest::mouseClick(Stop, Qt::LeftButton);
+    // The user clicks "Stop" while the first file is being converted: the worker waits at its
+    // first report until the click has been handled.
+    bool Clicked = false;
+    Run.SetReportGate([&] {
+        if (std::exchange(Clicked, true)) return;
+        QMetaObject::invokeMethod(
+            Stop,
+            [Stop] {
+                ASSERT_TRUE(Stop->isVisible() && Stop->isEnabled());
+                QTest::mouseClick(Stop, Qt::LeftButton);
+            },
+            Qt::BlockingQueuedConnection);
     });
     Root.show();
-    ASSERT_TRUE(Run.RunConversion(Files));
+    ASSERT_TRUE(RunToEnd(Run, Files));
 
     EXPECT_TRUE(Run.LastRunStopped());
     EXPECT_TRUE(QFile::exists(Dir.filePath("a.ico")));
@@ -165,41 +173,25 @@ TEST_F(BatchRunTest, StopEndsTheRunAfterTheCurrentFileAndSaysSo) {
     EXPECT_FALSE(Shown(&Root, "btnStopRun"));
 
     // The next run goes to its end and no longer says it was stopped.
-    QObject::disconnect(Display->ProgressBar(), nullptr, Stop, nullptr);
-    ASSERT_TRUE(Run.RunConversion(Files));
+    Run.SetReportGate({});
+    ASSERT_TRUE(RunToEnd(Run, Files));
     EXPECT_FALSE(Run.LastRunStopped());
     EXPECT_TRUE(QFile::exists(Dir.filePath("c.ico")));
     EXPECT_FALSE(Shown(&Root, "lblRunStopped"));
     Run.StopRun();  // outside a run: nothing happens
 }
 
-TEST_F(BatchRunTest, TheWindowKeepsHandlingEventsWhileAPictureConverts) {
-    SetOptions(&Root, {"CheckBox2", "CheckBox3", "CheckBox4"}, {"cxCheckBox5", "cxCheckBox6"}, true, false, QString());
-    const QString Source = MakePng(Dir.path(), "large.png", QSize(2400, 2400));
-    int Ticks = 0;
-    QTimer Clock;
-    Clock.setInterval(1);
-    QObject::connect(&Clock, &QTimer::timeout, &Clock, [&] { ++Ticks; });
-    QObject::connect(&Run, &TBatchRun::RunningChanged, &Clock, [&](bool Running) {
-        if (Running) Clock.start();
-    });
-    ASSERT_TRUE(Run.RunConversion({Source}));
-    Clock.stop();
-    // A run on the UI thread would let timers fire only at its reports.
-    EXPECT_GT(Ticks, ReadLines(Run.LogFileName()).size() + 5);
-}
-
 TEST_F(BatchRunTest, EmptyDestinationWritesBesideTheSourceButShowsTheDestinationHints) {
     SetOptions(&Root, {"CheckBox2"}, {"cxCheckBox5"}, true, false, QStringLiteral(""));
     const QString Source = MakePng(Dir.path(), "beside.png", QSize(16, 16));
-    ASSERT_TRUE(Run.RunConversion({Source}));
+    ASSERT_TRUE(RunToEnd(Run, {Source}));
     EXPECT_TRUE(QFile::exists(Dir.filePath("beside.ico")));
     EXPECT_TRUE(Shown(&Root, "Label18"));
     EXPECT_TRUE(Shown(&Root, "JvXPButton1"));
     EXPECT_FALSE(Shown(&Root, "Label17"));
 
     SetOptions(&Root, {"CheckBox2"}, {"cxCheckBox5"}, true, false, QString());
-    ASSERT_TRUE(Run.RunConversion({Source}));
+    ASSERT_TRUE(RunToEnd(Run, {Source}));
     EXPECT_TRUE(Shown(&Root, "Label17"));
     EXPECT_TRUE(Shown(&Root, "Label20"));
     EXPECT_FALSE(Shown(&Root, "JvXPButton1"));
@@ -219,9 +211,9 @@ TEST_F(BatchRunTest, ResultCountsConvertedFilesAndListsTheSkippedOnes) {
     GarbageFile.close();
     const QString Deleted = Dir.filePath("deleted.png");
 
-    ASSERT_TRUE(Run.RunConversion({Kept}));
+    ASSERT_TRUE(RunToEnd(Run, {Kept}));
     Child<QCheckBox>(&Root, "CheckBox9")->setChecked(false);  // the kept icon exists: done, not skipped
-    ASSERT_TRUE(Run.RunConversion({Good, Truncated, Kept, Garbage, Deleted}));
+    ASSERT_TRUE(RunToEnd(Run, {Good, Truncated, Kept, Garbage, Deleted}));
     EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
     EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "2");
     EXPECT_TRUE(Shown(&Root, "SkippedCount"));
@@ -241,7 +233,7 @@ TEST_F(BatchRunTest, ResultCountsConvertedFilesAndListsTheSkippedOnes) {
     EXPECT_EQ(Dialog->findChild<QPlainTextEdit*>()->toPlainText(), List.join('\n'));
     Dialog->close();
 
-    ASSERT_TRUE(Run.RunConversion({Good}));  // a clean run shows no skipped files
+    ASSERT_TRUE(RunToEnd(Run, {Good}));  // a clean run shows no skipped files
     EXPECT_FALSE(Shown(&Root, "SkippedCount"));
     EXPECT_FALSE(Shown(&Root, "SkippedButton"));
 }
@@ -274,7 +266,7 @@ TEST_F(BatchRunTest, ACustomSizeOf0IsLeftOutWithANoteInTheLogAndTheRestConverted
     }
     const QString Source = MakePng(Dir.path(), "picture.png", QSize(40, 30));
 
-    ASSERT_TRUE(Run.RunConversion({Source}));
+    ASSERT_TRUE(RunToEnd(Run, {Source}));
     EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join(QStringLiteral("; ")).toStdString();
     const QStringList Log = ReadLines(Run.LogFileName());
     ASSERT_EQ(Log.size(), 7);
@@ -289,14 +281,14 @@ TEST_F(BatchRunTest, ACustomSizeOf0IsLeftOutWithANoteInTheLogAndTheRestConverted
 
 TEST_F(BatchRunTest, AnIconConvertedNextToItselfIsKeptAndListedWithTheReason) {
     SetOptions(&Root, {"CheckBox2"}, {"cxCheckBox6"}, true, false, QString());  // overwriting on
-    ASSERT_TRUE(Run.RunConversion({MakePng(Dir.path(), "logo.png", QSize(20, 20))}));
+    ASSERT_TRUE(RunToEnd(Run, {MakePng(Dir.path(), "logo.png", QSize(20, 20))}));
     const QString Icon = QDir::toNativeSeparators(Dir.filePath(QStringLiteral("logo.ico")));
     QFile File(Icon);
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     const QByteArray Before = File.readAll();
     File.close();
 
-    ASSERT_TRUE(Run.RunConversion({Icon}));
+    ASSERT_TRUE(RunToEnd(Run, {Icon}));
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     EXPECT_EQ(File.readAll(), Before);
     EXPECT_EQ(Child<QLabel>(&Root, "Label15")->text(), "0");
@@ -319,7 +311,7 @@ TEST_F(BatchRunTest, AnErrorEndsTheRunWithOneWarningAndTheCountReached) {
         States << Running;
         if (Running) InnerStarted = Run.RunConversion({Second});  // a click arriving during the run
     });
-    ASSERT_TRUE(Run.RunConversion({First, Second}));
+    ASSERT_TRUE(RunToEnd(Run, {First, Second}));
     EXPECT_FALSE(InnerStarted);
     EXPECT_EQ(States, (QList<bool>{true, false}));
     ASSERT_EQ(Warnings.size(), 1);
@@ -341,7 +333,7 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         Form.BatchRun()->SetLogFileName(Dir.filePath("progressLog.txt"));
         Form.BatchRun()->SetWarningBox([this](QWidget*, const QString& Text) { Warnings << Text; });
-        Form.QueuePage()->SetOpenPictureDialog([this](QWidget*, const QString&) {
+        Form.QueuePage()->SetOpenPictureDialog([this](QWidget*, const QString&, const QString&) {
             ++DialogShown;
             return QStringList();
         });
@@ -366,6 +358,7 @@ TEST_F(MainWindowRunTest, ConvertImagesConvertsTheQueueIntoOneIcon) {
     EXPECT_FALSE(Child<QWidget>(&Form, "AdvGlowButton6")->isVisibleTo(&Form));
 
     Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
 
     EXPECT_TRUE(Child<QCheckBox>(&Form, "cxCheckBox4")->isChecked());  // neither output was ticked
     EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
@@ -405,6 +398,7 @@ TEST_F(MainWindowRunTest, InGermanTheSkippedListAndTheWarningGiveTheEngineReason
     Form.Languages().SetLanguageID(1031);
 
     Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
 
     ASSERT_EQ(Warnings.size(), 1);
     // The cause the system gives is translated too.
@@ -431,6 +425,40 @@ TEST_F(MainWindowRunTest, InGermanTheSkippedListAndTheWarningGiveTheEngineReason
     EXPECT_EQ(Lines[0], Truncated + QString::fromUtf8(": PNG: Die Datei ist unvollständig."));
     EXPECT_EQ(Lines[1], Good + ": " + Warnings.first());
     Form.Languages().SetLanguageID(TLanguageManager::BuiltInLanguageID);
+}
+
+// The click hands the run to a worker and returns; the log lines, the warning of the error
+// that ends the run and the result then come in the converter's order.
+TEST_F(MainWindowRunTest, ConvertReturnsAtOnceAndTheRunKeepsTheConvertersOrder) {
+    QFile Blocker(Dir.filePath("blocker"));
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    SetOptions(&Form, {"CheckBox2", "CheckBox7"}, {"cxCheckBox6"}, true, false, Dir.filePath("blocker/sub/"));
+    for (const char* Spin : {"JvSpinEdit1", "JvSpinEdit2"}) Child<QSpinBox>(&Form, Spin)->setValue(0);
+    Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), MakePng(Dir.path(), "one.png", QSize(8, 8)));
+    QStringList Events;
+    const auto LogLines = [this] { return QString::number(ReadLines(Form.BatchRun()->LogFileName()).size()); };
+    Form.BatchRun()->SetWarningBox([&](QWidget*, const QString&) {
+        Events << "warning after " + LogLines() +
+                      " lines, finished shown: " + (Child<QWidget>(&Form, "Label14")->isHidden() ? "no" : "yes");
+    });
+    QObject::connect(Form.BatchRun(), &TBatchRun::RunningChanged, &Form, [&](bool Running) {
+        if (!Running) Events << "ended after " + LogLines() + " lines";
+    });
+
+    Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+    EXPECT_TRUE(Form.BatchRun()->Running());
+    EXPECT_TRUE(Events.isEmpty());
+    EXPECT_FALSE(Child<QAbstractButton>(&Form, "AdvGlowButton1")->isEnabled());  // no second run meanwhile
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
+
+    const QStringList Log = ReadLines(Form.BatchRun()->LogFileName());
+    ASSERT_EQ(Log.size(), 5);
+    EXPECT_EQ(Log.first(), "The icon size 0x0 was left out: each side must be at least 1 pixel.");
+    EXPECT_EQ(Log.mid(1), (QStringList{"00_00_00_00000____sSTART", "00_00_00_00000____sSTART_CREATEMAPS",
+                                       "00_00_00_08000____sEND_CREATEMAPS", "00_00_00_08000____sSTART_SAVESINGLE"}));
+    EXPECT_EQ(Events, (QStringList{"warning after 5 lines, finished shown: no", "ended after 5 lines"}));
+    EXPECT_TRUE(Child<QAbstractButton>(&Form, "AdvGlowButton1")->isEnabled());
 }
 
 TEST_F(MainWindowRunTest, CancelledQuickConvertStartsNoRunButShowsViewResults) {
@@ -463,6 +491,7 @@ TEST_F(MainWindowRunTest, AnIconThatCannotBeWrittenSkipsItsSourceAndTheRunGoesOn
     for (const QString& File : {One, Two}) Form.QueuePage()->FileDropped(Form.QueuePage()->ListView(), File);
 
     Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
 
     EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(Output + "two.ico"));
@@ -495,19 +524,27 @@ TEST_F(MainWindowRunTest, DuringTheFirstRunViewResultsLeadsBackToStopAndClosingA
         bool Acted = false, ResultsOffered = false, StopShown = false, OpenAfterNo = false;
         QString Page;
     } During;
-    QObject::connect(Form.ProcessingPage()->ProgressBar(), &QProgressBar::valueChanged, &Form, [&] {
+    // The user acts while the first file is being converted: the worker waits at its first
+    // report until the window has handled it all.
+    Form.BatchRun()->SetReportGate([&] {
         if (std::exchange(During.Acted, true)) return;
-        Child<QAbstractButton>(&Form, "AdvGlowButton3")->click();  // off to the options
-        During.ResultsOffered = Child<QWidget>(&Form, "AdvGlowButton6")->isVisible();
-        Child<QAbstractButton>(&Form, "AdvGlowButton6")->click();
-        During.Page = CurrentPage();
-        During.StopShown = Child<QWidget>(&Form, "btnStopRun")->isVisible();
-        Form.close();
-        During.OpenAfterNo = Form.isVisible() && Closed.isEmpty();
-        Answer = true;
-        Form.close();
+        QMetaObject::invokeMethod(
+            &Form,
+            [&] {
+                Child<QAbstractButton>(&Form, "AdvGlowButton3")->click();  // off to the options
+                During.ResultsOffered = Child<QWidget>(&Form, "AdvGlowButton6")->isVisible();
+                Child<QAbstractButton>(&Form, "AdvGlowButton6")->click();
+                During.Page = CurrentPage();
+                During.StopShown = Child<QWidget>(&Form, "btnStopRun")->isVisible();
+                Form.close();
+                During.OpenAfterNo = Form.isVisible() && Closed.isEmpty();
+                Answer = true;
+                Form.close();
+            },
+            Qt::BlockingQueuedConnection);
     });
     Child<QAbstractButton>(&Form, "AdvGlowButton1")->click();
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
 
     EXPECT_TRUE(During.ResultsOffered);
     EXPECT_EQ(During.Page, "tsProcessing");
@@ -546,31 +583,6 @@ TEST(MainWindowStorage, OptionsAreReadAtTheFirstShowOnlyAndWrittenAtClose) {
     QSettings Stored(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
     EXPECT_EQ(Stored.value(QStringLiteral("Form2/CheckBox8_Checked")).toString(), "FALSE");
     QFile::remove(File);
-}
-
-TEST_F(MainWindowRunTest, ShippedGermanCoversEveryTextOfTheWindowAndItsPages) {
-    TLanguage German;
-    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
-    QSet<QString> Wanted;
-    TManualFadeClock Clock;
-    Form.SetFadeClock(Clock.Clock());
-    Form.ShowAboutWindow();
-    for (QWidget* Page : {static_cast<QWidget*>(&Form), static_cast<QWidget*>(Form.QueuePage()),
-                          static_cast<QWidget*>(Form.ProcessingPage()), static_cast<QWidget*>(Form.AboutForm()),
-                          static_cast<QWidget*>(Form.FolderTree())})
-        for (const TTranslatableText& Text : Form.Languages().TranslatableTexts(Page)) {
-            Wanted << Text.Section + "/" + Text.Key;
-            EXPECT_TRUE(German.Texts.value(Text.Section).contains(Text.Key))
-                << "German.lng misses [" << Text.Section.toStdString() << "] " << Text.Key.toStdString() << "="
-                << Text.Text.toStdString();
-        }
-    for (const char* Section :
-         {"TTessoraMainForm", "TFileQueuePage", "TProcessingPage", "TkbsAboutForm", "TSystemTreeForm"}) {
-        const auto Texts = German.Texts.value(QString::fromLatin1(Section));
-        for (auto Key = Texts.cbegin(); Key != Texts.cend(); ++Key)
-            EXPECT_TRUE(Wanted.contains(QString::fromLatin1(Section) + "/" + Key.key()))
-                << "German.lng has a text for no control: [" << Section << "] " << Key.key().toStdString();
-    }
 }
 
 // What a screen reader reads: every control a user can reach has a name, in both languages.

@@ -34,7 +34,10 @@ class FileQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
-        Page.SetOpenPictureDialog([this](QWidget*, const QString&) { return DialogAnswer; });
+        Page.SetOpenPictureDialog([this](QWidget*, const QString& Title, const QString&) {
+            DialogTitles << Title;
+            return DialogAnswer;
+        });
     }
     QString MakeFile(const QString& Name, int Bytes = 10) {
         const QString Path = QDir::toNativeSeparators(Dir.filePath(Name));
@@ -69,6 +72,7 @@ protected:
 
     QTemporaryDir Dir;
     QStringList DialogAnswer;
+    QStringList DialogTitles;
     TFileQueuePage Page;
 };
 
@@ -114,6 +118,19 @@ TEST_F(FileQueueTest, DialogAddsNewFilesOnlyCaseTwinsAsTheFileSystemTellsThem) {
     Expected.removeOne(A);
     EXPECT_EQ(Page.FileList(), Expected);
     EXPECT_EQ(ListCaptions(), Page.FileList());
+}
+
+// The open-picture dialog's title is a text of the page: a German run shows it in German.
+TEST_F(FileQueueTest, TheOpenDialogsTitleFollowsTheInterfaceLanguage) {
+    TLanguageManager Languages;
+    Languages.ScanForLanguageFiles(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang"));
+    Languages.AddForm(&Page);
+    Button("AdvGlowButton13")->click();
+    Languages.SetLanguageID(1031);
+    Button("AdvGlowButton13")->click();
+    Languages.SetLanguageID(TLanguageManager::BuiltInLanguageID);
+    Page.AddImagesByDialog();
+    EXPECT_EQ(DialogTitles, (QStringList{"Open", QString::fromUtf8("Öffnen"), "Open"}));
 }
 
 TEST_F(FileQueueTest, DroppedFilesJoinInTheirOrder) {

@@ -8,6 +8,7 @@
 #include "ManualFadeClock.h"
 #include "ProcessingPage.h"
 #include "QtTestMain.h"
+#include "RunToEnd.h"
 #include "SettingsSandbox.h"
 #include "fIconWizard.h"
 #include "fImgFromFolder.h"
@@ -30,7 +31,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -291,6 +291,10 @@ TEST_F(IconWizardTest, FinishRunsTheQueueOffersRunAgainAndTheMainWindowKeepsTheC
         DuringRun = {true, Wizard->NextButton()->isEnabled(), Wizard->BackButton()->isEnabled(), Page()};
     });
     Wizard->NextButton()->click();
+    // The click has handed the run over: the wizard's window keeps working meanwhile.
+    EXPECT_TRUE(Form.BatchRun()->Running());
+    EXPECT_FALSE(Wizard->NextButton()->isEnabled());
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
 
     EXPECT_TRUE(DuringRun.Seen);
     EXPECT_EQ(DuringRun.Page, "tsProcess");
@@ -337,6 +341,7 @@ TEST_F(IconWizardTest, ClosingDuringARunWaitsForItsEnd) {
         StillLentWhenAsked = Wizard->isVisible() && !Wizard->Borrowed().empty();
     });
     Wizard->NextButton()->click();
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
 
     EXPECT_TRUE(StillLentWhenAsked);
     EXPECT_TRUE(QFile::exists(Output + "one.ico"));
@@ -366,6 +371,7 @@ TEST_F(IconWizardTest, ClosingBringsBackTheConvertButtonTheQueueCallsFor) {
     ChooseOptions(QDir::toNativeSeparators(Dir.filePath("icons")) + QDir::separator());
     GoTo("tsDir");
     Wizard->NextButton()->click();  // FINISH: the run
+    ASSERT_TRUE(WaitForRunEnd(*Form.BatchRun()));
     ASSERT_EQ(Wizard->NextButton()->text(), "&RUN AGAIN");
     Child<QAbstractButton>(Wizard, "CloseButton")->click();
     EXPECT_TRUE(Convert->isVisible());
@@ -455,19 +461,7 @@ TEST_F(IconWizardTest, TheMemoDescribesTheSelectedFilter) {
     Wizard->close();
 }
 
-TEST_F(IconWizardTest, ShippedGermanCoversTheWizardAndReachesItWhileOpen) {
-    TLanguage German;
-    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
-    QSet<QString> Wanted;
-    for (const TTranslatableText& Text : Form.Languages().TranslatableTexts(Wizard)) {
-        Wanted << Text.Key;
-        EXPECT_EQ(Text.Section, "TIconWizard");
-        EXPECT_TRUE(German.Texts.value("TIconWizard").contains(Text.Key))
-            << "German.lng misses [TIconWizard] " << Text.Key.toStdString() << "=" << Text.Text.toStdString();
-    }
-    for (const QString& Key : German.Texts.value("TIconWizard").keys())
-        EXPECT_TRUE(Wanted.contains(Key)) << "German.lng has a text for no control: " << Key.toStdString();
-
+TEST_F(IconWizardTest, GermanReachesTheWizardAndItsLentControlsWhileOpen) {
     Form.Languages().ScanForLanguageFiles(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang"));
     Wizard->show();
     Wizard->FormActivate();

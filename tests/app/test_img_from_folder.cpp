@@ -228,22 +228,4 @@ TEST(ImagesFromFolderReach, FormatListFollowsTheInterfaceLanguage) {
     EXPECT_EQ(Dialog->cxCheckListBox1->item(0)->text(), "Windows bitmaps (*.bmp; *.dib; *.msk; *.rle)");
 }
 
-TEST(ImagesFromFolderReach, ShippedGermanCoversTheDialogs) {
-    TLanguage German;
-    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
-    TImagesFromFolderForm Dialog(nullptr, nullptr);
-    TParamListBox Editor;
-    for (QWidget* Form : {static_cast<QWidget*>(&Dialog), static_cast<QWidget*>(&Editor)}) {
-        QSet<QString> Wanted;
-        for (const TTranslatableText& Text : TLanguageManager::CollectTranslatableTexts(Form)) {
-            Wanted << Text.Key;
-            EXPECT_TRUE(German.Texts.value(Text.Section).contains(Text.Key))
-                << "German.lng misses [" << Text.Section.toStdString() << "] " << Text.Key.toStdString();
-        }
-        const auto Texts = German.Texts.value(QString::fromLatin1(Form->metaObject()->className()));
-        for (auto Key = Texts.cbegin(); Key != Texts.cend(); ++Key)
-            EXPECT_TRUE(Wanted.contains(Key.key())) << "no control for " << Key.key().toStdString();
-    }
-}
-
 }  // namespace

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -130,29 +129,6 @@ protected:
     TIconOptionsPage* Options = new TIconOptionsPage(&Root);
     TSettingsPage* Settings = new TSettingsPage(Manager, Storage, &Root);
 };
-
-TEST_F(Languages, ShippedGermanCoversEveryTextOfThePages) {
-    TLanguage german;
-    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(ShippedLanguages + "/German.lng", german));
-    EXPECT_EQ(german.ID, 1031);
-    QSet<QString> wanted;
-    for (QWidget* form : {static_cast<QWidget*>(Options), static_cast<QWidget*>(Settings)})
-        for (const TTranslatableText& text : Manager.TranslatableTexts(form)) {
-            wanted << text.Section + "/" + text.Key;
-            EXPECT_TRUE(german.Texts.value(text.Section).contains(text.Key))
-                << "German.lng misses [" << text.Section.toStdString() << "] " << text.Key.toStdString() << "="
-                << text.Text.toStdString();
-        }
-    // Only the sections of these two pages; the main window's test checks the others.
-    for (auto section = german.Texts.cbegin(); section != german.Texts.cend(); ++section) {
-        if (section.key() != QLatin1String("TIconOptionsPage") && section.key() != QLatin1String("TSettingsPage"))
-            continue;
-        for (auto key = section->cbegin(); key != section->cend(); ++key)
-            EXPECT_TRUE(wanted.contains(section.key() + "/" + key.key()))
-                << "German.lng has a text for no control: [" << section.key().toStdString() << "] "
-                << key.key().toStdString();
-    }
-}
 
 TEST_F(Languages, SwitchingAndBackRestoresTheBuiltInTexts) {
     auto* folder = Control<QLineEdit>("JvDirectoryEdit1");

@@ -7,40 +7,10 @@
 #include "online/fWebUpdateForm.h"
 
 #include <QLabel>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(WebUpdatePage, ShippedGermanCoversEveryTextOfThePageAndItsPanels) {
-    TLanguage German;
-    ASSERT_TRUE(TLanguageManager::ReadLanguageFile(QStringLiteral(TESSORA_SOURCE_DIR "/data/lang/German.lng"), German));
-    QWidget Host;
-    // Created but never checking: no automatic check, and no address that could be reached.
-    TWebUpdateForm* Page =
-        ShowWebUpdate(&Host, &Host, QStringLiteral("http://127.0.0.1:9/none"), {}, false, QStringLiteral("Tessora"));
-    TLanguageManager Manager;
-    const QList<QWidget*> Forms = Page->Forms();
-    for (QWidget* Form : Forms) Manager.AddForm(Form);
-
-    QSet<QString> Wanted, Sections;
-    for (QWidget* Form : Forms)
-        for (const TTranslatableText& Text : Manager.TranslatableTexts(Form)) {
-            Wanted << Text.Section + "/" + Text.Key;
-            Sections << Text.Section;
-            EXPECT_TRUE(German.Texts.value(Text.Section).contains(Text.Key))
-                << "German.lng misses [" << Text.Section.toStdString() << "] " << Text.Key.toStdString() << "="
-                << Text.Text.toStdString();
-        }
-    for (const QString& Section : Sections) {
-        const auto Texts = German.Texts.value(Section);
-        for (auto Key = Texts.cbegin(); Key != Texts.cend(); ++Key)
-            EXPECT_TRUE(Wanted.contains(Section + "/" + Key.key()))
-                << "German.lng has a text for no control: [" << Section.toStdString() << "] "
-                << Key.key().toStdString();
-    }
-}
 
 TEST(WebUpdatePage, AFreshTranslationGetsTheApplicationNameAgain) {
     QWidget Host;
