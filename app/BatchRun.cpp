@@ -69,7 +69,8 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
     FLastRunStopped = false;
     // The window stays usable during a run ("Stop"), so the busy cursor, not the hourglass.
     FBusyCursor = std::make_unique<TWaitCursor>(Qt::BusyCursor);
-    const TConvertSettings Settings = ReadConvertSettings(FOptions);
+    TConvertSettings Settings = ReadConvertSettings(FOptions);
+    if (FSourcePixelLimit) Settings.MaxSourcePixels = FSourcePixelLimit();
     FOriginalFolder = FOptions.OriginalFolderChosen();
     FDisplay.SetOutputFolder(QDir::toNativeSeparators(QString::fromStdString(Settings.OutputFolder)));
 

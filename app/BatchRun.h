@@ -66,6 +66,9 @@ public:
     // Runs on the worker after each report it has handed over (tests act there while the run
     // waits for them).
     void SetReportGate(std::function<void()> Gate) { FReportGate = std::move(Gate); }
+    // Where a run reads the largest source it converts (the settings page); without one,
+    // the converter's default.
+    void SetSourcePixelLimit(std::function<std::uint64_t()> Limit) { FSourcePixelLimit = std::move(Limit); }
 
 signals:
     // Sent when a run starts (true) and when it has ended (false).
@@ -93,6 +96,7 @@ private:
     QString FLogFileName;
     TWarningBox FWarningBox;
     std::function<void()> FReportGate;
+    std::function<std::uint64_t()> FSourcePixelLimit;
     QElapsedTimer FRunClock;
     std::vector<TSkippedFile> FSkippedFiles;
     // The run going on: its sources, converter, worker and what it found so far.

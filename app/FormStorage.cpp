@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSpinBox>
 #include <QVariant>
 #include <QWidget>
 
@@ -50,6 +51,11 @@ void ReadValue(QWidget* Control, const QString& Property, const QVariant& Value)
     } else if (Property == QLatin1String("Tag")) {
         int tag = 0;
         if (ReadInteger(Value, tag)) Control->setProperty("Tag", tag);
+    } else if (Property == QLatin1String("Value")) {
+        // Out of range values are brought into the spin box's range by the box itself.
+        auto* spin = qobject_cast<QSpinBox*>(Control);
+        int value = 0;
+        if (spin && ReadInteger(Value, value)) spin->setValue(value);
     }
 }
 
@@ -69,6 +75,10 @@ bool WriteValue(QWidget* Control, const QString& Property, QVariant& Value) {
         Value = edit->text();
     } else if (Property == QLatin1String("Tag")) {
         Value = Control->property("Tag").toInt();
+    } else if (Property == QLatin1String("Value")) {
+        auto* spin = qobject_cast<QSpinBox*>(Control);
+        if (!spin) return false;
+        Value = spin->value();
     } else {
         return false;
     }
@@ -105,6 +115,7 @@ const std::vector<TStoredProperty>& TFormStorage::StoredProperties() {
         {"JvImage1", "Tag"},           {"Panel1", "Tag"},
         {"cxCheckBox9", "Checked"},    {"CheckBox256", "Checked"},
         {"CheckBoxPng256", "Checked"}, {"cxCheckBoxLinear", "Checked"},
+        {"MaxPixelsSpin", "Value"},
     };
     return properties;
 }

@@ -12,8 +12,8 @@
 // names (its own pages, not the panels other parts embed in the window, which reuse names
 // such as "RadioButton1" or "Panel1"). A name found nowhere, or more than once, has no
 // control: its value is neither read nor written. Property kinds: Checked and Down are the check state of a button,
-// ItemIndex the current index of a combo box, Text the text of a line edit, and Tag the
-// dynamic property "Tag" of any widget.
+// ItemIndex the current index of a combo box, Text the text of a line edit, Value the value of
+// a spin box, and Tag the dynamic property "Tag" of any widget.
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -26,7 +26,7 @@ class QWidget;
 
 struct TStoredProperty {
     const char* Control;
-    const char* Property;       // "Checked", "Down", "ItemIndex", "Text" or "Tag"
+    const char* Property;       // "Checked", "Down", "ItemIndex", "Text", "Value" or "Tag"
     QString ValueName() const;  // Control + "_" + Property
 };
 

@@ -56,3 +56,4 @@ void TSettingsPage::LangComboPropertiesCloseUp() {
 
 bool TSettingsPage::AutoCheckForUpdates() const { return ui->cxCheckBox9->isChecked(); }
 bool TSettingsPage::HideAdvertisement() const { return ui->HTMLCheckBox1->isChecked(); }
+std::uint64_t TSettingsPage::SourcePixelLimit() const { return std::uint64_t(ui->MaxPixelsSpin->value()) * 1'000'000; }

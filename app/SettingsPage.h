@@ -1,6 +1,6 @@
 #pragma once
-// The "Settings" page: interface language, automatic update check and hiding the
-// advertisement.
+// The "Settings" page: interface language, automatic update check, hiding the
+// advertisement, and the largest picture a conversion reads.
 //
 // Integration (main window):
 // - Create the page as the only child of tsSettings with the main window's
@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 namespace Ui {
@@ -49,6 +50,8 @@ public:
 
     bool AutoCheckForUpdates() const;
     bool HideAdvertisement() const;
+    // Sources with more pixels are refused unread (MaxPixelsSpin, in megapixels).
+    std::uint64_t SourcePixelLimit() const;
 
 signals:
     void StatusHint(const QString& Text);

@@ -219,6 +219,7 @@ void TTessoraMainForm::CreatePages() {
     FAnalyzerPage = new TIconAnalyzerPage(ui->tsIconAnalyzer);
     Embed(ui->tsIconAnalyzer, FAnalyzerPage);
     FBatchRun = new TBatchRun(*FOptionsPage, *FProcessingPage, this, this);
+    FBatchRun->SetSourcePixelLimit([this] { return FSettingsPage->SourcePixelLimit(); });
     FPreviewPane =
         new TPreviewPane(FQueuePage->PreviewPanel(), FQueuePage->PreviewImage(), FQueuePage->PreviewButton(), this);
 

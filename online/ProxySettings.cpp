@@ -100,11 +100,21 @@ TProxyStorage LoadProxySettings(QSettings& Settings, TPasswordStore& Store) {
     // form, which cannot be read here.
     const QVariant Plain = Settings.value(PasswordKey);
     const bool HasPlain = Plain.typeId() == QMetaType::QString;
-    Settings.endGroup();
 
     if (HasPlain) {
+        // A password never stays in the clear: into the keyring, or used for this run only.
         Proxy.Password = Plain.toString();
-    } else if (!Proxy.Server.isEmpty() || !Proxy.UserName.isEmpty()) {
+        QString Error;
+        if (!Store.Write(Proxy.Password, Error)) {
+            Result.PasswordProblem = Error;
+            Result.PlainPasswordDropped = true;
+        }
+        Settings.remove(PasswordKey);
+        Settings.sync();
+    }
+    Settings.endGroup();
+
+    if (!HasPlain && (!Proxy.Server.isEmpty() || !Proxy.UserName.isEmpty())) {
         QString Error;
         if (!Store.Read(Proxy.Password, Error)) Result.PasswordProblem = Error;
     }

@@ -33,13 +33,18 @@ bool ReadEnabledText(const QString& Text);
 struct TProxyStorage {
     TProxyData Proxy;
     QString PasswordProblem;
+    // Loading only: a password an older version kept in the clear was taken out of the
+    // settings, and the keyring could not take it (PasswordProblem says why): it is used for
+    // this run only.
+    bool PlainPasswordDropped = false;
     bool SettingsWritten = true;  // false when the settings file could not be written
 };
 
 // Missing values give a direct connection with port 8080. A plain-text password found in
-// the settings (written by an older version) is used as it is; the store is only asked
-// when a server or user name is stored, so that a program without proxy settings never
-// wakes the keyring.
+// the settings (written by an older version) is used, moved into the store and removed from
+// the settings; when the store cannot take it, it is removed all the same and used for this
+// run only. The store is otherwise only asked when a server or user name is stored, so that
+// a program without proxy settings never wakes the keyring.
 TProxyStorage LoadProxySettings(QSettings& Settings, TPasswordStore& Store);
 // Writes Proxy; the password goes to Store only, and a plain-text one left in the settings
 // is deleted once Store holds the new one. When Store fails, the plain-text value stays as

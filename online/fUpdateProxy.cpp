@@ -56,6 +56,11 @@ TUpdateProxyForm::TUpdateProxyForm(QWidget* Parent) : TUpdatePanel(Parent) {
         "LABEL_PASSWORD_NOT_SAVED",
         QStringLiteral("The password could not be stored in the keyring (%1). It is kept until Tessora closes."));
     LABEL_PASSWORD_NOT_SAVED->hide();
+    LABEL_PLAIN_PASSWORD_DROPPED = AddLabel(
+        "LABEL_PLAIN_PASSWORD_DROPPED",
+        QStringLiteral("A password that an older version kept in the clear was removed from the settings file; the "
+                       "keyring could not take it (%1). It is used until Tessora closes."));
+    LABEL_PLAIN_PASSWORD_DROPPED->hide();
     LABEL_SETTINGS_NOT_SAVED =
         AddLabel("LABEL_SETTINGS_NOT_SAVED",
                  QStringLiteral("The proxy settings could not be saved. They are kept until Tessora closes."));
@@ -95,7 +100,10 @@ TProxyData TUpdateProxyForm::Fields() const {
 }
 
 QString TUpdateProxyForm::PasswordNoteText(TPasswordNote Kind, const QString& Reason) const {
-    return (Kind == TPasswordNote::pnNotRead ? LABEL_PASSWORD_NOT_READ : LABEL_PASSWORD_NOT_SAVED)->text().arg(Reason);
+    const QLabel* Text = Kind == TPasswordNote::pnNotRead        ? LABEL_PASSWORD_NOT_READ
+                         : Kind == TPasswordNote::pnPlainDropped ? LABEL_PLAIN_PASSWORD_DROPPED
+                                                                 : LABEL_PASSWORD_NOT_SAVED;
+    return Text->text().arg(Reason);
 }
 
 void TUpdateProxyForm::ShowPasswordNote(TPasswordNote Kind, const QString& Reason) {

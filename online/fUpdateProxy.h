@@ -17,7 +17,7 @@ public:
     TProxyData Fields() const;
     // The note under the fields: why the password is not in the keyring. Reason is the
     // keyring's own message; an empty Reason hides the note.
-    enum class TPasswordNote { pnNotRead, pnNotSaved };
+    enum class TPasswordNote { pnNotRead, pnNotSaved, pnPlainDropped };
     void ShowPasswordNote(TPasswordNote Kind, const QString& Reason);
     QString PasswordNoteText(TPasswordNote Kind, const QString& Reason) const;
     // Puts the note into the current language.
@@ -34,6 +34,7 @@ public:
     QPushButton* CancelButton;
     QLabel* LABEL_PASSWORD_NOT_READ;
     QLabel* LABEL_PASSWORD_NOT_SAVED;
+    QLabel* LABEL_PLAIN_PASSWORD_DROPPED;
     QLabel* LABEL_SETTINGS_NOT_SAVED;
 
 private:

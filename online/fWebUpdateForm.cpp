@@ -151,7 +151,9 @@ void TWebUpdateForm::LoadProxy() {
     QSettings Settings(QStringLiteral("Kestrelbay"), QStringLiteral("Freshvane"));
     const TProxyStorage Stored = LoadProxySettings(Settings, *FPasswordStore);
     FProxyPanel->SetFields(Stored.Proxy);
-    FProxyPanel->ShowPasswordNote(TUpdateProxyForm::TPasswordNote::pnNotRead, Stored.PasswordProblem);
+    FProxyPanel->ShowPasswordNote(Stored.PlainPasswordDropped ? TUpdateProxyForm::TPasswordNote::pnPlainDropped
+                                                              : TUpdateProxyForm::TPasswordNote::pnNotRead,
+                                  Stored.PasswordProblem);
     FChecker->SetProxy(FProxyPanel->Fields());
 }
 

@@ -585,6 +585,39 @@ TEST(MainWindowStorage, OptionsAreReadAtTheFirstShowOnlyAndWrittenAtClose) {
     QFile::remove(File);
 }
 
+// The largest picture a run reads is a stored setting: the settings page's value (read back at
+// the first show) reaches the converter, which refuses a larger source unread with the reason.
+TEST(MainWindowStorage, TheStoredPictureLimitIsTheRunsLimit) {
+    const QString File = FreshSettingsFile(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
+    {
+        QSettings Stored(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora"));
+        Stored.setValue(QStringLiteral("Form2/MaxPixelsSpin_Value"), 1);
+    }
+    QTemporaryDir Dir;
+    TTessoraMainForm Form;
+    QStringList Warnings;
+    Form.BatchRun()->SetLogFileName(Dir.filePath("progressLog.txt"));
+    Form.BatchRun()->SetWarningBox([&](QWidget*, const QString& Text) { Warnings << Text; });
+    Form.show();
+    auto* Limit = Child<QSpinBox>(&Form, "MaxPixelsSpin");
+    EXPECT_EQ(Limit->value(), 1);
+    const QString Large = MakePng(Dir.path(), "large.png", QSize(1500, 1000));  // 1.5 megapixels
+    const QString Small = MakePng(Dir.path(), "small.png", QSize(900, 1000));
+    SetOptions(&Form, {"CheckBox2"}, {"cxCheckBox6"}, true, false, QDir::toNativeSeparators(Dir.path()));
+    ASSERT_TRUE(RunToEnd(*Form.BatchRun(), {Large, Small}));
+    const QStringList Skipped = Form.ProcessingPage()->NotConverted();
+    ASSERT_EQ(Skipped.size(), 1);
+    EXPECT_TRUE(Skipped[0].endsWith("The image is 1.5 megapixels; the limit is 1 (see --max-pixels)"))
+        << Skipped[0].toStdString();
+    EXPECT_TRUE(QFile::exists(Dir.filePath("small.ico")));
+
+    Limit->setValue(2);  // raised: the same picture converts
+    ASSERT_TRUE(RunToEnd(*Form.BatchRun(), {Large}));
+    EXPECT_TRUE(Form.ProcessingPage()->NotConverted().isEmpty());
+    EXPECT_TRUE(QFile::exists(Dir.filePath("large.ico")));
+    QFile::remove(File);
+}
+
 // What a screen reader reads: every control a user can reach has a name, in both languages.
 TEST_F(MainWindowRunTest, EveryControlHasAnAccessibleNameInEachLanguage) {
     const auto Unnamed = [this] {

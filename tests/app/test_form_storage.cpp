@@ -176,6 +176,7 @@ QString Shown(QWidget* Control, const char* Property) {
         return qobject_cast<QAbstractButton*>(Control)->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (Kind == QLatin1String("ItemIndex")) return QString::number(qobject_cast<QComboBox*>(Control)->currentIndex());
     if (Kind == QLatin1String("Text")) return qobject_cast<QLineEdit*>(Control)->text();
+    if (Kind == QLatin1String("Value")) return QString::number(qobject_cast<QSpinBox*>(Control)->value());
     return QString::number(Control->property("Tag").toInt());
 }
 
@@ -200,9 +201,10 @@ TEST(MainWindowRestart, EveryStoredOptionComesBack) {
         const char* Transparency;
         int Filter;
         const char* Folder;
+        int PictureLimit;
     };
-    const TRound Rounds[] = {{"RadioButton1", "Image4", "RadioButton4", 2, "/srv/icons/"},
-                             {"RadioButton2", "Image2", nullptr, 5, "/srv/other icons/"}};
+    const TRound Rounds[] = {{"RadioButton1", "Image4", "RadioButton4", 2, "/srv/icons/", 200},
+                             {"RadioButton2", "Image2", nullptr, 5, "/srv/other icons/", 7}};
     QMap<QString, QString> Before;
     for (const TRound& Round : Rounds) {
         SCOPED_TRACE(Round.Destination);
@@ -247,6 +249,8 @@ TEST(MainWindowRestart, EveryStoredOptionComesBack) {
                 ->setCurrentIndex(Round.Filter);
             qobject_cast<QLineEdit*>(Form.StoredControls().value(QStringLiteral("JvDirectoryEdit1")))
                 ->setText(QString::fromLatin1(Round.Folder));
+            qobject_cast<QSpinBox*>(Form.StoredControls().value(QStringLiteral("MaxPixelsSpin")))
+                ->setValue(Round.PictureLimit);
             Left = ShownOptions(Form);
             for (auto It = Left.cbegin(); It != Left.cend(); ++It) {
                 if (!It.key().startsWith(QLatin1String("RadioButton"))) {

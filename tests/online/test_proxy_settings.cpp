@@ -1,5 +1,5 @@
 // The stored proxy settings: values and defaults, the password kept out of the settings
-// file, and a plain-text password of an older version moved into the keyring.
+// file, and a plain-text password of an older version taken out of the settings file.
 #include "FakePasswordStore.h"
 #include "online/ProxySettings.h"
 
@@ -74,33 +74,29 @@ TEST_F(ProxySettings, SavedSettingsComeBackWithThePasswordOnlyInTheKeyring) {
     EXPECT_EQ(Loaded.Proxy.Port, 3128);
 }
 
-TEST_F(ProxySettings, APlainTextPasswordIsReadAndMovedIntoTheKeyringAtTheNextSave) {
-    Write(QStringLiteral("Server"), QStringLiteral("proxy.lan"));
-    Write(QStringLiteral("Password"), QStringLiteral("old-plain"));
-    Write(QStringLiteral("Enabled"), QStringLiteral("Y"));
-    TProxyData Proxy;
-    {
-        auto File = Open();
-        Proxy = LoadProxySettings(*File, Store).Proxy;
+// A password an older version kept in the clear never survives the first load: it moves
+// into the keyring, or, with no keyring, it is used for this run only and the caller learns
+// why; either way the settings file no longer holds it.
+TEST_F(ProxySettings, APlainTextPasswordLeavesTheSettingsFileAtTheFirstLoad) {
+    for (const bool Keyring : {true, false}) {
+        SCOPED_TRACE(Keyring ? "with a keyring" : "without a keyring");
+        Store = {};
+        Store.Available = Keyring;
+        Write(QStringLiteral("Server"), QStringLiteral("proxy.lan"));
+        Write(QStringLiteral("Password"), QStringLiteral("old-plain"));
+        Write(QStringLiteral("Enabled"), QStringLiteral("Y"));
+        TProxyStorage Loaded;
+        {
+            auto File = Open();
+            Loaded = LoadProxySettings(*File, Store);
+        }
+        EXPECT_EQ(Loaded.Proxy.Password, "old-plain");
+        EXPECT_TRUE(Loaded.Proxy.Enabled);
+        EXPECT_FALSE(FileBytes().contains("old-plain")) << FileBytes().toStdString();
+        EXPECT_EQ(Loaded.PlainPasswordDropped, !Keyring);
+        EXPECT_EQ(Loaded.PasswordProblem, Keyring ? QString() : QStringLiteral("no keyring service"));
+        EXPECT_EQ(Store.Stored, Keyring ? QStringLiteral("old-plain") : QString());
     }
-    EXPECT_EQ(Proxy.Password, "old-plain");
-    EXPECT_TRUE(Proxy.Enabled);
-
-    // Without a keyring the old value stays where it was, and the caller learns why.
-    Store.Available = false;
-    {
-        auto File = Open();
-        EXPECT_EQ(SaveProxySettings(*File, Store, Proxy).PasswordProblem, "no keyring service");
-    }
-    EXPECT_TRUE(FileBytes().contains("old-plain"));
-
-    Store.Available = true;
-    {
-        auto File = Open();
-        EXPECT_TRUE(SaveProxySettings(*File, Store, Proxy).PasswordProblem.isEmpty());
-    }
-    EXPECT_EQ(Store.Stored, "old-plain");
-    EXPECT_FALSE(FileBytes().contains("old-plain")) << FileBytes().toStdString();
 }
 
 TEST_F(ProxySettings, AnUnreachableKeyringAtLoadingIsReportedAndLeavesThePasswordEmpty) {
