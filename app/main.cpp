@@ -8,11 +8,15 @@
 #include "online/kbsLifeUpdate.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     // Before the application object exists: a pending, verified update program is started
-    // and the process ends at once, without a window.
-    if (RunUpdateStartupStep()) return 0;
+    // and the process ends at once, without a window. A refused one is reported once the
+    // window is up.
+    QString UpdateRefusal;
+    if (RunUpdateStartupStep(&UpdateRefusal)) return 0;
 
     QApplication App(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrelbay"));
@@ -41,7 +45,13 @@ int main(int argc, char* argv[]) {
     else
         FadeInForm(&MainForm, 1500);
 
+    if (!UpdateRefusal.isEmpty())
+        QTimer::singleShot(0, &MainForm,
+                           [&] { QMessageBox::warning(&MainForm, QStringLiteral("Tessora"), UpdateRefusal); });
+
     const int ExitCode = QApplication::exec();
-    RunUpdateExitStep();
+    // The window is gone: a refused update at exit is said in a box of its own.
+    if (const QString Refusal = RunUpdateExitStep(); !Refusal.isEmpty())
+        QMessageBox::warning(nullptr, QStringLiteral("Tessora"), Refusal);
     return ExitCode;
 }

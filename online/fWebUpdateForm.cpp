@@ -311,7 +311,12 @@ void TWebUpdateForm::DownloadDone(bool Success) {
         FDownloadDonePending = true;
         AddLog(SUCCESS_UPDATE_HEADER->text());
     } else if (AutoMode) {
+        // The user said yes to this download: a refusal is never silent.
         SetCurrentPanel(FStartPanel);
+        if (!FAborted) InformUser(ERROR_UPDATE_HEADER->text() + QStringLiteral("\n\n") + FLastError);
+    } else if (!FLastError.isEmpty()) {
+        FCheckFailure->setText(FLastError);
+        ShowTextPanel(FNonePanel, ERROR_UPDATE_HEADER, FCheckFailure, ERROR_UPDATE_MSG2);
     } else {
         ShowTextPanel(FNonePanel, ERROR_UPDATE_HEADER, ERROR_UPDATE_MSG1, ERROR_UPDATE_MSG2);
     }

@@ -208,7 +208,7 @@ QByteArray UpdatePublicKey() { return PublicKey; }
 void SetUpdatePublicKey(const QByteArray& Base64Key) { PublicKey = Base64Key; }
 bool ApplyUpdateOnExit() { return ApplyOnExit; }
 
-bool RunUpdateStartupStep() {
+bool RunUpdateStartupStep(QString* Refusal) {
     if (!QFile::exists(UpdateProgramFile()) || !QFile::exists(UpdateStateFile())) return false;
     const TIniFile State(Local8(UpdateStateFile()));
     const std::string Ready = State.ReadString(StateSection, "ready", "na");
@@ -224,13 +224,15 @@ bool RunUpdateStartupStep() {
     const QString Problem = StartVerifiedUpdateProgram();
     if (Problem.isEmpty()) return true;
     Warn(Problem);
+    if (Refusal) *Refusal = Problem;
     return false;
 }
 
-void RunUpdateExitStep() {
-    if (!ApplyOnExit || !QFile::exists(UpdateProgramFile())) return;
+QString RunUpdateExitStep() {
+    if (!ApplyOnExit || !QFile::exists(UpdateProgramFile())) return {};
     const QString Problem = StartVerifiedUpdateProgram();
     if (!Problem.isEmpty()) Warn(Problem);
+    return Problem;
 }
 
 TkbsLifeUpdate::TkbsLifeUpdate(QObject* Parent)

@@ -107,7 +107,10 @@ void SetUpdatePublicKey(const QByteArray& Base64Key);
 bool ApplyUpdateOnExit();
 
 // First work of the program, before any window: finishes an applied update, or starts a
-// downloaded one. True when an update program was started and the program must end now.
-bool RunUpdateStartupStep();
-// Last work of the program: starts the downloaded update after RequestRestart.
-void RunUpdateExitStep();
+// downloaded one. True when an update program was started and the program must end now;
+// a pending update that fails its checks is discarded and *Refusal (when given) says why,
+// for the window to show.
+bool RunUpdateStartupStep(QString* Refusal = nullptr);
+// Last work of the program: starts the downloaded update after RequestRestart. Returns why
+// it did not, when the pending update failed its checks (empty otherwise), for a message.
+QString RunUpdateExitStep();

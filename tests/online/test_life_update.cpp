@@ -430,7 +430,9 @@ TEST_F(LifeUpdate, StartupNeverStartsAnUpdateItsKeptStatementDoesNotCover) {
     for (const QByteArray& State : {Tampered, Info("0.0.0.1")}) {
         WriteFile(UpdateProgramFile(), UpdateProgram);
         WriteFile(UpdateStateFile(), State + "ready=1\r\ninstalled=0\r\n");
-        EXPECT_FALSE(RunUpdateStartupStep());
+        QString Refusal;
+        EXPECT_FALSE(RunUpdateStartupStep(&Refusal));
+        EXPECT_FALSE(Refusal.isEmpty());  // for the window to show
         EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
         EXPECT_FALSE(QFile::exists(UpdateStateFile()));
     }

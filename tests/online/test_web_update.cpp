@@ -217,4 +217,24 @@ TEST_F(WebUpdate, AutomaticCheckAsksAndDownloadsOnYes) {
     }
 }
 
+// After a yes, a download that is refused says why, in the automatic mode too.
+TEST_F(WebUpdate, AutomaticModeShowsWhyADownloadWasRefused) {
+    OfferVersion("9.0.0.0");
+    Server.Serve("/program", QByteArray(Program).replace("exit", "evil"));  // not what was signed
+    QStringList Told;
+    TWebUpdateForm* Page = new TWebUpdateForm(&Host, Server.Url("/update.inf"));
+    Page->AskUser = [](const QString&) { return true; };
+    Page->InformUser = [&](const QString& Text) { Told << Text; };
+    Page->AutoMode = true;
+    Page->StartUpdate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Told.isEmpty(); }, 10000));
+    ASSERT_EQ(Told.size(), 1);
+    EXPECT_TRUE(Told[0].startsWith("Update Failed\n\n")) << Told[0].toStdString();
+    EXPECT_TRUE(Told[0].contains("damaged or replaced")) << Told[0].toStdString();
+    EXPECT_FALSE(QFile::exists(UpdateProgramFile()));
+    QTest::qWait(300);
+    EXPECT_EQ(Told.size(), 1);  // once
+    delete Page;
+}
+
 }  // namespace
