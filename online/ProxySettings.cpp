@@ -86,9 +86,8 @@ bool ReadEnabledText(const QString& Text) {
     return Ok && Number != 0;
 }
 
-TProxyStorage LoadProxySettings(QSettings& Settings, TPasswordStore& Store) {
-    TProxyStorage Result;
-    TProxyData& Proxy = Result.Proxy;
+TProxyData ReadProxyFields(QSettings& Settings) {
+    TProxyData Proxy;
     Settings.beginGroup(Group);
     Proxy.Server = Settings.value(ServerKey).toString();
     Proxy.UserName = Settings.value(UserNameKey).toString();
@@ -96,6 +95,15 @@ TProxyStorage LoadProxySettings(QSettings& Settings, TPasswordStore& Store) {
     const int Port = Settings.value(PortKey, DefaultPort).toInt(&PortOk);
     Proxy.Port = PortOk ? Port : DefaultPort;
     Proxy.Enabled = ReadEnabledText(Settings.value(EnabledKey).toString());
+    Settings.endGroup();
+    return Proxy;
+}
+
+TProxyStorage LoadProxySettings(QSettings& Settings, TPasswordStore& Store) {
+    TProxyStorage Result;
+    TProxyData& Proxy = Result.Proxy;
+    Proxy = ReadProxyFields(Settings);
+    Settings.beginGroup(Group);
     // Only text is a password in the clear; bytes would be another platform's protected
     // form, which cannot be read here.
     const QVariant Plain = Settings.value(PasswordKey);
@@ -124,19 +132,18 @@ TProxyStorage LoadProxySettings(QSettings& Settings, TPasswordStore& Store) {
 TProxyStorage SaveProxySettings(QSettings& Settings, TPasswordStore& Store, const TProxyData& Proxy) {
     TProxyStorage Result;
     Result.Proxy = Proxy;
-    QString Error;
-    const bool Stored = Proxy.Password.isEmpty() ? Store.Remove(Error) : Store.Write(Proxy.Password, Error);
+    // The settings do not wait for the keyring, and never keep a password in the clear.
     Settings.beginGroup(Group);
     Settings.setValue(ServerKey, Proxy.Server);
     Settings.setValue(UserNameKey, Proxy.UserName);
     Settings.setValue(PortKey, Proxy.Port);
     Settings.setValue(EnabledKey, Proxy.Enabled ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    if (Stored || Proxy.Password.isEmpty())
-        Settings.remove(PasswordKey);
-    else
-        Result.PasswordProblem = Error;
+    Settings.remove(PasswordKey);
     Settings.endGroup();
     Settings.sync();
     Result.SettingsWritten = Settings.status() == QSettings::NoError;
+    QString Error;
+    const bool Stored = Proxy.Password.isEmpty() ? Store.Remove(Error) : Store.Write(Proxy.Password, Error);
+    if (!Stored) Result.PasswordProblem = Error;
     return Result;
 }

@@ -46,7 +46,8 @@ struct TProxyStorage {
 // run only. The store is otherwise only asked when a server or user name is stored, so that
 // a program without proxy settings never wakes the keyring.
 TProxyStorage LoadProxySettings(QSettings& Settings, TPasswordStore& Store);
-// Writes Proxy; the password goes to Store only, and a plain-text one left in the settings
-// is deleted once Store holds the new one. When Store fails, the plain-text value stays as
-// it was and PasswordProblem says why.
+// The stored settings without the password, from the settings alone (no keyring call).
+TProxyData ReadProxyFields(QSettings& Settings);
+// Writes Proxy: the settings first, then the password to Store only (a plain-text one left
+// in the settings is deleted in any case). When Store fails, PasswordProblem says why.
 TProxyStorage SaveProxySettings(QSettings& Settings, TPasswordStore& Store, const TProxyData& Proxy);

@@ -9,15 +9,19 @@
 #include "online/fUpdateStart.h"
 #include "util/TextUtils.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QSettings>
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 TWebUpdateForm::TWebUpdateForm(QWidget* Owner, const QString& InfoURL, std::shared_ptr<TPasswordStore> PasswordStore)
     : QWidget(Owner), FInfoURL(InfoURL), FPasswordStore(std::move(PasswordStore)) {
@@ -47,6 +51,7 @@ TWebUpdateForm::TWebUpdateForm(QWidget* Owner, const QString& InfoURL, std::shar
         AddTextLabel("NO_UPDATES_AVAIL_MSG1", QStringLiteral("There are no new updates available."));
     NO_UPDATES_AVAIL_MSG2 = AddTextLabel("NO_UPDATES_AVAIL_MSG2", QStringLiteral("You have the latest version."));
     ERROR_UPDATE_HEADER = AddTextLabel("ERROR_UPDATE_HEADER", QStringLiteral("Update Failed"));
+    KEYRING_NO_ANSWER = AddTextLabel("KEYRING_NO_ANSWER", QStringLiteral("the keyring did not answer in time"));
     ERROR_UPDATE_MSG1 = AddTextLabel("ERROR_UPDATE_MSG1", QStringLiteral("There were some errors while updating."));
     ERROR_UPDATE_MSG2 = AddTextLabel("ERROR_UPDATE_MSG2", QStringLiteral("Click below for details."));
     CHECK_FAILED_HEADER = AddTextLabel("CHECK_FAILED_HEADER", QStringLiteral("Update Check Failed"));
@@ -147,25 +152,88 @@ void TWebUpdateForm::SetCurrentPanel(TUpdatePanel* Panel) {
     if (Panel == FStartPanel) FIdleChanged = true;
 }
 
+void TWebUpdateForm::RunKeyringWork(std::function<TProxyStorage()> Work,
+                                    std::function<void(const TProxyStorage&, bool)> Done) {
+    struct TCall {
+        std::atomic<bool> Settled{false};
+    };
+    auto Call = std::make_shared<TCall>();
+    ++FKeyringPending;
+    const auto Settle = [this, Call, Done](const TProxyStorage& Result, bool TimedOut) {
+        if (Call->Settled.exchange(true)) return;
+        --FKeyringPending;
+        Done(Result, TimedOut);
+    };
+    QTimer::singleShot(KeyringTimeoutMs, this, [Settle] { Settle({}, true); });
+    QPointer<TWebUpdateForm> Self(this);
+    // The thread holds the store and its work; the answer goes back through the application
+    // object and reaches this page only while it exists.
+    std::thread([Work = std::move(Work), Settle, Self] {
+        const TProxyStorage Result = Work();
+        if (QCoreApplication* App = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                App,
+                [Self, Settle, Result] {
+                    if (Self) Settle(Result, false);
+                },
+                Qt::QueuedConnection);
+    }).detach();
+}
+
 void TWebUpdateForm::LoadProxy() {
-    QSettings Settings(QStringLiteral("Kestrelbay"), QStringLiteral("Freshvane"));
-    const TProxyStorage Stored = LoadProxySettings(Settings, *FPasswordStore);
-    FProxyPanel->SetFields(Stored.Proxy);
+    // The settings at once; the password when the keyring answers.
+    {
+        QSettings Settings(QStringLiteral("Kestrelbay"), QStringLiteral("Freshvane"));
+        FProxyPanel->SetFields(ReadProxyFields(Settings));
+    }
+    FChecker->SetProxy(FProxyPanel->Fields());
+    FProxyPanel->PasswordEdit->setPlaceholderText(QStringLiteral("\u2026"));
+    const std::shared_ptr<TPasswordStore> Store = FPasswordStore;
+    RunKeyringWork(
+        [Store] {
+            QSettings Settings(QStringLiteral("Kestrelbay"), QStringLiteral("Freshvane"));
+            return LoadProxySettings(Settings, *Store);
+        },
+        [this](const TProxyStorage& Stored, bool TimedOut) { PasswordLoaded(Stored, TimedOut); });
+}
+
+void TWebUpdateForm::PasswordLoaded(const TProxyStorage& Stored, bool TimedOut) {
+    FProxyPanel->PasswordEdit->setPlaceholderText({});
+    if (TimedOut) {
+        FProxyPanel->ShowPasswordNote(TUpdateProxyForm::TPasswordNote::pnNotRead, KEYRING_NO_ANSWER->text());
+        return;
+    }
+    // A password typed meanwhile wins over the stored one.
+    if (FProxyPanel->PasswordEdit->text().isEmpty()) FProxyPanel->PasswordEdit->setText(Stored.Proxy.Password);
+    if (FChecker->Proxy().Password.isEmpty()) {
+        TProxyData Proxy = FChecker->Proxy();
+        Proxy.Password = Stored.Proxy.Password;
+        FChecker->SetProxy(Proxy);
+    }
     FProxyPanel->ShowPasswordNote(Stored.PlainPasswordDropped ? TUpdateProxyForm::TPasswordNote::pnPlainDropped
                                                               : TUpdateProxyForm::TPasswordNote::pnNotRead,
                                   Stored.PasswordProblem);
-    FChecker->SetProxy(FProxyPanel->Fields());
 }
 
 void TWebUpdateForm::SaveProxy() {
+    // Whatever cannot be stored still holds for the checks of this run.
     FChecker->SetProxy(FProxyPanel->Fields());
-    QSettings Settings(QStringLiteral("Kestrelbay"), QStringLiteral("Freshvane"));
-    const TProxyStorage Saved = SaveProxySettings(Settings, *FPasswordStore, FChecker->Proxy());
-    // Whatever could not be stored still holds for the checks of this run.
-    FProxyPanel->ShowPasswordNote(TUpdateProxyForm::TPasswordNote::pnNotSaved, Saved.PasswordProblem);
+    const std::shared_ptr<TPasswordStore> Store = FPasswordStore;
+    const TProxyData Proxy = FChecker->Proxy();
+    RunKeyringWork(
+        [Store, Proxy] {
+            QSettings Settings(QStringLiteral("Kestrelbay"), QStringLiteral("Freshvane"));
+            return SaveProxySettings(Settings, *Store, Proxy);
+        },
+        [this](const TProxyStorage& Saved, bool TimedOut) { PasswordSaved(Saved, TimedOut); });
+}
+
+void TWebUpdateForm::PasswordSaved(const TProxyStorage& Saved, bool TimedOut) {
+    const QString Problem = TimedOut ? KEYRING_NO_ANSWER->text() : Saved.PasswordProblem;
+    FProxyPanel->ShowPasswordNote(TUpdateProxyForm::TPasswordNote::pnNotSaved, Problem);
     QStringList Problems;
-    if (!Saved.SettingsWritten) Problems << FProxyPanel->LABEL_SETTINGS_NOT_SAVED->text();
-    if (!Saved.PasswordProblem.isEmpty()) Problems << FProxyPanel->PasswordNote->text();
+    if (!TimedOut && !Saved.SettingsWritten) Problems << FProxyPanel->LABEL_SETTINGS_NOT_SAVED->text();
+    if (!Problem.isEmpty()) Problems << FProxyPanel->PasswordNote->text();
     if (!Problems.isEmpty()) InformUser(Problems.join(QStringLiteral("\n\n")));
 }
 

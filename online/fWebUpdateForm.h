@@ -59,6 +59,12 @@ public:
     const QStringList& UpdateLog() const { return FUpdateLog; }
     bool Busy() const { return FBusy; }
     TkbsLifeUpdate* Checker() const { return FChecker.get(); }
+    // Whether a keyring read or write of the proxy password is still awaited.
+    bool KeyringPending() const { return FKeyringPending > 0; }
+    // How long a page waits for the keyring before it counts as unavailable for that action
+    // (tests shorten it).
+    static constexpr int DefaultKeyringTimeoutMs = 5000;
+    static void SetKeyringTimeout(int Milliseconds) { KeyringTimeoutMs = Milliseconds; }
 
 private:
     QLabel* AddTextLabel(const char* Name, const QString& Text);
@@ -74,6 +80,13 @@ private:
     void ReplaceAppName();
     void LoadProxy();
     void SaveProxy();
+    // Runs Work (which may call the keyring) on a thread of its own, so that a keyring that
+    // asks to be unlocked or never answers cannot stop the window; Done runs here with its
+    // result, or with TimedOut set once the timeout has passed (a later result is dropped).
+    void RunKeyringWork(std::function<TProxyStorage()> Work,
+                        std::function<void(const TProxyStorage& Result, bool TimedOut)> Done);
+    void PasswordLoaded(const TProxyStorage& Stored, bool TimedOut);
+    void PasswordSaved(const TProxyStorage& Saved, bool TimedOut);
 
     void Progress(std::uint32_t Position, std::uint32_t Max);
     void FetchError(const QString& Text);
@@ -87,6 +100,7 @@ private:
     QLabel* NO_UPDATES_AVAIL_MSG1;
     QLabel* NO_UPDATES_AVAIL_MSG2;
     QLabel* ERROR_UPDATE_HEADER;
+    QLabel* KEYRING_NO_ANSWER;
     QLabel* ERROR_UPDATE_MSG1;
     QLabel* ERROR_UPDATE_MSG2;
     QLabel* CHECK_FAILED_HEADER;
@@ -138,6 +152,8 @@ private:
     TUpdateDebugForm* FDebugPanel = nullptr;
     TUpdateProxyForm* FProxyPanel = nullptr;
     std::shared_ptr<TPasswordStore> FPasswordStore;
+    int FKeyringPending = 0;
+    inline static int KeyringTimeoutMs = DefaultKeyringTimeoutMs;
 };
 
 // Creates the page in Host (once: a second call gives the existing page), and starts the

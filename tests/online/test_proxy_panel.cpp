@@ -9,13 +9,16 @@
 #include "online/fWebUpdateForm.h"
 #include "online/kbsLifeUpdate.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -50,7 +53,12 @@ protected:
         TWebUpdateForm* Page =
             ShowWebUpdate(Host.get(), Host.get(), InfoURL, {}, false, QStringLiteral("Tessora"), Store);
         Page->InformUser = [this](const QString& Text) { Told << Text; };
+        Settle(Page);
         return Page;
+    }
+    // Waits for the page's keyring work (it runs on a thread of its own).
+    static void Settle(TWebUpdateForm* Page) {
+        EXPECT_TRUE(QTest::qWaitFor([Page] { return !Page->KeyringPending(); }, 10000));
     }
     static bool Showing(TWebUpdateForm* Page, TUpdatePanel* Panel) {
         return QTest::qWaitFor([&] { return Page->CurrentPanel() == Panel && Panel->isVisible(); }, 10000);
@@ -118,6 +126,7 @@ TEST_F(ProxyPanel, FieldsFollowTheChoiceAndThePortKeepsItsDigits) {
         Fill(Panel, QStringLiteral("proxy.lan"), QLatin1String(Port.Typed), QStringLiteral("ann"),
              QStringLiteral("pw"));
         Panel->SaveButton->click();
+        Settle(Page);
         ASSERT_TRUE(Showing(Page, Page->StartPanel()));
         EXPECT_EQ(Stored("Port").toInt(), Port.Stored);
         EXPECT_EQ(Page->Checker()->Proxy().Port, Port.Stored);
@@ -139,6 +148,7 @@ TEST_F(ProxyPanel, SavedProxyCarriesEveryLaterCheckAndSurvivesARestart) {
     Fill(Page->ProxyPanel(), QStringLiteral("127.0.0.1"), QString::number(Server.Port()), QStringLiteral("ann"),
          QStringLiteral("s3cret"));
     Page->ProxyPanel()->SaveButton->click();
+    Settle(Page);
     for (int Check = 1; Check <= 3; ++Check) {
         SCOPED_TRACE(Check);
         CheckOnce(Page);
@@ -184,6 +194,7 @@ TEST_F(ProxyPanel, WithoutAKeyringThePasswordHoldsForThisRunAndThePanelSaysSo) {
     Fill(Panel, QStringLiteral("127.0.0.1"), QString::number(Server.Port()), QStringLiteral("ann"),
          QStringLiteral("s3cret"));
     Panel->SaveButton->click();
+    Settle(Page);
     ASSERT_EQ(Told.size(), 1);
     EXPECT_TRUE(Told[0].contains("could not be stored in the keyring (no keyring service)")) << Told[0].toStdString();
     EXPECT_TRUE(Panel->PasswordNote->isVisibleTo(Panel));
@@ -198,6 +209,57 @@ TEST_F(ProxyPanel, WithoutAKeyringThePasswordHoldsForThisRunAndThePanelSaysSo) {
     EXPECT_TRUE(Panel->PasswordEdit->text().isEmpty());
     EXPECT_TRUE(Panel->PasswordNote->isVisibleTo(Panel));
     EXPECT_TRUE(Panel->PasswordNote->text().contains("could not be read")) << Panel->PasswordNote->text().toStdString();
+}
+
+// A keyring that never answers (a locked one whose prompt nobody answers): the page opens
+// with the stored settings at once, the window keeps handling events, the pending read
+// shows "…", and both the read and a save give up after the timeout with the reason.
+TEST_F(ProxyPanel, AKeyringThatNeverAnswersLeavesTheWindowResponsiveAndTheSaveReports) {
+    {
+        QSettings Settings(QStringLiteral("Kestrelbay"), QStringLiteral("Freshvane"));
+        Settings.setValue(QStringLiteral("ProxySettings/Server"), QStringLiteral("proxy.lan"));
+        Settings.setValue(QStringLiteral("ProxySettings/UserName"), QStringLiteral("ann"));
+    }
+    Store->Stored = QStringLiteral("s3cret");
+    Store->Hang();
+    TWebUpdateForm::SetKeyringTimeout(600);
+    Host = std::make_unique<QWidget>();
+    Host->show();
+    QElapsedTimer Clock;
+    Clock.start();
+    qint64 LastTick = 0, LongestGap = 0;
+    QTimer Ticker;
+    QObject::connect(&Ticker, &QTimer::timeout, [&] {
+        LongestGap = std::max(LongestGap, Clock.elapsed() - LastTick);
+        LastTick = Clock.elapsed();
+    });
+    Ticker.start(20);
+    TWebUpdateForm* Page = ShowWebUpdate(Host.get(), Host.get(), InfoURL, {}, false, QStringLiteral("Tessora"), Store);
+    Page->InformUser = [this](const QString& Text) { Told << Text; };
+    TUpdateProxyForm* Panel = Page->ProxyPanel();
+    EXPECT_LT(Clock.elapsed(), 1000);  // the page did not wait for the keyring
+    EXPECT_EQ(Panel->UserEdit->text(), "ann");
+    EXPECT_EQ(Panel->PasswordEdit->placeholderText(), QStringLiteral("\u2026"));
+    Settle(Page);
+    EXPECT_TRUE(Panel->PasswordNote->text().contains("did not answer in time"))
+        << Panel->PasswordNote->text().toStdString();
+    EXPECT_TRUE(Panel->PasswordEdit->placeholderText().isEmpty());
+
+    Page->StartPanel()->ConfigureButton->click();
+    ASSERT_TRUE(Showing(Page, Panel));
+    Choose(Panel->RadioButton2);
+    Fill(Panel, QStringLiteral("proxy.lan"), QStringLiteral("3128"), QStringLiteral("ann"), QStringLiteral("new"));
+    Panel->SaveButton->click();
+    EXPECT_EQ(Page->Checker()->Proxy().Password, "new");  // holds for this run at once
+    Settle(Page);
+    EXPECT_EQ(Stored("Port").toInt(), 3128);  // the settings did not wait for the keyring
+    ASSERT_EQ(Told.size(), 1);
+    EXPECT_TRUE(Told[0].contains("did not answer in time")) << Told[0].toStdString();
+    EXPECT_LT(LongestGap, 500);
+    Store->Answer();  // the threads still waiting end; their late answers are dropped
+    QTest::qWait(100);
+    EXPECT_EQ(Told.size(), 1);
+    TWebUpdateForm::SetKeyringTimeout(TWebUpdateForm::DefaultKeyringTimeoutMs);
 }
 
 }  // namespace

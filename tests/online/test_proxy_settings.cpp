@@ -80,7 +80,7 @@ TEST_F(ProxySettings, SavedSettingsComeBackWithThePasswordOnlyInTheKeyring) {
 TEST_F(ProxySettings, APlainTextPasswordLeavesTheSettingsFileAtTheFirstLoad) {
     for (const bool Keyring : {true, false}) {
         SCOPED_TRACE(Keyring ? "with a keyring" : "without a keyring");
-        Store = {};
+        Store.Stored.clear();
         Store.Available = Keyring;
         Write(QStringLiteral("Server"), QStringLiteral("proxy.lan"));
         Write(QStringLiteral("Password"), QStringLiteral("old-plain"));
