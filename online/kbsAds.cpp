@@ -102,8 +102,11 @@ std::int64_t Half(std::int64_t Value) { return Value / 2; }
 }  // namespace
 
 QString AdDescriptionURL() {
-    const QString Host = AdHost.isEmpty() ? QStringLiteral(TESSORA_AD_HOST) : AdHost;
-    return QStringLiteral("http://") + Host + QStringLiteral("/ad_ini.php?MODE=ini&&KIND=s");
+    // The build setting may name its scheme (https:// where the vendor has it); a bare host
+    // is reached as before.
+    QString Host = AdHost.isEmpty() ? QStringLiteral(TESSORA_AD_HOST) : AdHost;
+    if (!Host.contains(QLatin1String("://"))) Host.prepend(QLatin1String("http://"));
+    return Host + QStringLiteral("/ad_ini.php?MODE=ini&&KIND=s");
 }
 
 void SetAdHost(const QString& HostAndPort) { AdHost = HostAndPort; }

@@ -447,3 +447,12 @@ TEST_F(Ads, PlacementAgainstTheAnchorRectangle) {
 }
 
 }  // namespace
+
+// The ad server's address is a build setting that may carry its scheme.
+TEST(AdAddress, AHostWithItsSchemeKeepsItAndABareHostIsReachedOverHttp) {
+    SetAdHost(QStringLiteral("https://ads.example:8443"));
+    EXPECT_EQ(AdDescriptionURL(), QStringLiteral("https://ads.example:8443/ad_ini.php?MODE=ini&&KIND=s"));
+    SetAdHost(QStringLiteral("127.0.0.1:9"));
+    EXPECT_EQ(AdDescriptionURL(), QStringLiteral("http://127.0.0.1:9/ad_ini.php?MODE=ini&&KIND=s"));
+    SetAdHost({});
+}
