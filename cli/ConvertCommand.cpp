@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -114,6 +116,7 @@ public:
           FSources(std::make_shared<const TRunSources>(Options.Files)), FLog(Options.ProgressLog) {}
 
     int Execute() {
+        const auto Started = std::chrono::steady_clock::now();
         if (!FLog.Failure().empty()) {
             PrintLine(std::cerr, "tessora-cli convert: cannot write the progress log \"" + FLog.FileName() +
                                      "\": " + FLog.Failure());
@@ -139,7 +142,10 @@ public:
         for (std::thread& T : Threads) T.join();
         WriteFinishedLogs(true);
         FDisplay.Finish();
-        return ReportOutcome();
+        const int Outcome = ReportOutcome();
+        if (!FOptions.Quiet)
+            PrintLine(std::cerr, "tessora-cli: " + Summary(std::chrono::steady_clock::now() - Started));
+        return Outcome;
     }
 
 private:
@@ -243,6 +249,25 @@ private:
             return ecRunError;
         }
         return Incomplete ? ecSkipped : ecSuccess;
+    }
+
+    // "N converted, M skipped, K icons written in T s": sources whose icons were made, sources
+    // that were not, and the icon files written.
+    std::string Summary(std::chrono::steady_clock::duration Took) const {
+        std::size_t Converted = 0, Skipped = 0, Icons = 0;
+        for (const TFileResult& R : FResults) {
+            const bool SourceSkipped = std::any_of(R.Skipped.begin(), R.Skipped.end(),
+                                                   [](const TSkippedFile& S) { return S.Kind != skOutputIsSource; });
+            if (SourceSkipped || !R.Finished)
+                ++Skipped;
+            else
+                ++Converted;
+            Icons += R.Written.size();
+        }
+        char Seconds[32];
+        std::snprintf(Seconds, sizeof Seconds, "%.1f", std::chrono::duration<double>(Took).count());
+        return std::to_string(Converted) + " converted, " + std::to_string(Skipped) + " skipped, " +
+               std::to_string(Icons) + (Icons == 1 ? " icon" : " icons") + " written in " + Seconds + " s";
     }
 
     static void Say(const std::string& Message) { PrintLine(std::cerr, "tessora-cli: " + Message); }

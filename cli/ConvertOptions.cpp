@@ -57,7 +57,12 @@ TSizeArray ParseSizes(const std::string& Text, std::vector<std::string>& Notes) 
         }
         const std::size_t X = Item.find_first_of("xX");
         if (X == std::string::npos) {
-            const int Side = ParseSide(Item, Item);
+            // Above 255 a square size is clamped with a note, as a custom one is.
+            bool Clamped = false;
+            const int Side = ParseCustomSide(Item, Item, Clamped);
+            if (Clamped)
+                Notes.push_back("size \"" + Item + "\" clamped to " + std::to_string(Side) + "x" +
+                                std::to_string(Side) + " (each side is at most 255)");
             Sizes.push_back({Side, Side});
         } else {
             bool Clamped = false;

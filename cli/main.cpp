@@ -19,7 +19,7 @@ const char* UsageText() {
 
 convert options:
   -s, --sizes LIST        comma-separated, in the order to produce: asis, 256, 64, 48, 32,
-                          24, 16, or WxH for a custom size, each side clamped to 255
+                          24, 16, N or WxH for a custom size, each side clamped to 255
                           (default: 64,48,32,24,16)
   -d, --depths LIST       comma-separated set of: asis, 1, 4, gray, 8, 24, 32 (default: 32);
                           images are always ordered from the highest depth down
@@ -44,7 +44,7 @@ convert options:
                           refused before they are decoded)
       --progress-log FILE append the progress-log lines of the run to FILE
   -j, --jobs N            convert N files at once (default: 1)
-  -q, --quiet             no progress display
+  -q, --quiet             no progress display and no summary line
 
 analyze prints the header, directory entries and bitmap headers of an icon file; with
 --image N --out DIR it also writes image N and its mask as PNG files into DIR.

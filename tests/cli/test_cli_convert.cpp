@@ -85,7 +85,7 @@ TEST_F(CliConvert, HelpVersionAndUsageErrors) {
         {},
         {"frobnicate"},
         {"convert"},
-        {"convert", "-s", "257", Pic},
+        {"convert", "-s", "0", Pic},
         {"convert", "--sizes=0x16", Pic},
         {"convert", "-s", "32,,16", Pic},
         {"convert", "-d", "7", Pic},
@@ -147,15 +147,32 @@ TEST_F(CliConvert, DefaultsAndChosenSizesDepthsAndOutputs) {
                                                "deep/photo_20x10x256.ico", "deep/photo_20x10x32b.ico"}));
 }
 
-TEST_F(CliConvert, CustomSidesAbove255AreClampedWithANote) {
+// Without --quiet a run ends with one line that sums it up.
+TEST_F(CliConvert, ARunEndsWithASummaryLine) {
+    const std::string Good = MakePicture("good.png", 20, 20, RGBToColor(0, 0, 255));
+    const std::string Other = MakePicture("other.png", 20, 20, RGBToColor(0, 255, 0));
+    std::ofstream(FDir / "broken.png", std::ios::binary) << "\x89PNG";
+    const TCliResult R = Run({"convert", "-s", "32,16", Good, Other, (FDir / "broken.png").string()});
+    EXPECT_EQ(R.ExitCode, 1) << R.Err;
+    const std::string Last = R.Err.substr(R.Err.rfind('\n', R.Err.size() - 2) + 1);
+    EXPECT_TRUE(Last.starts_with("tessora-cli: 2 converted, 1 skipped, 2 icons written in ")) << R.Err;
+    EXPECT_TRUE(Last.ends_with(" s\n")) << R.Err;
+    EXPECT_EQ(Run({"convert", "-q", Good}).Err, "");
+}
+
+// A square size above 255 is clamped like a custom one, not refused.
+TEST_F(CliConvert, SidesAbove255AreClampedWithANote) {
     const std::string Pic = MakePicture("wide.png", 40, 20, RGBToColor(0, 0, 255));
-    const TCliResult R = Run({"convert", "-q", "-s", "300x100,20x999,16", Pic});
+    const TCliResult R = Run({"convert", "-q", "-s", "300x100,20x999,16,300", Pic});
     EXPECT_EQ(R.ExitCode, 0) << R.Err;
     EXPECT_EQ(R.Err, "tessora-cli convert: size \"300x100\" clamped to 255x100 (each side is at most 255)\n"
-                     "tessora-cli convert: size \"20x999\" clamped to 20x255 (each side is at most 255)\n");
+                     "tessora-cli convert: size \"20x999\" clamped to 20x255 (each side is at most 255)\n"
+                     "tessora-cli convert: size \"300\" clamped to 255x255 (each side is at most 255)\n");
     TDirectIcon Icon;
     Icon.LoadFromFile((FDir / "wide.ico").string());
-    ASSERT_EQ(Icon.ImageCount(), 3);
+    ASSERT_EQ(Icon.ImageCount(), 4);
+    EXPECT_EQ(Icon.DirEntry(3).bWidth, 255);
+    EXPECT_EQ(Icon.DirEntry(3).bHeight, 255);
     EXPECT_EQ(Icon.DirEntry(0).bWidth, 255);
     EXPECT_EQ(Icon.DirEntry(0).bHeight, 100);
     EXPECT_EQ(Icon.DirEntry(1).bWidth, 20);
