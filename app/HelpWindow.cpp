@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QUrl>
 
 THelpWindow::THelpWindow(const QString& Title, const QString& FileName, QWidget* Parent) : QTextBrowser(Parent) {
@@ -16,6 +17,8 @@ THelpWindow::THelpWindow(const QString& Title, const QString& FileName, QWidget*
     setWindowTitle(Title);
     setOpenExternalLinks(true);
     resize(900, 700);
+    auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(Escape, &QShortcut::activated, this, &QWidget::close);
     const QFileInfo Info(FileName);
     FRoot = Info.absoluteDir().canonicalPath();
     FDocument = new TRichTextDocument(this, [this](int Type, const QUrl& Name) { return ReadResource(Type, Name); });

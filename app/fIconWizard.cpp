@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QStackedWidget>
 
@@ -184,6 +185,10 @@ void TIconWizard::ConnectControls() {
     connect(ui->BackButton, &QPushButton::clicked, this, &TIconWizard::BackClick);
     connect(ui->HelpButton, &QPushButton::clicked, this, &TIconWizard::HelpClick);
     connect(ui->CloseButton, &QPushButton::clicked, this, &TIconWizard::CloseWizardClick);
+    // Esc closes the wizard as its close button does, whichever control has the focus.
+    auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    Escape->setContext(Qt::WindowShortcut);
+    connect(Escape, &QShortcut::activated, this, &TIconWizard::CloseWizardClick);
     connect(ui->JvBitmapButton1, &QToolButton::clicked, this, &TIconWizard::TitleCloseClick);
     connect(ui->JvBitmapButton3, &QToolButton::clicked, this, [this] { showMinimized(); });
     connect(ui->ScrollUpButton, &QToolButton::clicked, this, [this] { ScrollDescription(-1); });

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,4 +61,14 @@ TEST(HelpWindow, ReadsOnlyRegularFilesOfTheManualsFolder) {
     // A link out of the folder shows nothing from there.
     Window.setSource(QUrl::fromLocalFile(Folder.filePath(QStringLiteral("outside.png"))));
     EXPECT_FALSE(HasColour(Window.viewport()->grab().toImage(), Qt::red));
+}
+
+// Esc closes the help window.
+TEST(HelpWindow, EscapeClosesIt) {
+    QPointer<THelpWindow> Window = new THelpWindow(QStringLiteral("Help"), QStringLiteral("/nonexistent/index.html"));
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    QTest::keyClick(Window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window.isNull(); }, 2000));  // closed and deleted
 }

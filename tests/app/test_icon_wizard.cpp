@@ -220,6 +220,22 @@ TEST_F(IconWizardTest, OpeningAndClosingFiveTimesReturnsEveryControlToItsPlace) 
     EXPECT_TRUE(Child<QAbstractButton>(&Form, "AdvGlowButton2")->isChecked());
 }
 
+// Esc closes the wizard as its close button does, wherever the focus is.
+TEST_F(IconWizardTest, EscapeClosesTheWizardAndHandsBackTheMainWindow) {
+    Form.show();
+    OpenFromMainWindow();
+    ASSERT_TRUE(Wizard->isVisible());
+    Wizard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Wizard));
+    QWidget* Focus = Child(Wizard, "NextButton");
+    Focus->setFocus();
+    QTest::keyClick(Focus, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Wizard->isVisible());
+    EXPECT_TRUE(Form.isVisible());
+    EXPECT_TRUE(Wizard->Borrowed().empty());
+}
+
 TEST_F(IconWizardTest, NextAndBackFollowThePagesWithTheirCaptionsAndHints) {
     Wizard->show();
     Wizard->FormActivate();
