@@ -6,6 +6,7 @@
 #include "WaitCursor.h"
 #include "WarningBox.h"
 #include "engine/ConvertProgress.h"
+#include "engine/Messages.h"
 #include "util/FileUtils.h"
 #include "util/TimeUtils.h"
 
@@ -126,11 +127,11 @@ void TBatchRun::StartWorker() {
         try {
             Converter->Run();
         } catch (const std::bad_alloc&) {
-            Error = "Not enough memory to convert the image.";
+            Error = MessageText(TMsg::NoMemoryToConvert);
         } catch (const std::exception& E) {
             Error = E.what();
         } catch (...) {
-            Error = "Unknown error.";
+            Error = MessageText(TMsg::UnknownRunError);
         }
         QMetaObject::invokeMethod(
             this, [this, Error] { FinishRun(Error); }, Qt::QueuedConnection);
@@ -150,9 +151,7 @@ void TBatchRun::FinishRun(const std::string& Error) {
     }
     FSkippedFiles = Converter.SkippedFiles();
     FLastRunStopped = Converter.Stopped();
-    if (FLastRunStopped)
-        AppendLogNote("Stopped by the user after " + std::to_string(Converter.FilesDone()) + " of " +
-                      std::to_string(FFileNames.size()) + " files.");
+    if (FLastRunStopped) AppendLogNote(Message(TMsg::RunStoppedByUser, Converter.FilesDone(), FFileNames.size()));
     ShowRunResult(FFileNames, Converter.FilesDone(), FWriteFailures, Error);
     FConverter.reset();
     FBusyCursor.reset();

@@ -1,5 +1,8 @@
 #include "EngineMessages.h"
 
+#include "engine/Messages.h"
+#include "util/UtilMessages.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -36,6 +39,29 @@ std::shared_ptr<const TEngineMessages>& ActiveMessages() {
 }
 
 }  // namespace
+
+std::vector<TMessageEntry> EngineMessageCatalogue() {
+    std::vector<TMessageEntry> Entries;
+    for (const auto& Catalogue : {EngineMessageCatalog(), UtilMessageCatalog()})
+        Entries.insert(Entries.end(), Catalogue.begin(), Catalogue.end());
+    return Entries;
+}
+
+const TMessageEntry* FindEngineMessage(const QString& Name) {
+    static const QHash<QString, TMessageEntry> ByName = [] {
+        QHash<QString, TMessageEntry> Entries;
+        for (const TMessageEntry& Entry : EngineMessageCatalogue())
+            Entries.insert(QString::fromUtf8(Entry.Name), Entry);
+        return Entries;
+    }();
+    const auto Found = ByName.constFind(Name);
+    return Found == ByName.constEnd() ? nullptr : &*Found;
+}
+
+bool TEngineMessages::AddByName(const QString& Name, const QString& Text) {
+    const TMessageEntry* Entry = FindEngineMessage(Name);
+    return Entry && Add(QString::fromUtf8(Entry->Text), Text);
+}
 
 bool TEngineMessages::Add(const QString& Key, const QString& Text) {
     if (Key.isEmpty() || Text.isEmpty() || Key.size() > MaxKeyLength || Text.size() > MaxTextLength) return false;

@@ -1,25 +1,38 @@
 #pragma once
 // The engine's messages (skip reasons, reader and writer errors, run notes) are plain English:
-// the command line prints them as they are. The window shows them in the interface language
-// through a table of the language file's [EngineMessages] section:
+// the command line prints them as they are. Each is an entry of the engine's or util's
+// catalogue (engine/Messages.h, util/UtilMessages.h): a name and its English text. The
+// window shows them in the interface language through the language file's sections
 //
 //   [EngineMessages]
-//   No such file.=Datei nicht gefunden.
-//   invalid image size %1 x %2.=ungültige Bildgröße %1 x %2.
-//   Icon #%1=Symbol Nr. %1
+//   NoSuchFile=Datei nicht gefunden.
+//   InvalidImageSizeOf=ungültige Bildgröße %1 x %2.
+//   IconNumberLabel=Symbol Nr. %1
+//   [LibraryMessages]
+//   Premature end of JPEG file.=Die JPEG-Datei endet vorzeitig.
 //
-// A key is the engine's text; %1 to %9 stand for its variable parts (numbers, names), which
-// the translation must use, each at least once, and may reorder. A message "PREFIX: text"
+// An [EngineMessages] key is a catalogue name: a message is known as that entry by matching
+// the entry's English text. [LibraryMessages] holds the texts of the image libraries and of
+// the system that the engine passes on, keyed by their English text. %1 to %9 stand for the
+// variable parts (numbers, names), which the translation must use, each at least once, and
+// may reorder; in an entry's English text they are the same. A message "PREFIX: text"
 // whose text is in the table keeps its prefix (a format name such as "PNG") or gets the
 // prefix's own translation when the table has one. A key ending in ": %N" (or ": %N.") gives
 // a cause such as a system error there, which is translated on its own. A message the table
 // does not know stays English.
+#include "util/MessageCatalog.h"
+
 #include <QHash>
 #include <QString>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// The entries of the engine's and util's catalogues; their names are distinct.
+std::vector<TMessageEntry> EngineMessageCatalogue();
+// The entry named Name; null when neither catalogue has one.
+const TMessageEntry* FindEngineMessage(const QString& Name);
 
 class TEngineMessages {
 public:
@@ -35,6 +48,8 @@ public:
     // the translation leaves out a placeholder of the key or uses one the key lacks. A key
     // given again replaces the earlier entry.
     bool Add(const QString& Key, const QString& Text);
+    // Adds the translation of the catalogue entry Name; false for a name of no entry.
+    bool AddByName(const QString& Name, const QString& Text);
     int Count() const { return int(FFixed.size() + FPatterns.size()); }
 
     // Message in the table's language; unchanged when the table does not know it.

@@ -91,6 +91,10 @@ bool IsEngineMessagesSection(const QString& Section) {
     return Section.compare(QLatin1String("EngineMessages"), Qt::CaseInsensitive) == 0;
 }
 
+bool IsLibraryMessagesSection(const QString& Section) {
+    return Section.compare(QLatin1String("LibraryMessages"), Qt::CaseInsensitive) == 0;
+}
+
 // The first equals sign that is not escaped; -1 when there is none.
 qsizetype EntrySeparator(QStringView Line) {
     for (qsizetype i = 0; i < Line.size(); ++i) {
@@ -202,12 +206,17 @@ bool TLanguageManager::ParseLanguageText(const QString& Contents, TLanguage& Lan
             section = trimmed.mid(1, trimmed.size() - 2).trimmed().toString();
             continue;
         }
-        if (IsEngineMessagesSection(section)) {
-            // A malformed entry is left out; the message then stays English.
+        if (IsEngineMessagesSection(section) || IsLibraryMessagesSection(section)) {
+            // A malformed entry, or one of a name no message has, is left out; the message then
+            // stays English.
             const qsizetype eq = EntrySeparator(line);
-            if (eq > 0)
-                Language.EngineMessages->Add(Unescape(line.left(eq).trimmed()),
-                                             FilterRichText(Unescape(line.mid(eq + 1))));
+            if (eq <= 0) continue;
+            const QString key = Unescape(line.left(eq).trimmed());
+            const QString text = FilterRichText(Unescape(line.mid(eq + 1)));
+            if (IsEngineMessagesSection(section))
+                Language.EngineMessages->AddByName(key, text);
+            else
+                Language.EngineMessages->Add(key, text);
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -255,6 +264,10 @@ QString TLanguageManager::LanguageFileText(const QString& Name, int ID, const QL
     QString file = QStringLiteral("[Language]\nName=%1\nID=%2\n").arg(Name).arg(ID);
     for (const QString& section : sections)
         file += QStringLiteral("\n[") + section + QStringLiteral("]\n") + lines.value(section).join(QLatin1Char('\n')) +
+                QLatin1Char('\n');
+    file += QStringLiteral("\n[EngineMessages]\n");
+    for (const TMessageEntry& entry : EngineMessageCatalogue())
+        file += QString::fromUtf8(entry.Name) + QLatin1Char('=') + Escape(QString::fromUtf8(entry.Text), false) +
                 QLatin1Char('\n');
     return file;
 }

@@ -10,8 +10,9 @@
 //   CheckBox1.text=Wie Quelle    objectName.property=text
 // Texts keep only the markup FilterRichText allows (no images). In a text, \n stands for a line break and \\ for a
 // backslash. The entries of a fixed combo box list are the property "items", separated by | (a literal bar is \|). The
-// section [EngineMessages] translates the engine's messages (see EngineMessages.h); its keys are the messages' English
-// texts, an equals sign in one is written \=.
+// sections [EngineMessages] and [LibraryMessages] translate the engine's messages (see EngineMessages.h): the keys of
+// the first are the names of the catalogues' entries, those of the second the image libraries' English texts, an
+// equals sign in one written \=.
 //
 // Translated properties: text (buttons, labels), title (group boxes, menus), toolTip,
 // placeholderText, windowTitle, accessibleName, the dynamic property "hint" (the HTML hint shown in the
@@ -80,8 +81,9 @@ public:
     // Parses the contents of a language file (see the header comment for the format).
     static bool ParseLanguageText(const QString& Contents, TLanguage& Language);
     // A language file named Name with ID that holds Texts, one section per form in the order
-    // first met, each key once; ParseLanguageText reads the same texts back. Written from the
-    // built-in texts it is the template of a new translation.
+    // first met, each key once, then [EngineMessages] with every catalogue entry's English
+    // text; ParseLanguageText reads the same texts back. Written from the built-in texts it is
+    // the template of a new translation.
     static QString LanguageFileText(const QString& Name, int ID, const QList<TTranslatableText>& Texts);
 
     int LanguageCount() const { return int(FLanguages.size()); }

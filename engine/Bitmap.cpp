@@ -316,11 +316,11 @@ int StorageBitsPerPixel(TPixelFormat Format) {
 }
 
 void CheckBitmapLimits(std::int64_t Width, std::int64_t Height, const char* What) {
-    const std::string Size = std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
-    if (Width < 0 || Height < 0) throw ETessoraError(std::string(What) + ": " + Size + " is not a valid size");
+    const std::string Label = What ? What : MessageText(TMsg::ImageLabel);
+    if (Width < 0 || Height < 0) throw ETessoraError(Label + ": " + Message(TMsg::InvalidBitmapSize, Width, Height));
     if (Width > MaxBitmapSide || Height > MaxBitmapSide ||
         std::uint64_t(Width) * std::uint64_t(Height) > MaxBitmapPixels)
-        throw ETessoraError(std::string(What) + ": " + Size + " exceeds the supported size");
+        throw ETessoraError(Label + ": " + Message(TMsg::BitmapOverSupportedSize, Width, Height));
     TDecodeScope::Charge(std::uint64_t(Width) * std::uint64_t(Height) * 4);
 }
 
@@ -440,7 +440,7 @@ void TBitmap::FreePixels(void* Place, std::size_t Size) noexcept {
 }
 
 void TBitmap::Allocate(int Width, int Height, TPixelFormat Format) {
-    if (!IsValidFormat(Format)) throw ETessoraError("Invalid pixel format " + std::to_string(int(Format)));
+    if (!IsValidFormat(Format)) throw ETessoraError(TMsg::InvalidPixelFormat, int(Format));
     CheckBitmapLimits(Width, Height);
     decltype(FPixels) Pixels(StrideFor(Width, Format) * std::size_t(Height));
     // The fill below copies the first row to the others, its padding bytes included: those
@@ -490,7 +490,7 @@ void TBitmap::SetSize(int Width, int Height) {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat Format) {
-    if (!IsValidFormat(Format)) throw ETessoraError("Invalid pixel format " + std::to_string(int(Format)));
+    if (!IsValidFormat(Format)) throw ETessoraError(TMsg::InvalidPixelFormat, int(Format));
     if (Format == FFormat) return;
     TBitmap Converted(FWidth, FHeight, Format);
     Transfer(Converted, *this, 0, 0, Range(0, FWidth), Range(0, FHeight), Converted.ColorMap());

@@ -210,5 +210,6 @@ private:
     TNearestColorMap* ColorMap();
 };
 
-// Throws ETessoraError with a clear message when a Width x Height image exceeds the limits.
-void CheckBitmapLimits(std::int64_t Width, std::int64_t Height, const char* What = "Image");
+// Throws ETessoraError with a clear message when a Width x Height image exceeds the limits;
+// the message starts with What (a format's name), or with "Image" when none is given.
+void CheckBitmapLimits(std::int64_t Width, std::int64_t Height, const char* What = nullptr);

@@ -55,8 +55,7 @@ void TDecodeScope::Charge(std::uint64_t Bytes) {
     TDecodeScope* Scope = CurrentScope;
     if (!Scope) return;
     if (Scope->FPixelLimit && Bytes / 4 > Scope->FPixelLimit)
-        throw ETessoraError("The image is " + Megapixels(Bytes / 4) + " megapixels; the limit is " +
-                            Megapixels(Scope->FPixelLimit) + " (see --max-pixels)");
+        throw ETessoraError(TMsg::ImageOverPixelLimit, Megapixels(Bytes / 4), Megapixels(Scope->FPixelLimit));
     Scope->FCharged += Bytes;
     // The turn is taken once and kept: a file never waits while holding it, so no two
     // workers can wait for each other.

@@ -2,6 +2,7 @@
 
 #include "engine/Stream.h"
 #include "engine/TessoraError.h"
+#include "engine/formats/ReaderError.h"
 #include "engine/formats/ReaderSupport.h"
 
 #include <png.h>
@@ -11,8 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace {
+
+[[noreturn]] void FailWriting(TMsg Id) { throw ETessoraError(std::string("PNG: ") + MessageText(Id)); }
 
 struct TPngWriter {
     png_structp Png = nullptr;
@@ -20,6 +24,7 @@ struct TPngWriter {
     std::vector<std::uint8_t> Bytes;
     std::jmp_buf Jump;
     char Message[256] = "";
+    std::optional<TMsg> Reason;  // the engine's own, when it stopped the library
 
     ~TPngWriter() {
         if (Png) png_destroy_write_struct(&Png, Info ? &Info : nullptr);
@@ -28,7 +33,8 @@ struct TPngWriter {
 
 [[noreturn]] void OnWriteError(png_structp Png, png_const_charp Message) {
     auto* Writer = static_cast<TPngWriter*>(png_get_error_ptr(Png));
-    std::snprintf(Writer->Message, sizeof Writer->Message, "%s", Message ? Message : "unknown error");
+    std::snprintf(Writer->Message, sizeof Writer->Message, "%s", Message ? Message : "");
+    if (!Message) Writer->Reason = TMsg::UnknownReaderError;
     std::longjmp(Writer->Jump, 1);
 }
 
@@ -42,7 +48,10 @@ void OnWrite(png_structp Png, png_bytep Data, png_size_t Count) {
     } catch (const std::bad_alloc&) {
         Stored = false;
     }
-    if (!Stored) png_error(Png, "out of memory");
+    if (!Stored) {
+        static_cast<TPngWriter*>(png_get_io_ptr(Png))->Reason = TMsg::OutOfMemory;
+        png_error(Png, "out of memory");
+    }
 }
 
 void OnFlush(png_structp) {}
@@ -74,8 +83,10 @@ std::vector<std::uint8_t> Encode(const TPngLayout& L, int Width, int Height, std
     if (!W.Png) throw std::bad_alloc();
     W.Info = png_create_info_struct(W.Png);
     if (!W.Info) throw std::bad_alloc();
-    if (!WriteImage(W, L, png_uint_32(Width), png_uint_32(Height), Rows.data()))
-        throw ETessoraError(std::string("PNG: ") + W.Message + ".");
+    if (!WriteImage(W, L, png_uint_32(Width), png_uint_32(Height), Rows.data())) {
+        if (W.Reason) FailWriting(*W.Reason);
+        FailWithLibraryText("PNG", W.Message);
+    }
     return std::move(W.Bytes);
 }
 
@@ -125,7 +136,7 @@ TBitmap WithMaskAsAlpha(const TBitmap& Image, const TBitmap& Mask) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const TBitmap& Bitmap) {
-    if (Bitmap.Empty()) throw ETessoraError("PNG: an empty image cannot be written.");
+    if (Bitmap.Empty()) FailWriting(TMsg::EmptyImageNotWritable);
     const TPixelFormat Format = Bitmap.PixelFormat();
     TPngLayout L;
     // Formats without a PNG equivalent are written from a 24-bit copy.
@@ -157,9 +168,9 @@ std::vector<std::uint8_t> EncodePng(const TBitmap& Bitmap) {
 }
 
 std::vector<std::uint8_t> EncodeIconPng(const TBitmap& Image, const TBitmap& Mask) {
-    if (Image.Empty()) throw ETessoraError("PNG: an empty image cannot be written.");
+    if (Image.Empty()) FailWriting(TMsg::EmptyImageNotWritable);
     if (Mask.PixelFormat() != pf1bit || Mask.Width() != Image.Width() || Mask.Height() != Image.Height())
-        throw ETessoraError("PNG: the mask does not match the image.");
+        FailWriting(TMsg::MaskDoesNotMatchImage);
     if (Image.PixelFormat() == pf32bit) return EncodeRgba(Image);
     return EncodeRgba(WithMaskAsAlpha(Image, Mask));
 }

@@ -25,6 +25,10 @@
 // results stay within one step of an exact floating-point evaluation.
 namespace {
 
+template <class... TArgs> [[noreturn]] void FailResampling(TMsg Id, const TArgs&... Args) {
+    throw ETessoraError(std::string(MessageText(TMsg::ResamplingLabel)) + ": " + Message(Id, Args...));
+}
+
 constexpr int WeightBits = 14;
 constexpr int WeightOne = 1 << WeightBits;
 constexpr int InterBits = 6;
@@ -59,7 +63,7 @@ struct TAxisWeights {
 // Normalises one output's weights by their sum and converts them to fixed point so that they
 // add up to exactly one (flat areas stay flat).
 void AppendQuantised(const std::vector<double>& W, double Sum, TAxisWeights& Axis) {
-    if (!(std::fabs(Sum) > 1e-9)) throw ETessoraError("Resampling: the filter weights cancel out.");
+    if (!(std::fabs(Sum) > 1e-9)) FailResampling(TMsg::FilterWeightsCancelOut);
     std::vector<int> Q(W.size());
     int Total = 0, AbsTotal = 0;
     std::size_t Largest = 0;
@@ -70,10 +74,10 @@ void AppendQuantised(const std::vector<double>& W, double Sum, TAxisWeights& Axi
     }
     Q[Largest] += WeightOne - Total;
     for (int q : Q) {
-        if (q < INT16_MIN || q > INT16_MAX) throw ETessoraError("Resampling: a filter weight is out of range.");
+        if (q < INT16_MIN || q > INT16_MAX) FailResampling(TMsg::FilterWeightOutOfRange);
         AbsTotal += std::abs(q);
     }
-    if (AbsTotal > MaxAbsWeightSum) throw ETessoraError("Resampling: the filter weights are out of range.");
+    if (AbsTotal > MaxAbsWeightSum) FailResampling(TMsg::FilterWeightsOutOfRange);
     Axis.Offset.push_back(int(Axis.Weights.size()));
     Axis.Weights.insert(Axis.Weights.end(), Q.begin(), Q.end());
 }
@@ -82,7 +86,7 @@ TAxisWeights ComputeAxis(int OldSize, int NewSize, TStretchFilter Filter, double
     // Pixel centres map onto each other: output pixel i covers the source from i * Old / New
     // to (i + 1) * Old / New, so the picture keeps its edges and is scaled by New / Old.
     const double Scale = double(NewSize) / double(OldSize);
-    if (!(Scale > 0)) throw ETessoraError("Resampling: an axis has no pixels.");
+    if (!(Scale > 0)) FailResampling(TMsg::AxisHasNoPixels);
     const bool Reducing = Scale < 1;
     const double Width = Reducing ? Support / Scale : Support;
     const double FScale = Reducing ? 1 / Scale : 1;
@@ -537,7 +541,7 @@ void FilterColumns(const std::vector<std::int16_t>& Inter, int RowLength, const 
 // Intermediate rows of Channels samples per output column, padded to whole registers.
 std::vector<std::int16_t> InterRows(int SourceHeight, int RowLength) {
     const std::uint64_t Bytes = std::uint64_t(SourceHeight) * std::uint64_t(RowLength) * sizeof(std::int16_t);
-    if (Bytes > (std::uint64_t(1) << 31)) throw ETessoraError("Resampling: the image is too large to filter.");
+    if (Bytes > (std::uint64_t(1) << 31)) FailResampling(TMsg::ImageTooLargeToFilter);
     return std::vector<std::int16_t>(std::size_t(SourceHeight) * std::size_t(RowLength), 0);
 }
 
@@ -586,7 +590,7 @@ struct TResampler::TPlans {
 
 TResampler::TResampler(int OldWidth, int OldHeight, int NewWidth, int NewHeight, TStretchFilter Filter, double Radius)
     : FOldWidth(OldWidth), FOldHeight(OldHeight), FNewWidth(NewWidth), FNewHeight(NewHeight) {
-    if (Filter == sfNONE || FilterSupport(Filter) == 0) throw ETessoraError("Resampling: no filter chosen.");
+    if (Filter == sfNONE || FilterSupport(Filter) == 0) FailResampling(TMsg::NoFilterChosen);
     CheckBitmapLimits(NewWidth, NewHeight);
     if (OldWidth <= 0 || OldHeight <= 0 || NewWidth <= 0 || NewHeight <= 0) return;
     const double Support = Radius > 0 ? Radius : FilterSupport(Filter);
@@ -601,9 +605,7 @@ TResampler& TResampler::operator=(TResampler&&) noexcept = default;
 
 void TResampler::CheckSource(const TBitmap& Source) const {
     if (!Fits(Source))
-        throw ETessoraError("Resampling: a " + std::to_string(Source.Width()) + " x " +
-                            std::to_string(Source.Height()) + " image does not fit a plan for " +
-                            std::to_string(FOldWidth) + " x " + std::to_string(FOldHeight) + ".");
+        FailResampling(TMsg::ImageDoesNotFitPlan, Source.Width(), Source.Height(), FOldWidth, FOldHeight);
 }
 
 TBitmap TResampler::Resample(const TBitmap& Source) const {
@@ -705,9 +707,9 @@ void PlanPairs(const TAxisWeights& Axis, int OldSize, TSizeRun& Run) {
 }
 
 TSizeRun PlanSizeRun(int OldWidth, int OldHeight, TResampleSize Size, TStretchFilter Filter) {
-    if (Filter == sfNONE || FilterSupport(Filter) == 0) throw ETessoraError("Resampling: no filter chosen.");
+    if (Filter == sfNONE || FilterSupport(Filter) == 0) FailResampling(TMsg::NoFilterChosen);
     CheckBitmapLimits(Size.Width, Size.Height);
-    if (Size.Width <= 0 || Size.Height <= 0) throw ETessoraError("Resampling: the new size has no pixels.");
+    if (Size.Width <= 0 || Size.Height <= 0) FailResampling(TMsg::NewSizeHasNoPixels);
     TSizeRun Run;
     Run.NewWidth = Size.Width, Run.NewHeight = Size.Height;
     Run.RowLength = RoundUp(4 * Size.Width, Lanes);

@@ -52,14 +52,14 @@ std::size_t TMemoryStream::Read(void* Buffer, std::size_t Count) {
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {
     std::ifstream in(std::filesystem::u8path(FileName), std::ios::binary | std::ios::ate);
-    if (!in) throw ETessoraError("Cannot open file \"" + FileName + "\".");
+    if (!in) throw ETessoraError(TMsg::CannotOpenNamedFile, FileName);
     const std::streamoff size = in.tellg();
-    if (size < 0) throw ETessoraError("Cannot read file \"" + FileName + "\".");
+    if (size < 0) throw ETessoraError(TMsg::CannotReadNamedFile, FileName);
     // One read of the whole file: byte-wise reading showed up in batch profiles.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     in.seekg(0);
     if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw ETessoraError("Cannot read file \"" + FileName + "\".");
+        throw ETessoraError(TMsg::CannotReadNamedFile, FileName);
     FBytes = std::move(bytes);
     FPosition = 0;
 }
@@ -68,6 +68,6 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
     try {
         SaveFileReplacing(Utf8ToPath(FileName), FBytes.data(), FBytes.size());
     } catch (const ESaveFailed& E) {
-        throw ETessoraError(std::string(E.Step()) + " \"" + FileName + "\": " + E.Reason());
+        throw ETessoraError(E.Describe(FileName));
     }
 }

@@ -353,7 +353,9 @@ void TTessoraConverter::Run() {
         Report(FileName, i, 0, 0, FileCount, 0, sSTART);
         std::string Reason;
         switch (CheckSourcePath(FileName, Reason)) {
-        case TSourcePathState::NotFound: FSkippedFiles.push_back({FileName, skMissing, "No such file.", {}}); break;
+        case TSourcePathState::NotFound:
+            FSkippedFiles.push_back({FileName, skMissing, MessageText(TMsg::NoSuchFile), {}});
+            break;
         case TSourcePathState::Unusable: FSkippedFiles.push_back({FileName, skUnreadable, Reason, {}}); break;
         case TSourcePathState::RegularFile: {
             {
@@ -375,7 +377,7 @@ bool TTessoraConverter::ConvertFile(const std::string& FileName, std::int32_t Fi
     std::shared_ptr<const TVectorDrawing> Drawing;
     if (!LoadImageAsBitmap(FileName, Source, Drawing, Reason)) return false;
     if (Source.Empty()) {
-        Reason = "The image has no pixels.";
+        Reason = MessageText(TMsg::ImageHasNoPixels);
         return false;
     }
     TIconImages Work;
@@ -419,7 +421,7 @@ void TTessoraConverter::SaveOneFile(const TIconImages& Work, const std::string& 
     const std::string Name = OneFileName(Base);
     if (!MayWriteOutput(Name, FileName)) return;
     if (Work.Images.size() > std::numeric_limits<std::uint16_t>::max())
-        throw ETessoraError("Too many images for one icon file \"" + Name + "\".");
+        throw ETessoraError(TMsg::TooManyImagesForIconFile, Name);
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
     Report(FileName, FileIndex, 0, 0, FileCount, DepthCount, sSTART_SAVESINGLE);
     std::vector<const TBitmap*> Images, Masks;
@@ -435,8 +437,7 @@ bool TTessoraConverter::MayWriteOutput(const std::string& Name, const std::strin
     // Replacing a source would lose the user's picture (an icon converted next to itself, or
     // x.png's icon over a queued x.ico), whatever overwriting allows.
     if (FRunSources && FRunSources->Contains(Name)) {
-        FSkippedFiles.push_back({FileName, skOutputIsSource,
-                                 "The icon file \"" + Name + "\" was not written: it is a source of this run.", Name});
+        FSkippedFiles.push_back({FileName, skOutputIsSource, Message(TMsg::IconFileIsSourceOfRun, Name), Name});
         return false;
     }
     if (CanWriteFile(Name)) return true;
@@ -485,8 +486,8 @@ void TTessoraConverter::EnsureOutputFolder() {
     fs::create_directories(Folder, ec);
     // Another run may have created it in the meantime; only a missing folder is an error.
     if (!fs::is_directory(Folder))
-        throw ETessoraError("Cannot create the output folder \"" + OutputFolder +
-                            "\": " + (ec ? ec.message() : std::string("a file of that name exists")));
+        throw ec ? ETessoraError(TMsg::CannotCreateOutputFolder, OutputFolder, ec.message())
+                 : ETessoraError(TMsg::OutputFolderIsFile, OutputFolder);
     FOutputFolderReady = true;
 }
 
@@ -522,15 +523,13 @@ void TTessoraConverter::DropUnmakeableSizes() {
             Makeable.push_back(Size);
             continue;
         }
-        const std::string Note = "The icon size " + std::to_string(Size.Width) + "x" + std::to_string(Size.Height) +
-                                 " was left out: each side must be at least 1 pixel.";
+        const std::string Note = Message(TMsg::IconSizeLeftOut, Size.Width, Size.Height);
         if (FOnNote)
             FOnNote(Note);
         else
             std::cerr << Note << '\n';
     }
-    if (Makeable.empty() && !FSettings.Sizes.empty())
-        throw ETessoraError("No icon can be made: each side of an icon size must be at least 1 pixel.");
+    if (Makeable.empty() && !FSettings.Sizes.empty()) throw ETessoraError(TMsg::NoIconSizeUsable);
     FSettings.Sizes = std::move(Makeable);
 }
 

@@ -20,10 +20,13 @@ namespace {
 // can hold more pixels than this; wider headers are not icon images.
 constexpr std::int32_t MaxIconSide = 256;
 
-std::string FileSizeText(std::size_t Size) { return "(" + std::to_string(Size) + " bytes)"; }
+// "Icon #n: reason".
+[[noreturn]] void FailImageWith(int n, const std::string& Reason) {
+    throw ETessoraError(Message(TMsg::IconNumberLabel, n) + ": " + Reason);
+}
 
-[[noreturn]] void FailImage(int n, const std::string& What) {
-    throw ETessoraError("Icon #" + std::to_string(n) + ": " + What);
+template <class... TArgs> [[noreturn]] void FailImage(int n, TMsg Id, const TArgs&... Args) {
+    FailImageWith(n, Message(Id, Args...));
 }
 
 TPixelFormat PixelFormatForBitCount(std::uint16_t Bits) {
@@ -152,12 +155,10 @@ void TDirectIcon::LoadFromFile(const std::string& FileName) {
     const fs::path Path = fs::u8path(FileName);
     std::error_code Ec;
     if (fs::exists(Path, Ec) && !fs::is_regular_file(Path, Ec))
-        throw ETessoraError("\"" + FileName + "\" is not a regular file");
+        throw ETessoraError(TMsg::NamedFileNotRegular, FileName);
     const std::uintmax_t Size = fs::file_size(Path, Ec);
     if (!Ec && Size > MaxIconFileSize)
-        throw ETessoraError("Icon file \"" + FileName + "\" is too large " + FileSizeText(std::size_t(Size)) +
-                            "; icon files of up to " + std::to_string(MaxIconFileSize / (1024 * 1024)) +
-                            " MB are analysed");
+        throw ETessoraError(TMsg::IconFileTooLargeToAnalyse, FileName, Size, MaxIconFileSize / (1024 * 1024));
     FStream.LoadFromFile(FileName);
     FStream.Seek(0);
     ReadStructure();
@@ -175,15 +176,13 @@ void TDirectIcon::LoadFromStream(const TMemoryStream& Stream) { LoadFromBytes(St
 void TDirectIcon::ReadStructure() {
     const std::size_t Size = FStream.Size();
     TByteReader R(FStream.Data(), Size, "Icon");
-    if (Size < IconHeaderSize) throw ETessoraError("The file is too short for an icon header " + FileSizeText(Size));
+    if (Size < IconHeaderSize) throw ETessoraError(TMsg::FileTooShortForIconHeader, Size);
     const TIconHeader Header = ReadIconHeader(R);
     FHeader = std::make_unique<TIconHeader>(Header);
     FStream.Seek(R.Position());
 
     const std::uint64_t DirEnd = IconDirectoryEnd(Header.idCount);
-    if (DirEnd > Size)
-        throw ETessoraError("The icon directory of " + std::to_string(Header.idCount) +
-                            " entries ends beyond the end of the file " + FileSizeText(Size));
+    if (DirEnd > Size) throw ETessoraError(TMsg::IconDirectoryBeyondEnd, Header.idCount, Size);
     std::vector<TIconDirEntry> Entries;
     Entries.reserve(Header.idCount);
     for (unsigned i = 0; i < Header.idCount; ++i) Entries.push_back(ReadIconDirEntry(R));
@@ -194,12 +193,9 @@ void TDirectIcon::ReadStructure() {
     FPngInfos.reserve(FDirEntries.size());
     for (std::size_t i = 0; i < FDirEntries.size(); ++i) {
         const std::uint32_t Offset = FDirEntries[i].dwImageOffset;
-        if (Offset > Size)
-            FailImage(int(i), "image offset " + std::to_string(Offset) + " lies beyond the end of the file " +
-                                  FileSizeText(Size));
+        if (Offset > Size) FailImage(int(i), TMsg::ImageOffsetBeyondEnd, Offset, Size);
         if (std::uint64_t(Offset) + BitmapInfoHeaderSize > Size)
-            FailImage(int(i), "the bitmap header at offset " + std::to_string(Offset) +
-                                  " is cut off by the end of the file " + FileSizeText(Size));
+            FailImage(int(i), TMsg::BitmapHeaderCutOff, Offset, Size);
         R.Seek(Offset);
         FPngInfos.push_back(ReadPngStreamInfo(FStream.Data(), Size, Offset));
         FBitmapInfos.push_back(ReadBitmapInfoHeader(R));
@@ -224,8 +220,7 @@ const TPngStreamInfo* TDirectIcon::PngInfo(int n) const {
 }
 
 void TDirectIcon::CheckImageNumber(int n) const {
-    if (n < 0 || n >= ImageCount())
-        throw ETessoraError("Icon #" + std::to_string(n) + " has not been read from the file");
+    if (n < 0 || n >= ImageCount()) throw ETessoraError(TMsg::IconNotRead, n);
 }
 
 void TDirectIcon::AddDirEntryReport(std::vector<std::string>& Lines, int n) const {
@@ -269,7 +264,7 @@ void TDirectIcon::AddBitmapInfoReport(std::vector<std::string>& Lines, int n) co
 
 void TDirectIcon::AddPngInfoReport(std::vector<std::string>& Lines, int n) const {
     const TPngStreamInfo* Png = PngInfo(n);
-    if (!Png) throw ETessoraError("Icon #" + std::to_string(n) + " is not a PNG stream");
+    if (!Png) throw ETessoraError(TMsg::IconNotPngStream, n);
     Lines.insert(Lines.end(), {" ", "[Icon #" + std::to_string(n) + " PNG]"});
     if (Png->HasHeader) {
         Lines.insert(
@@ -344,7 +339,7 @@ std::vector<std::string> BuildIconReport(const TDirectIcon& Icon) {
 }
 
 void TDirectIcon::ExtractImage(int Index, TBitmap* Colour, TGraphic* Icon, TBitmap* Mask) {
-    if (ImageCount() == 0) throw ETessoraError("The icon file holds no image that could be read");
+    if (ImageCount() == 0) throw ETessoraError(TMsg::IconFileHasNoReadableImage);
     const int n = Index >= 0 && Index < ImageCount() ? Index : 0;
 
     TBitmap Image, ImageMask;
@@ -372,28 +367,22 @@ void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
     const TBitmapInfoHeader& B = FBitmapInfos[std::size_t(n)];
     const std::size_t Size = FStream.Size();
 
-    if (B.biSize < BitmapInfoHeaderSize)
-        FailImage(n, "header size " + std::to_string(B.biSize) + " is not that of a bitmap header");
+    if (B.biSize < BitmapInfoHeaderSize) FailImage(n, TMsg::NotABitmapHeaderSize, B.biSize);
     const TPixelFormat Format = PixelFormatForBitCount(B.biBitCount);
-    if (Format == pfCustom) FailImage(n, "a bit count of " + std::to_string(B.biBitCount) + " is not supported");
-    if (B.biCompression != 0) FailImage(n, "compression " + std::to_string(B.biCompression) + " is not supported");
+    if (Format == pfCustom) FailImage(n, TMsg::BitCountNotSupported, B.biBitCount);
+    if (B.biCompression != 0) FailImage(n, TMsg::CompressionNotSupported, B.biCompression);
     if (B.biWidth < 1 || B.biWidth > MaxIconSide || B.biHeight < 1 || B.biHeight > 2 * MaxIconSide)
-        FailImage(n, "a bitmap of " + std::to_string(B.biWidth) + " x " + std::to_string(B.biHeight) +
-                         " (width x height of image and mask) is not a valid icon size");
+        FailImage(n, TMsg::NotAnIconBitmapSize, B.biWidth, B.biHeight);
 
     TByteReader R(FStream.Data(), Size, "Icon");
     const std::uint64_t DataStart = std::uint64_t(E.dwImageOffset) + B.biSize;
-    if (DataStart > Size)
-        FailImage(n, "the image data at offset " + std::to_string(DataStart) + " lies beyond the end of the file " +
-                         FileSizeText(Size));
+    if (DataStart > Size) FailImage(n, TMsg::ImageDataBeyondEnd, DataStart, Size);
     R.Seek(DataStart);
 
     TPalette Palette;
     if (B.biBitCount <= 8) {
         const std::uint64_t Entries = B.biClrUsed != 0 ? B.biClrUsed : (1ull << B.biBitCount);
-        if (!R.Has(Entries * 4))
-            FailImage(n, "the palette of " + std::to_string(Entries) + " entries runs past the end of the file " +
-                             FileSizeText(Size));
+        if (!R.Has(Entries * 4)) FailImage(n, TMsg::PaletteRunsPastEnd, Entries, Size);
         // Every entry is read (the rows follow them), but an index cannot reach beyond 2^bits.
         const std::uint64_t Kept = std::min<std::uint64_t>(Entries, 1ull << B.biBitCount);
         for (std::uint64_t i = 0; i < Entries; ++i) {
@@ -415,7 +404,7 @@ void TDirectIcon::DecodeBitmapImage(int n, TBitmap& Colour, TBitmap& Mask) {
     const std::uint64_t XorRowData = IconRowDataBytes(std::uint64_t(DirWidth), B.biBitCount);
     const std::uint64_t XorRowStride = IconPaddedRowBytes(std::uint64_t(DirWidth), B.biBitCount);
     if (Height > 0 && !R.Has(XorRowStride * std::uint64_t(Height - 1) + XorRowData))
-        FailImage(n, "the colour rows run past the end of the file " + FileSizeText(Size));
+        FailImage(n, TMsg::ColourRowsRunPastEnd, Size);
 
     Colour = TBitmap(Width, Height, Format);
     if (B.biBitCount <= 8) Colour.SetPalette(Palette);
@@ -450,15 +439,14 @@ void TDirectIcon::DecodePngImage(int n, TBitmap& Colour, TBitmap& Mask) {
     const TIconDirEntry& E = FDirEntries[std::size_t(n)];
     const std::size_t Size = FStream.Size();
     if (std::uint64_t(E.dwImageOffset) + E.dwBytesInRes > Size)
-        FailImage(n, "the PNG data of " + std::to_string(E.dwBytesInRes) + " bytes at offset " +
-                         std::to_string(E.dwImageOffset) + " runs past the end of the file " + FileSizeText(Size));
+        FailImage(n, TMsg::PngDataRunsPastEnd, E.dwBytesInRes, E.dwImageOffset, Size);
     const TFileFormat* Png = FindFileFormat("png");
-    if (!Png || !Png->Reader) FailImage(n, "the image is PNG-compressed and no PNG reader is available");
+    if (!Png || !Png->Reader) FailImage(n, TMsg::NoPngReader);
     TGraphic Graphic;
     try {
         Png->Reader(FStream.Data() + E.dwImageOffset, E.dwBytesInRes, Graphic);
     } catch (const ETessoraError& Error) {
-        FailImage(n, Error.what());
+        FailImageWith(n, Error.what());
     }
     Mask = Graphic.Mask.Empty() ? MaskFromImage(Graphic.Image) : std::move(Graphic.Mask);
     Colour = std::move(Graphic.Image);

@@ -46,42 +46,35 @@ std::uint16_t IconBitCount(TPixelFormat Format) {
     }
 }
 
-std::string ImageLabel(std::size_t Index) { return "Icon image " + std::to_string(Index + 1); }
+std::string ImageLabel(std::size_t Index) { return Message(TMsg::IconImageLabel, Index + 1); }
 
 // Refuses inputs that would make the writer read outside a bitmap.
 void CheckImage(std::size_t Index, const TBitmap* Image, const TBitmap* Mask) {
-    if (!Image) throw ETessoraError(ImageLabel(Index) + ": no image");
-    if (!Mask) throw ETessoraError(ImageLabel(Index) + ": no mask");
+    if (!Image) throw ETessoraError(ImageLabel(Index) + ": " + MessageText(TMsg::IconImageMissing));
+    if (!Mask) throw ETessoraError(ImageLabel(Index) + ": " + MessageText(TMsg::IconMaskMissing));
     const int W = Image->Width(), H = Image->Height();
     if (W < 1 || H < 1 || W > MaxIconSide || H > MaxIconSide)
-        throw ETessoraError(ImageLabel(Index) + ": " + std::to_string(W) + " x " + std::to_string(H) +
-                            " pixels is not an icon size (1 to 256 pixels a side)");
+        throw ETessoraError(ImageLabel(Index) + ": " + Message(TMsg::NotAnIconSize, W, H));
     if (Mask->PixelFormat() != pf1bit)
-        throw ETessoraError(ImageLabel(Index) + ": the mask is " + PixelFormatName(Mask->PixelFormat()) +
-                            ", not one bit per pixel");
+        throw ETessoraError(ImageLabel(Index) + ": " +
+                            Message(TMsg::MaskNotOneBit, PixelFormatName(Mask->PixelFormat())));
     if (Mask->Width() != W || Mask->Height() != H)
-        throw ETessoraError(ImageLabel(Index) + ": the mask is " + std::to_string(Mask->Width()) + " x " +
-                            std::to_string(Mask->Height()) + " pixels, the image " + std::to_string(W) + " x " +
-                            std::to_string(H));
+        throw ETessoraError(ImageLabel(Index) + ": " +
+                            Message(TMsg::MaskSizeDiffers, Mask->Width(), Mask->Height(), W, H));
 }
 
 // Pass 1: sizes and offsets of every image.
 std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
                                      const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex,
                                      std::uint16_t Count, const TIconWriteOptions& Options) {
-    if (Images.size() < Count)
-        throw ETessoraError("The icon should hold " + std::to_string(Count) + " images but only " +
-                            std::to_string(Images.size()) + " were given");
-    if (MaskIndex.size() < Count)
-        throw ETessoraError("The icon should hold " + std::to_string(Count) + " images but only " +
-                            std::to_string(MaskIndex.size()) + " mask positions were given");
+    if (Images.size() < Count) throw ETessoraError(TMsg::TooFewIconImages, Count, Images.size());
+    if (MaskIndex.size() < Count) throw ETessoraError(TMsg::TooFewMaskPositions, Count, MaskIndex.size());
     std::vector<TIconImageLayout> Layout(Count);
     std::uint64_t Offset = IconDirectoryEnd(Count);
     for (std::size_t i = 0; i < Count; ++i) {
         const int m = MaskIndex[i];
         if (m < 0 || std::size_t(m) >= Masks.size())
-            throw ETessoraError(ImageLabel(i) + ": mask position " + std::to_string(m) + " is not one of the " +
-                                std::to_string(Masks.size()) + " masks");
+            throw ETessoraError(ImageLabel(i) + ": " + Message(TMsg::MaskPositionOutOfRange, m, Masks.size()));
         CheckImage(i, Images[i], Masks[std::size_t(m)]);
         TIconImageLayout& L = Layout[i];
         L.Image = Images[i];
@@ -101,7 +94,7 @@ std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
             L.BytesInRes = std::uint32_t(L.Png.size());
         }
         // Offsets are 32-bit fields; a file they cannot address is refused.
-        if (Offset + L.BytesInRes > 0xFFFFFFFFull) throw ETessoraError("The icon file would exceed 4 GB");
+        if (Offset + L.BytesInRes > 0xFFFFFFFFull) throw ETessoraError(TMsg::IconFileOver4GB);
         L.ImageOffset = std::uint32_t(Offset);
         Offset += L.BytesInRes;
     }

@@ -19,7 +19,7 @@ std::uint16_t TQuickPixel::GetPaletteIndex(int X, int Y) const {
     case pf1bit:
     case pf4bit:
     case pf8bit: return std::uint16_t(IndexedPixelAt(Row, X, Format));
-    default: throw ETessoraError(PixelFormatName(GetPixelFormat()) + " is not a Pallette supported Pixel Format");
+    default: throw ETessoraError(TMsg::NoPaletteFormat, PixelFormatName(GetPixelFormat()));
     }
 }
 
@@ -93,6 +93,6 @@ std::uint32_t TQuickPixel::GetRawColorSlow(int X, int Y) const {
     }
 }
 
-void TQuickPixel::ThrowGetBitFormat() { throw ETessoraError("Bits are accesable only for FixelFormat pf1bit"); }
+void TQuickPixel::ThrowGetBitFormat() { throw ETessoraError(TMsg::GetBitNeedsOneBit); }
 
-void TQuickPixel::ThrowSetBitFormat() { throw ETessoraError("bits are accessable only for pixelformat = pf1bit"); }
+void TQuickPixel::ThrowSetBitFormat() { throw ETessoraError(TMsg::SetBitNeedsOneBit); }

@@ -91,25 +91,24 @@ bool ReadSourceFile(const std::filesystem::path& Path, const TFileFormat& Format
                     std::string& Error) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> File(std::fopen(Path.string().c_str(), "rb"), &std::fclose);
     if (!File) {
-        Error = std::string("The file cannot be opened: ") + std::strerror(errno) + ".";
+        Error = Message(TMsg::FileCannotBeOpened, std::strerror(errno));
         return false;
     }
     std::error_code Ec;
     const std::uintmax_t Size = std::filesystem::file_size(Path, Ec);
     if (Ec) {
-        Error = "The file cannot be read: " + Ec.message() + ".";
+        Error = Message(TMsg::FileCannotBeRead, Ec.message());
         return false;
     }
     if (Size > MaxSourceFileSize) {
-        Error = "The file is too large to be an image (" + ByteCountText(Size) + "; at most " +
-                ByteCountText(MaxSourceFileSize) + ").";
+        Error = Message(TMsg::FileTooLargeForImage, ByteCountText(Size), ByteCountText(MaxSourceFileSize));
         return false;
     }
     std::vector<std::uint8_t> Bytes(std::size_t(std::min<std::uintmax_t>(Size, SignatureHeadSize)));
     std::size_t Got = std::fread(Bytes.data(), 1, Bytes.size(), File.get());
     if (!StartsLikeFormat(Format.Reader, Bytes.data(), Got)) {
         // The reader refuses the head just as it would the whole file, with its own words.
-        Error = "The file does not start like a ." + Format.Extension + " file.";
+        Error = Message(TMsg::FileStartsUnlikeFormat, Format.Extension);
         try {
             TGraphic Unused;
             Format.Reader(Bytes.data(), Got, Unused);
@@ -123,7 +122,7 @@ bool ReadSourceFile(const std::filesystem::path& Path, const TFileFormat& Format
     Bytes.resize(std::size_t(Size));
     Got += std::fread(Bytes.data() + Got, 1, Bytes.size() - Got, File.get());
     if (std::ferror(File.get())) {
-        Error = std::string("The file cannot be read: ") + std::strerror(errno) + ".";
+        Error = Message(TMsg::FileCannotBeRead, std::strerror(errno));
         return false;
     }
     Bytes.resize(Got);
@@ -148,7 +147,7 @@ std::vector<std::string> RegisteredExtensions() {
 }
 
 std::vector<TFileFilterEntry> OpenDialogFilterEntries() {
-    std::vector<TFileFilterEntry> Entries{{"All images", RegisteredExtensions()}};
+    std::vector<TFileFilterEntry> Entries{{MessageText(TMsg::FormatAllImages), RegisteredExtensions()}};
     std::sort(Entries.front().Extensions.begin(), Entries.front().Extensions.end());
     for (const TFileFormat& Format : FileFormats())
         Entries.push_back({Format.DisplayDescription(), {Format.Extension}});
@@ -174,9 +173,9 @@ TSourcePathState CheckSourcePath(const std::string& FileName, std::string& Probl
     if (Ec)  // a symbolic link loop, a folder on the way that cannot be searched, ...
         Problem = Ec.message() + ".";
     else if (Status.type() == std::filesystem::file_type::directory)
-        Problem = "This is a folder, not an image file.";
+        Problem = MessageText(TMsg::SourceIsFolder);
     else if (Status.type() != std::filesystem::file_type::regular)
-        Problem = "This is not a regular file.";
+        Problem = MessageText(TMsg::SourceNotRegularFile);
     else
         return TSourcePathState::RegularFile;
     return TSourcePathState::Unusable;
@@ -185,21 +184,21 @@ TSourcePathState CheckSourcePath(const std::string& FileName, std::string& Probl
 bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Graphic, std::string& Error) {
     Graphic.reset();
     switch (CheckSourcePath(FileName, Error)) {
-    case TSourcePathState::NotFound: Error = "File do not exist"; return false;
+    case TSourcePathState::NotFound: Error = MessageText(TMsg::FileDoesNotExist); return false;
     case TSourcePathState::Unusable: return false;
     case TSourcePathState::RegularFile: break;
     }
     const std::filesystem::path Path = Utf8ToPath(FileName);
     const TFileFormat* Format = FindFileFormat(FileExtension(FileName));
     if (!Format || !Format->Reader) {
-        Error = "Unsupported file format";
+        Error = MessageText(TMsg::UnsupportedFileFormat);
         return false;
     }
     TMemoryStream Stream;
     try {
         if (!ReadSourceFile(Path, *Format, Stream, Error)) return false;
     } catch (const std::bad_alloc&) {
-        Error = "Not enough memory to read the file.";
+        Error = MessageText(TMsg::NoMemoryToReadFile);
         return false;
     }
     return LoadGraphicFromStream(Stream, FileExtension(FileName), Graphic, Error);
@@ -207,11 +206,11 @@ bool LoadGraphicFile(const std::string& FileName, std::unique_ptr<TGraphic>& Gra
 
 bool LoadGraphicFromStream(TMemoryStream& Stream, const std::string& Extension, std::unique_ptr<TGraphic>& Graphic,
                            std::string& Error) {
-    Error = "Unknown";
+    Error = MessageText(TMsg::UnknownLoadError);
     Graphic.reset();
     const TFileFormat* Format = FindFileFormat(Extension);
     if (!Format || !Format->Reader) {
-        Error = "Unsupported file format";
+        Error = MessageText(TMsg::UnsupportedFileFormat);
         return false;
     }
     try {
@@ -221,7 +220,7 @@ bool LoadGraphicFromStream(TMemoryStream& Stream, const std::string& Extension, 
         Graphic = std::move(Loaded);
         return true;
     } catch (const std::bad_alloc&) {
-        Error = "Not enough memory to load the image.";
+        Error = MessageText(TMsg::NoMemoryToLoadImage);
     } catch (const std::exception& E) {
         Error = E.what();
     } catch (...) {
@@ -266,7 +265,7 @@ bool LoadImageAsBitmap(const std::string& FileName, TBitmap& Target, std::shared
         return true;
     }
     if (GraphicToBitmap(Graphic.get(), Target)) return true;
-    Error = "The image cannot be drawn as a bitmap.";
+    Error = MessageText(TMsg::ImageCannotBeDrawn);
     return false;
 }
 
@@ -363,6 +362,6 @@ void StretchGraphic(int NewWidth, int NewHeight, TStretchFilter Filter, TBitmap&
     }
     // Icons are stretched as drawn over white; metafiles have no pixels to stretch.
     TBitmap Drawn;
-    if (!GraphicToBitmap(&Source, Drawn)) throw ETessoraError("The image cannot be drawn as a bitmap.");
+    if (!GraphicToBitmap(&Source, Drawn)) throw ETessoraError(TMsg::ImageCannotBeDrawn);
     Target = Stretched(Drawn);  // a pf24bit drawing
 }

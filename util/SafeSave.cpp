@@ -41,7 +41,7 @@ fs::path ResolveTarget(fs::path Target) {
         if (Ec) return Target;
         Target = Link.is_absolute() ? Link : Target.parent_path() / Link;
     }
-    throw ESaveFailed("Cannot create file", ELOOP);
+    throw ESaveFailed(TUtilMsg::CannotCreateFile, ELOOP);
 }
 
 #ifdef TESSORA_POSIX_SAVE
@@ -131,7 +131,7 @@ void WriteAll(int Fd, const std::uint8_t* Data, std::size_t Size) {
         const ssize_t Written = write(Fd, Data, Size);
         if (Written < 0) {
             if (errno == EINTR) continue;
-            throw ESaveFailed("Cannot write file", errno);
+            throw ESaveFailed(TUtilMsg::CannotWriteFile, errno);
         }
         Data += Written;
         Size -= std::size_t(Written);
@@ -145,13 +145,13 @@ void TakeOverAttributes(int Fd, const struct stat* Old) {
     if (fchown(Fd, Old->st_uid, Old->st_gid) != 0) {
         // Only a privileged process can give a file away; the bits still apply.
     }
-    if (fchmod(Fd, Old->st_mode & 07777) != 0) throw ESaveFailed("Cannot write file", errno);
+    if (fchmod(Fd, Old->st_mode & 07777) != 0) throw ESaveFailed(TUtilMsg::CannotWriteFile, errno);
 }
 
 void FinishData(TFd& File, const std::uint8_t* Data, std::size_t Size, const struct stat* Old) {
     WriteAll(File.Get(), Data, Size);
     TakeOverAttributes(File.Get(), Old);
-    if (fsync(File.Get()) != 0) throw ESaveFailed("Cannot write file", errno);
+    if (fsync(File.Get()) != 0) throw ESaveFailed(TUtilMsg::CannotWriteFile, errno);
 }
 
 void SyncFolder(const fs::path& Folder) {
@@ -165,7 +165,7 @@ void RenameOver(const fs::path& From, const fs::path& To) {
     if (rename(From.c_str(), To.c_str()) != 0) {
         const int Error = errno;
         unlink(From.c_str());
-        throw ESaveFailed("Cannot replace file", Error);
+        throw ESaveFailed(TUtilMsg::CannotReplaceFile, Error);
     }
 }
 
@@ -176,20 +176,20 @@ bool SaveThroughUnnamedFile(const fs::path& Folder, const fs::path& Target, cons
     TFd File(open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (File.Get() < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
-        throw ESaveFailed("Cannot create file", errno);
+        throw ESaveFailed(TUtilMsg::CannotCreateFile, errno);
     }
     FinishData(File, Data, Size, Old);
     const std::string Self = "/proc/self/fd/" + std::to_string(File.Get());
     if (!Old) {
         // A new file appears under its name at once, complete.
         if (linkat(AT_FDCWD, Self.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) throw ESaveFailed("Cannot create file", errno);
+        if (errno != EEXIST) throw ESaveFailed(TUtilMsg::CannotCreateFile, errno);
     }
     // A link cannot replace a name: link under a temporary name, then rename over the target.
     const fs::path Temp = Folder / TempName();
     const TPendingName Pending(Temp);
     if (linkat(AT_FDCWD, Self.c_str(), AT_FDCWD, Temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        throw ESaveFailed("Cannot create file", errno);
+        throw ESaveFailed(TUtilMsg::CannotCreateFile, errno);
     RenameOver(Temp, Target);
     return true;
 }
@@ -200,10 +200,10 @@ void SaveThroughTemporaryName(const fs::path& Folder, const fs::path& Target, co
     const fs::path Temp = Folder / TempName();
     const TPendingName Pending(Temp);
     TFd File(open(Temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
-    if (File.Get() < 0) throw ESaveFailed("Cannot create file", errno);
+    if (File.Get() < 0) throw ESaveFailed(TUtilMsg::CannotCreateFile, errno);
     try {
         FinishData(File, Data, Size, Old);
-        if (close(File.Release()) != 0) throw ESaveFailed("Cannot write file", errno);
+        if (close(File.Release()) != 0) throw ESaveFailed(TUtilMsg::CannotWriteFile, errno);
     } catch (...) {
         unlink(Temp.c_str());
         throw;
@@ -222,8 +222,8 @@ void SaveFileReplacing(const fs::path& RequestedTarget, const std::uint8_t* Data
     std::error_code Ec;
     const fs::file_status Status = fs::status(Target, Ec);
     if (!Ec && fs::exists(Status) && !fs::is_regular_file(Status))
-        throw ESaveFailed("Cannot replace file", fs::is_directory(Status) ? EISDIR : EEXIST,
-                          fs::is_directory(Status) ? "it is a folder" : "it is not a regular file");
+        throw ESaveFailed(TUtilMsg::CannotReplaceFile, fs::is_directory(Status) ? EISDIR : EEXIST,
+                          fs::is_directory(Status) ? TUtilMsg::SaveTargetIsFolder : TUtilMsg::SaveTargetNotRegular);
 #ifdef TESSORA_POSIX_SAVE
     struct stat OldStat {};
     const bool Replacing = stat(Target.c_str(), &OldStat) == 0 && S_ISREG(OldStat.st_mode);
@@ -240,19 +240,19 @@ void SaveFileReplacing(const fs::path& RequestedTarget, const std::uint8_t* Data
     // Portable form: a temporary name beside the target, renamed over it when complete.
     const fs::path Temp = Folder / TempName();
     std::FILE* File = std::fopen(Temp.string().c_str(), "wb");
-    if (!File) throw ESaveFailed("Cannot create file", errno);
+    if (!File) throw ESaveFailed(TUtilMsg::CannotCreateFile, errno);
     const bool Written = Size == 0 || std::fwrite(Data, 1, Size, File) == Size;
     const int WriteError = errno;
     const bool Closed = std::fclose(File) == 0;
     if (!Written || !Closed) {
         fs::remove(Temp, Ec);
-        throw ESaveFailed("Cannot write file", Written ? errno : WriteError);
+        throw ESaveFailed(TUtilMsg::CannotWriteFile, Written ? errno : WriteError);
     }
     fs::rename(Temp, Target, Ec);
     if (Ec) {
         std::error_code Ignored;
         fs::remove(Temp, Ignored);
-        throw ESaveFailed("Cannot replace file", Ec.value());
+        throw ESaveFailed(TUtilMsg::CannotReplaceFile, Ec.value());
     }
 #endif
 }

@@ -3,26 +3,33 @@
 // part; nothing is left behind when the write fails or the process is interrupted; a replaced
 // file keeps its permission bits; a symbolic link is written through to its target. The one
 // place with the platform's file calls for this.
+#include "util/UtilMessages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-// A save that failed: Step says which ("Cannot create file", "Cannot write file", "Cannot
-// replace file"), code() the system's reason and Reason() its words.
+// A save that failed: Step says which (CannotCreateFile, CannotWriteFile, CannotReplaceFile),
+// code() the system's reason and Reason() its words.
 class ESaveFailed : public std::system_error {
 public:
-    ESaveFailed(const char* Step, int Errno) : std::system_error(Errno, std::generic_category(), Step), FStep(Step) {}
+    ESaveFailed(TUtilMsg Step, int Errno)
+        : std::system_error(Errno, std::generic_category(), UtilMessageCatalog()[std::size_t(Step)].Name), FStep(Step) {
+    }
     // A refusal of our own with its words (the code then says only what kind it is).
-    ESaveFailed(const char* Step, int Errno, const char* Reason) : ESaveFailed(Step, Errno) { FReason = Reason; }
-    const char* Step() const { return FStep; }
-    std::string Reason() const { return FReason ? std::string(FReason) : code().message(); }
+    ESaveFailed(TUtilMsg Step, int Errno, TUtilMsg Reason) : ESaveFailed(Step, Errno) { FReason = Reason; }
+    TUtilMsg Step() const { return FStep; }
+    std::string Reason() const { return FReason ? std::string(MessageText(*FReason)) : code().message(); }
+    // The whole message for the user: "Cannot write file "name": reason".
+    std::string Describe(const std::string& FileName) const { return Message(FStep, FileName, Reason()); }
 
 private:
-    const char* FStep;
-    const char* FReason = nullptr;
+    TUtilMsg FStep;
+    std::optional<TUtilMsg> FReason;
 };
 
 // Writes Size bytes as the new content of Target. Where the platform offers unnamed

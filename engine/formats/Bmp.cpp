@@ -77,20 +77,19 @@ TDibHeader ReadDibHeader(TByteReader& R, std::uint64_t HeaderPos, bool IconImage
         H.TopDown = RawHeight < 0;
         H.Height = RawHeight < 0 ? -std::int64_t(RawHeight) : std::int64_t(RawHeight);
         if (IsOs2v2Header(H.Size)) {
-            if (H.Compression == 3) R.Fail("OS/2 Huffman compressed bitmaps are not supported");
-            if (H.Compression == 4) R.Fail("OS/2 RLE24 compressed bitmaps are not supported");
+            if (H.Compression == 3) R.Fail(TMsg::Os2HuffmanNotSupported);
+            if (H.Compression == 4) R.Fail(TMsg::Os2Rle24NotSupported);
         }
         if (H.Size >= 52)
             for (int i = 0; i < 3; ++i) H.Masks[i] = Field32(40 + 4 * std::uint32_t(i));
         if (H.Size >= 56) H.Masks[3] = Field32(52);
         R.Seek(End);
     } else {
-        R.Fail("unsupported header size " + std::to_string(H.Size));
+        R.Fail(TMsg::UnsupportedHeaderSize, H.Size);
     }
 
     if (IconImage) H.Height /= 2;
-    if (H.Width <= 0 || H.Height <= 0)
-        R.Fail("invalid image size " + std::to_string(H.Width) + " x " + std::to_string(H.Height));
+    if (H.Width <= 0 || H.Height <= 0) R.Fail(TMsg::InvalidImageSizeOf, H.Width, H.Height);
 
     // Masks of a 40-byte header follow it.
     if (H.Size == InfoHeaderSize && (H.Compression == BI_BITFIELDS || H.Compression == BI_ALPHABITFIELDS)) {
@@ -115,25 +114,25 @@ void ValidateDepth(const TDibHeader& H, TByteReader& R) {
     case BI_RGB:
         if (H.BitCount != 1 && H.BitCount != 2 && H.BitCount != 4 && H.BitCount != 8 && H.BitCount != 16 &&
             H.BitCount != 24 && H.BitCount != 32)
-            R.Fail("unsupported bit depth " + std::to_string(H.BitCount));
+            R.Fail(TMsg::UnsupportedBitDepth, H.BitCount);
         break;
     case BI_RLE8:
-        if (H.BitCount != 8) R.Fail("RLE8 compression needs 8 bits per pixel");
+        if (H.BitCount != 8) R.Fail(TMsg::Rle8NeedsEightBits);
         break;
     case BI_RLE4:
-        if (H.BitCount != 4) R.Fail("RLE4 compression needs 4 bits per pixel");
+        if (H.BitCount != 4) R.Fail(TMsg::Rle4NeedsFourBits);
         break;
     case BI_BITFIELDS:
     case BI_ALPHABITFIELDS:
-        if (H.BitCount != 16 && H.BitCount != 32) R.Fail("bit-field masks need 16 or 32 bits per pixel");
-        if (H.Masks[0] == 0 && H.Masks[1] == 0 && H.Masks[2] == 0) R.Fail("the colour masks are empty");
+        if (H.BitCount != 16 && H.BitCount != 32) R.Fail(TMsg::BitFieldsNeed16Or32Bits);
+        if (H.Masks[0] == 0 && H.Masks[1] == 0 && H.Masks[2] == 0) R.Fail(TMsg::ColourMasksEmpty);
         break;
-    default: R.Fail("unsupported compression " + std::to_string(H.Compression));
+    default: R.Fail(TMsg::UnsupportedCompression, H.Compression);
     }
 }
 
 TPalette ReadDibPalette(TByteReader& R, const TDibHeader& H) {
-    if (H.PaletteEnd > R.Size()) R.Fail("palette is truncated");
+    if (H.PaletteEnd > R.Size()) R.Fail(TMsg::PaletteTruncated);
     R.Seek(H.PalettePos);
     TPalette P(H.PaletteCount);
     for (auto& E : P) {
@@ -214,7 +213,7 @@ void CheckUncompressedData(const TByteReader& R, std::uint64_t Bits, const TDibH
     const std::uint64_t Stride = DibStride(H.Width, H.BitCount);
     const std::uint64_t RowBytes = (std::uint64_t(H.Width) * H.BitCount + 7) / 8;
     const std::uint64_t Need = Stride * std::uint64_t(H.Height - 1) + RowBytes;
-    if (Bits > R.Size() || Need > R.Size() - Bits) R.Fail("image data is truncated");
+    if (Bits > R.Size() || Need > R.Size() - Bits) R.Fail(TMsg::ImageDataTruncated);
 }
 
 void DecodeUncompressed(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, bool IconImage, TBitmap& Image) {
@@ -248,14 +247,14 @@ void DecodeUncompressed(TByteReader& R, std::uint64_t Bits, const TDibHeader& H,
 // with Line in file order and Literal the absolute run's bytes (nullptr for a repeated Value).
 // Data that ends before the last line or end-of-bitmap fails.
 template <typename TRunSink> void WalkRle(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, TRunSink&& Run) {
-    if (Bits > R.Size()) R.Fail("image data is truncated");
+    if (Bits > R.Size()) R.Fail(TMsg::ImageDataTruncated);
     R.Seek(Bits);
     const bool Four = H.Compression == BI_RLE4;
     const std::int64_t W = H.Width;
     std::int64_t X = 0, Line = 0;
     auto Cut = [&](unsigned Count) { return X < W ? int(std::min<std::int64_t>(Count, W - X)) : 0; };
     while (Line < H.Height) {
-        if (!R.Has(2)) R.Fail("image data is truncated");
+        if (!R.Has(2)) R.Fail(TMsg::ImageDataTruncated);
         const std::uint8_t Count = R.U8();
         const std::uint8_t Value = R.U8();
         if (Count > 0) {
@@ -315,7 +314,7 @@ void DecodeRle(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, TBitmap&
 }
 
 void ReadEmbedded(TByteReader& R, std::uint64_t Bits, const TDibHeader& H, TBitmap& Image) {
-    if (Bits >= R.Size()) R.Fail("image data is truncated");
+    if (Bits >= R.Size()) R.Fail(TMsg::ImageDataTruncated);
     std::uint64_t Length = R.Size() - Bits;
     if (H.SizeImage != 0 && H.SizeImage < Length) Length = H.SizeImage;
     TGraphic Inner;
@@ -400,7 +399,7 @@ void ReadBmp(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
         // A packed DIB without file header: it must at least start with a known header size.
         const std::uint32_t HeaderSize = R.U32LE();
         if (HeaderSize != CoreHeaderSize && (HeaderSize < 16 || HeaderSize > MaxHeaderSize))
-            R.Fail("not a Windows bitmap");
+            R.Fail(TMsg::NotWindowsBitmap);
     }
     Graphic.Kind = TGraphic::TKind::Raster;
     TBitmap Unused;

@@ -2,7 +2,7 @@
 // Bounds-checked reading of little- and big-endian fields from a byte buffer. Every read
 // past the end throws ETessoraError, so readers of outside data never touch memory they
 // do not own.
-#include "engine/TessoraError.h"
+#include "engine/formats/ReaderError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,19 +19,19 @@ public:
     const std::uint8_t* Data() const { return FData; }
 
     void Seek(std::uint64_t Position) {
-        if (Position > FSize) Fail("offset " + std::to_string(Position) + " lies beyond the end of the file");
+        if (Position > FSize) Fail(TMsg::OffsetBeyondEnd, Position);
         FPos = std::size_t(Position);
     }
     // A length read from the file may be anything: it must not wrap the position backwards.
     void Skip(std::uint64_t Count) {
-        if (Count > Remaining()) Fail("a length of " + std::to_string(Count) + " runs past the end of the file");
+        if (Count > Remaining()) Fail(TMsg::LengthRunsPastEnd, Count);
         FPos += std::size_t(Count);
     }
 
     // True when Count more bytes are available at the position.
     bool Has(std::uint64_t Count) const { return Count <= Remaining(); }
     void Need(std::uint64_t Count) const {
-        if (!Has(Count)) Fail("file is truncated");
+        if (!Has(Count)) Fail(TMsg::FileTruncated);
     }
 
     std::uint8_t U8() {
@@ -75,7 +75,9 @@ public:
         return p;
     }
 
-    [[noreturn]] void Fail(const std::string& What) const { throw ETessoraError(FFormat + ": " + What + "."); }
+    template <class... TArgs> [[noreturn]] void Fail(TMsg Id, const TArgs&... Args) const {
+        FailReading(FFormat, Id, Args...);
+    }
 
 private:
     const std::uint8_t* FData;

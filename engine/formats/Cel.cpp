@@ -17,20 +17,19 @@ constexpr std::size_t CelPaletteSize = 768;
 
 void ReadCel(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Autodesk");
-    if (Size < CelHeaderSize) R.Fail("file is truncated");
-    if (R.U16LE() != CelMagic) R.Fail("not an Autodesk Animator image");
+    if (Size < CelHeaderSize) R.Fail(TMsg::FileTruncated);
+    if (R.U16LE() != CelMagic) R.Fail(TMsg::NotAutodeskAnimatorImage);
     const int Width = R.U16LE();
     const int Height = R.U16LE();
     R.Skip(4);  // position
     const int Bits = R.U8();
     const int Compression = R.U8();
-    if (Bits != 8) R.Fail("unsupported bit depth " + std::to_string(Bits));
-    if (Compression != 0) R.Fail("unsupported compression " + std::to_string(Compression));
-    if (Width == 0 || Height == 0)
-        R.Fail("invalid image size " + std::to_string(Width) + " x " + std::to_string(Height));
+    if (Bits != 8) R.Fail(TMsg::UnsupportedBitDepth, Bits);
+    if (Compression != 0) R.Fail(TMsg::UnsupportedCompression, Compression);
+    if (Width == 0 || Height == 0) R.Fail(TMsg::InvalidImageSizeOf, Width, Height);
     CheckBitmapLimits(Width, Height, "Autodesk");
     R.Seek(CelHeaderSize);
-    if (!R.Has(CelPaletteSize + std::uint64_t(Width) * Height)) R.Fail("image data is truncated");
+    if (!R.Has(CelPaletteSize + std::uint64_t(Width) * Height)) R.Fail(TMsg::ImageDataTruncated);
 
     TPalette Palette(256);
     for (TPaletteEntry& E : Palette) {

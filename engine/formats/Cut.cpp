@@ -11,25 +11,24 @@ using namespace ReaderSupport;
 
 void ReadCut(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Dr. Halo");
-    if (Size < 6) R.Fail("file is truncated");
+    if (Size < 6) R.Fail(TMsg::FileTruncated);
     const int Width = R.U16LE();
     const int Height = R.U16LE();
     R.U16LE();  // reserved
-    if (Width == 0 || Height == 0)
-        R.Fail("invalid image size " + std::to_string(Width) + " x " + std::to_string(Height));
+    if (Width == 0 || Height == 0) R.Fail(TMsg::InvalidImageSizeOf, Width, Height);
     CheckBitmapLimits(Width, Height, "Dr. Halo");
     // A two-byte run (count and value) gives at most 127 pixels.
     CheckDataCanHold(std::uint64_t(Width) * std::uint64_t(Height), Size, 64, "Dr. Halo");
     // Every row starts with its two-byte length.
-    if (!R.Has(std::uint64_t(Height) * 2)) R.Fail("image data is truncated");
+    if (!R.Has(std::uint64_t(Height) * 2)) R.Fail(TMsg::ImageDataTruncated);
     TBitmap Image = MakeBitmap(Width, Height, pf8bit, "Dr. Halo");
 
     for (int y = 0; y < Height; ++y) {
         std::uint8_t* Row = Image.ScanLine(y);
         std::memset(Row, 0, Image.RowStride());
-        if (!R.Has(2)) R.Fail("image data is truncated");
+        if (!R.Has(2)) R.Fail(TMsg::ImageDataTruncated);
         const std::uint16_t Length = R.U16LE();
-        if (!R.Has(Length)) R.Fail("image data is truncated");
+        if (!R.Has(Length)) R.Fail(TMsg::ImageDataTruncated);
         TByteReader Line(R.Bytes(Length), Length, "Dr. Halo");
         int X = 0;
         while (X < Width && Line.Has(1)) {

@@ -2,7 +2,7 @@
 // A compressed image cannot decode to more than a format-specific multiple of its size. Readers
 // check the size a header declares against the bytes actually present before allocating, so
 // a few bytes with a lying header cannot make them allocate a huge bitmap.
-#include "engine/TessoraError.h"
+#include "engine/formats/ReaderError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,5 @@ inline bool DataCanHold(std::uint64_t Units, std::size_t FileSize, std::uint64_t
 }
 
 inline void CheckDataCanHold(std::uint64_t Units, std::size_t FileSize, std::uint64_t MaxRatio, const char* Format) {
-    if (!DataCanHold(Units, FileSize, MaxRatio))
-        throw ETessoraError(std::string(Format) + ": the file is too small for the image size it declares.");
+    if (!DataCanHold(Units, FileSize, MaxRatio)) FailReading(Format, TMsg::FileTooSmallForDeclaredSize);
 }

@@ -12,12 +12,12 @@ constexpr std::size_t EpsHeaderSize = 30;
 
 void ReadEps(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "EPS");
-    if (Size < 4 || TByteReader(Data, Size, "EPS").U32LE() != EpsBinaryMagic) R.Fail("the file has no preview image");
-    if (Size < EpsHeaderSize) R.Fail("file is truncated");
+    if (Size < 4 || TByteReader(Data, Size, "EPS").U32LE() != EpsBinaryMagic) R.Fail(TMsg::NoPreviewImage);
+    if (Size < EpsHeaderSize) R.Fail(TMsg::FileTruncated);
     R.Skip(4 + 4 * 4);  // magic, PostScript and metafile sections
     const std::uint32_t TiffStart = R.U32LE();
     const std::uint32_t TiffLength = R.U32LE();
-    if (TiffStart == 0 || TiffLength == 0) R.Fail("the file has no TIFF preview");
-    if (std::uint64_t(TiffStart) + TiffLength > Size) R.Fail("the TIFF preview lies outside the file");
+    if (TiffStart == 0 || TiffLength == 0) R.Fail(TMsg::NoTiffPreview);
+    if (std::uint64_t(TiffStart) + TiffLength > Size) R.Fail(TMsg::TiffPreviewOutsideFile);
     ReadTiff(Data + TiffStart, TiffLength, Graphic);
 }

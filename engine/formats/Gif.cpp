@@ -2,6 +2,7 @@
 // with the frame's (or the file's) palette.
 #include "engine/TessoraError.h"
 #include "engine/formats/DataPlausibility.h"
+#include "engine/formats/ReaderError.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -31,11 +32,14 @@ int OnGifRead(GifFileType* Gif, GifByteType* Out, int Count) {
     return int(n);
 }
 
-[[noreturn]] void Fail(const std::string& What) { throw ETessoraError("GIF: " + What + "."); }
+template <class... TArgs> [[noreturn]] void Fail(TMsg Id, const TArgs&... Args) {
+    FailReading(FormatName, Id, Args...);
+}
 
 [[noreturn]] void FailWith(int ErrorCode) {
     const char* Text = GifErrorString(ErrorCode);
-    Fail(Text ? Text : "the file is damaged");
+    if (!Text) Fail(TMsg::FileDamaged);
+    FailWithLibraryText(FormatName, Text);
 }
 
 struct TGifFile {
@@ -59,7 +63,7 @@ void SeekFirstImage(const TGifFile& File, int& TransparentIndex) {
             File.Check(DGifGetImageDesc(File.Gif));
             return;
         }
-        if (Record == TERMINATE_RECORD_TYPE) Fail("the file holds no image");
+        if (Record == TERMINATE_RECORD_TYPE) Fail(TMsg::FileHoldsNoImage);
         if (Record != EXTENSION_RECORD_TYPE) continue;
         int Code = 0;
         GifByteType* Block = nullptr;
@@ -100,7 +104,7 @@ std::vector<int> RowOrder(int Height, bool Interlaced) {
 
 void ReadGif(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     if (Size < 6 || (std::memcmp(Data, "GIF87a", 6) != 0 && std::memcmp(Data, "GIF89a", 6) != 0))
-        Fail("the file is not a GIF image");
+        Fail(TMsg::NotGifImage);
     TGifSource Source{Data, Size};
     TGifFile File;
     int ErrorCode = 0;
@@ -110,7 +114,7 @@ void ReadGif(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     SeekFirstImage(File, TransparentIndex);
 
     const GifImageDesc& Frame = File.Gif->Image;
-    if (Frame.Left < 0 || Frame.Top < 0 || Frame.Width <= 0 || Frame.Height <= 0) Fail("the image has an invalid size");
+    if (Frame.Left < 0 || Frame.Top < 0 || Frame.Width <= 0 || Frame.Height <= 0) Fail(TMsg::ImageHasInvalidSize);
     CheckBitmapLimits(Frame.Width, Frame.Height, FormatName);
     // LZW codes of 12 bits stand for at most 4096 pixels each.
     constexpr std::uint64_t MaxPixelsPerByte = 4096;

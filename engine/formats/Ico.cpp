@@ -39,13 +39,13 @@ bool PeekPngSize(const std::uint8_t* Data, std::size_t Size, std::int64_t& Pixel
 }
 
 std::vector<TIconCandidate> ReadDirectory(TByteReader& R) {
-    if (R.Size() < IconHeaderSize) R.Fail("file is truncated");
+    if (R.Size() < IconHeaderSize) R.Fail(TMsg::FileTruncated);
     const TIconHeader Header = ReadIconHeader(R);
     const std::uint16_t Count = Header.idCount;
     if (Header.idReserved != 0 || (Header.idType != IconResourceType && Header.idType != CursorResourceType))
-        R.Fail("not an icon file");
-    if (Count == 0) R.Fail("the file holds no images");
-    if (std::uint64_t(Count) * IconDirEntrySize > R.Remaining()) R.Fail("the image directory is truncated");
+        R.Fail(TMsg::NotIconFile);
+    if (Count == 0) R.Fail(TMsg::FileHoldsNoImages);
+    if (std::uint64_t(Count) * IconDirEntrySize > R.Remaining()) R.Fail(TMsg::ImageDirectoryTruncated);
 
     std::vector<TIconCandidate> Found;
     for (int i = 0; i < Count; ++i) {
@@ -71,7 +71,7 @@ std::vector<TIconCandidate> ReadDirectory(TByteReader& R) {
         }
         Found.push_back(C);
     }
-    if (Found.empty()) R.Fail("the image directory has no valid entry");
+    if (Found.empty()) R.Fail(TMsg::ImageDirectoryHasNoValidEntry);
     std::stable_sort(Found.begin(), Found.end(), [](const TIconCandidate& A, const TIconCandidate& B) {
         return A.Pixels != B.Pixels ? A.Pixels > B.Pixels : A.Depth > B.Depth;
     });

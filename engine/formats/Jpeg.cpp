@@ -3,12 +3,14 @@
 // error becomes an ETessoraError once the jump has left the library.
 #include "engine/TessoraError.h"
 #include "engine/formats/DataPlausibility.h"
+#include "engine/formats/ReaderError.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,12 +31,13 @@ struct TJpegErrors {
     jpeg_error_mgr Base;
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX] = "";
+    std::optional<TMsg> Reason;  // the engine's own, when it stopped the library
 };
 
 [[noreturn]] void OnJpegError(j_common_ptr Info) {
     auto* Errors = reinterpret_cast<TJpegErrors*>(Info->err);
     if (Info->err->msg_code == JERR_NO_BACKING_STORE)
-        std::snprintf(Errors->Message, sizeof Errors->Message, "the image needs more memory to decode than allowed");
+        Errors->Reason = TMsg::DecodeNeedsTooMuchMemory;
     else
         Info->err->format_message(Info, Errors->Message);
     std::longjmp(Errors->Jump, 1);
@@ -49,7 +52,7 @@ void OnJpegMessage(j_common_ptr Info, int Level) {
 void OnJpegProgress(j_common_ptr Info) {
     if (Info->is_decompressor && reinterpret_cast<j_decompress_ptr>(Info)->input_scan_number > MaxScans) {
         auto* Errors = reinterpret_cast<TJpegErrors*>(Info->err);
-        std::snprintf(Errors->Message, sizeof Errors->Message, "the file holds too many scans");
+        Errors->Reason = TMsg::TooManyScans;
         std::longjmp(Errors->Jump, 1);
     }
 }
@@ -64,7 +67,14 @@ struct TJpegContext {
     }
 };
 
-[[noreturn]] void Fail(const std::string& What) { throw ETessoraError("JPEG: " + What + "."); }
+template <class... TArgs> [[noreturn]] void Fail(TMsg Id, const TArgs&... Args) {
+    FailReading(FormatName, Id, Args...);
+}
+
+[[noreturn]] void FailAfterLibrary(const TJpegErrors& Errors) {
+    if (Errors.Reason) Fail(*Errors.Reason);
+    FailWithLibraryText(FormatName, Errors.Message);
+}
 
 bool ReadHeader(TJpegContext& C, const std::uint8_t* Data, std::size_t Size) {
     if (setjmp(C.Errors.Jump)) return false;
@@ -105,14 +115,14 @@ bool ReadRows(TJpegContext& C, std::uint8_t** Rows, JSAMPLE* CmykRow, bool Inver
 }  // namespace
 
 void ReadJpeg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
-    if (Size < 3 || Data[0] != 0xFF || Data[1] != 0xD8) Fail("the file is not a JPEG image");
+    if (Size < 3 || Data[0] != 0xFF || Data[1] != 0xD8) Fail(TMsg::NotJpegImage);
     TJpegContext C;
     std::memset(&C.Progress, 0, sizeof C.Progress);
     C.Progress.progress_monitor = OnJpegProgress;
     C.Info.err = jpeg_std_error(&C.Errors.Base);
     C.Errors.Base.error_exit = OnJpegError;
     C.Errors.Base.emit_message = OnJpegMessage;
-    if (!ReadHeader(C, Data, Size)) Fail(C.Errors.Message);
+    if (!ReadHeader(C, Data, Size)) FailAfterLibrary(C.Errors);
 
     const std::int64_t Width = C.Info.image_width, Height = C.Info.image_height;
     CheckBitmapLimits(Width, Height, FormatName);
@@ -134,7 +144,7 @@ void ReadJpeg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     std::vector<std::uint8_t*> Rows(static_cast<std::size_t>(Height));
     for (int y = 0; y < Image.Height(); ++y) Rows[std::size_t(y)] = Image.ScanLine(y);
     std::vector<JSAMPLE> CmykRow(C.Info.out_color_space == JCS_CMYK ? std::size_t(Width) * 4 : 0);
-    if (!ReadRows(C, Rows.data(), CmykRow.data(), C.Info.saw_Adobe_marker)) Fail(C.Errors.Message);
+    if (!ReadRows(C, Rows.data(), CmykRow.data(), C.Info.saw_Adobe_marker)) FailAfterLibrary(C.Errors);
     if (Format == pf8bit) ReaderSupport::AssignPalette(Image, ReaderSupport::GreyPalette(256));
     Graphic.Kind = TGraphic::TKind::Raster;
     Graphic.Image = std::move(Image);

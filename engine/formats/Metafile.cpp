@@ -38,7 +38,7 @@ bool IsWindowsMetafile(TByteReader& R) {
 
 void ReadMetafile(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Metafile");
-    if (!IsEnhancedMetafile(R) && !IsWindowsMetafile(R)) R.Fail("the file is not a Windows metafile");
+    if (!IsEnhancedMetafile(R) && !IsWindowsMetafile(R)) R.Fail(TMsg::NotWindowsMetafile);
     Graphic.Kind = TGraphic::TKind::Metafile;
     Graphic.Image = TBitmap();
     Graphic.Mask = TBitmap();

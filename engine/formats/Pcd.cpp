@@ -34,12 +34,12 @@ void YccToRgb(std::uint8_t Y, std::uint8_t C1, std::uint8_t C2, std::uint8_t& R,
 void ReadPcd(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TByteReader R(Data, Size, "Photo CD");
     if (Size < PcdRotationAt + 1 || std::memcmp(Data + PcdSignatureAt, "PCD_IPI", 7) != 0)
-        R.Fail("not a Photo CD image");
+        R.Fail(TMsg::NotPhotoCdImage);
     // 0: upright; 1: turned 90 degrees clockwise on the disc; 2: upside down; 3: turned 90
     // degrees anticlockwise.
     const int Rotation = Data[PcdRotationAt] & 3;
     const std::uint64_t Need = std::uint64_t(PcdBaseWidth) * PcdBaseHeight * 3 / 2;
-    if (Size < PcdBaseImageAt || Size - PcdBaseImageAt < Need) R.Fail("image data is truncated");
+    if (Size < PcdBaseImageAt || Size - PcdBaseImageAt < Need) R.Fail(TMsg::ImageDataTruncated);
 
     const bool Sideways = Rotation == 1 || Rotation == 3;
     TBitmap Image = MakeBitmap(Sideways ? PcdBaseHeight : PcdBaseWidth, Sideways ? PcdBaseWidth : PcdBaseHeight,

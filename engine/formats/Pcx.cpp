@@ -28,9 +28,9 @@ struct TPcxHeader {
 };
 
 TPcxHeader ReadHeader(TByteReader& R) {
-    if (R.Size() < PcxHeaderSize) R.Fail("file is truncated");
+    if (R.Size() < PcxHeaderSize) R.Fail(TMsg::FileTruncated);
     TPcxHeader H;
-    if (R.U8() != PcxManufacturer) R.Fail("not a PCX file");
+    if (R.U8() != PcxManufacturer) R.Fail(TMsg::NotPcxFile);
     H.Version = R.U8();
     H.Encoding = R.U8();
     H.BitsPerPixel = R.U8();
@@ -42,16 +42,15 @@ TPcxHeader ReadHeader(TByteReader& R) {
     H.BytesPerLine = R.U16LE();
     R.Seek(PcxHeaderSize);
 
-    if (H.Encoding > 1) R.Fail("unsupported encoding " + std::to_string(H.Encoding));
+    if (H.Encoding > 1) R.Fail(TMsg::UnsupportedEncoding, H.Encoding);
     H.Width = std::int64_t(XMax) - XMin + 1;
     H.Height = std::int64_t(YMax) - YMin + 1;
-    if (H.Width <= 0 || H.Height <= 0) R.Fail("invalid image size");
+    if (H.Width <= 0 || H.Height <= 0) R.Fail(TMsg::InvalidImageSize);
     const int B = H.BitsPerPixel, P = H.Planes;
     const bool Known = (P == 1 && (B == 1 || B == 2 || B == 4 || B == 8)) || (B == 1 && P >= 2 && P <= 4) ||
                        (B == 8 && (P == 3 || P == 4));
-    if (!Known)
-        R.Fail("unsupported combination of " + std::to_string(B) + " bits and " + std::to_string(P) + " planes");
-    if (H.BytesPerLine < (std::uint64_t(H.Width) * B + 7) / 8) R.Fail("bytes per line are too few for the width");
+    if (!Known) R.Fail(TMsg::UnsupportedBitsAndPlanes, B, P);
+    if (H.BytesPerLine < (std::uint64_t(H.Width) * B + 7) / 8) R.Fail(TMsg::BytesPerLineTooFew);
     return H;
 }
 
@@ -75,7 +74,7 @@ TPalette HeaderPalette(const TPcxHeader& H) {
 TPalette TrailerPalette(TByteReader& R) {
     const std::size_t Size = R.Size();
     if (Size < PcxHeaderSize + PaletteTrailerSize || R.Data()[Size - PaletteTrailerSize] != 0x0C)
-        R.Fail("the file is truncated before its palette");
+        R.Fail(TMsg::FileTruncatedBeforePalette);
     const std::uint8_t* T = R.Data() + Size - PaletteTrailerSize + 1;
     TPalette P(256);
     for (int i = 0; i < 256; ++i) P[std::size_t(i)] = TPaletteEntry{T[3 * i], T[3 * i + 1], T[3 * i + 2], 0};
@@ -90,18 +89,18 @@ public:
 
     void NextLine(std::uint8_t* Out, std::size_t Bytes) {
         if (!FRle) {
-            if (!FR.Has(Bytes)) FR.Fail("image data is truncated");
+            if (!FR.Has(Bytes)) FR.Fail(TMsg::ImageDataTruncated);
             std::memcpy(Out, FR.Bytes(Bytes), Bytes);
             return;
         }
         std::size_t Pos = 0;
         while (Pos < Bytes) {
             if (FRunLeft == 0) {
-                if (!FR.Has(1)) FR.Fail("image data is truncated");
+                if (!FR.Has(1)) FR.Fail(TMsg::ImageDataTruncated);
                 const std::uint8_t C = FR.U8();
                 if ((C & 0xC0) == 0xC0) {
                     FRunLeft = C & 0x3F;
-                    if (!FR.Has(1)) FR.Fail("image data is truncated");
+                    if (!FR.Has(1)) FR.Fail(TMsg::ImageDataTruncated);
                     FRunValue = FR.U8();
                 } else {
                     FRunLeft = 1;
@@ -158,7 +157,7 @@ void ReadPcx(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     // anything big is allocated.
     const std::uint64_t Total = LineBytes * std::uint64_t(H.Height);
     CheckDataCanHold(Total, Size, H.Encoding == 1 ? 32 : 1, "PCX");
-    if (!R.Has(H.Encoding == 1 ? (Total + 62) / 63 * 2 : Total)) R.Fail("image data is truncated");
+    if (!R.Has(H.Encoding == 1 ? (Total + 62) / 63 * 2 : Total)) R.Fail(TMsg::ImageDataTruncated);
 
     const TPixelFormat Format = FormatOf(H);
     TPalette Palette;
@@ -171,7 +170,7 @@ void ReadPcx(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
         StoreLine(Line.data(), Image.ScanLine(y), H, Format);
     }
     // Pixel data that ran into the palette means both are incomplete.
-    if (Format == pf8bit && R.Position() > Size - PaletteTrailerSize) R.Fail("image data is truncated");
+    if (Format == pf8bit && R.Position() > Size - PaletteTrailerSize) R.Fail(TMsg::ImageDataTruncated);
 
     if (Format == pf1bit)
         AssignPalette(Image, MonochromePalette());

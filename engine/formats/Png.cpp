@@ -4,6 +4,7 @@
 #include "engine/TessoraError.h"
 #include "engine/formats/DataPlausibility.h"
 #include "engine/formats/PngHeader.h"
+#include "engine/formats/ReaderError.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct TPngContext {
     png_infop Info = nullptr;
     std::jmp_buf Jump;
     char Message[256] = "";
+    std::optional<TMsg> Reason;  // the engine's own, when it stopped the library
 
     ~TPngContext() {
         if (Png) png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
@@ -37,7 +40,8 @@ struct TPngContext {
 
 [[noreturn]] void OnPngError(png_structp Png, png_const_charp Message) {
     auto* Context = static_cast<TPngContext*>(png_get_error_ptr(Png));
-    std::snprintf(Context->Message, sizeof Context->Message, "%s", Message ? Message : "unknown error");
+    std::snprintf(Context->Message, sizeof Context->Message, "%s", Message ? Message : "");
+    if (!Message) Context->Reason = TMsg::UnknownReaderError;
     std::longjmp(Context->Jump, 1);
 }
 
@@ -45,12 +49,22 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 void OnPngRead(png_structp Png, png_bytep Out, png_size_t Count) {
     auto* Context = static_cast<TPngContext*>(png_get_io_ptr(Png));
-    if (Count > Context->Size - Context->Position) png_error(Png, "file is truncated");
+    if (Count > Context->Size - Context->Position) {
+        Context->Reason = TMsg::FileTruncated;
+        png_error(Png, "truncated");
+    }
     std::memcpy(Out, Context->Data + Context->Position, Count);
     Context->Position += Count;
 }
 
-[[noreturn]] void Fail(const std::string& What) { throw ETessoraError("PNG: " + What + "."); }
+template <class... TArgs> [[noreturn]] void Fail(TMsg Id, const TArgs&... Args) {
+    FailReading(FormatName, Id, Args...);
+}
+
+[[noreturn]] void FailAfterLibrary(const TPngContext& C) {
+    if (C.Reason) Fail(*C.Reason);
+    FailWithLibraryText(FormatName, C.Message);
+}
 
 struct THeader {
     std::uint32_t Width = 0, Height = 0;
@@ -62,9 +76,9 @@ struct THeader {
 THeader ParseHeader(const std::uint8_t* Data, std::size_t Size) {
     TPngHeader Peeked;
     switch (PeekPngHeader(Data, Size, Peeked)) {
-    case TPngHeaderPeek::NotPng: Fail("the file is not a PNG image");
-    case TPngHeaderPeek::Truncated: Fail("file is truncated");
-    case TPngHeaderPeek::Damaged: Fail("the image header is damaged");
+    case TPngHeaderPeek::NotPng: Fail(TMsg::NotPngImage);
+    case TPngHeaderPeek::Truncated: Fail(TMsg::FileTruncated);
+    case TPngHeaderPeek::Damaged: Fail(TMsg::ImageHeaderDamaged);
     case TPngHeaderPeek::Ok: break;
     }
     THeader H;
@@ -85,8 +99,8 @@ THeader ParseHeader(const std::uint8_t* Data, std::size_t Size) {
     case PNG_COLOR_TYPE_RGB_ALPHA: Valid = H.BitDepth == 8 || H.BitDepth == 16; break;
     default: break;
     }
-    if (!Valid) throw ETessoraError("Invalid color format in PNG file.");
-    if (H.Width == 0 || H.Height == 0) Fail("the image has no pixels");
+    if (!Valid) throw ETessoraError(TMsg::InvalidPngColorFormat);
+    if (H.Width == 0 || H.Height == 0) Fail(TMsg::ReaderImageHasNoPixels);
     CheckBitmapLimits(H.Width, H.Height, FormatName);
     // Filtered rows as deflate sees them; deflate packs at most 1032 bytes into one.
     const std::uint64_t RowBytes = (std::uint64_t(H.Width) * PngSamplesPerPixel(H.ColorType) * H.BitDepth + 7) / 8 + 1;
@@ -174,7 +188,7 @@ void ReadPng(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     if (!C.Png) throw std::bad_alloc();
     C.Info = png_create_info_struct(C.Png);
     if (!C.Info) throw std::bad_alloc();
-    if (!ReadInfo(C, H)) Fail(C.Message);
+    if (!ReadInfo(C, H)) FailAfterLibrary(C);
 
     const TPixelFormat Format = DeliveredFormat(H);
     TBitmap Image = ReaderSupport::MakeBitmap(H.Width, H.Height, Format, FormatName);
@@ -182,12 +196,12 @@ void ReadPng(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     // layout is decoded straight into the bitmap's rows.
     const bool Widen = H.BitDepth == 2;
     const std::size_t RowBytes = png_get_rowbytes(C.Png, C.Info);
-    if (RowBytes > (Widen ? std::size_t(H.Width) : Image.RowStride())) Fail("unexpected row size");
+    if (RowBytes > (Widen ? std::size_t(H.Width) : Image.RowStride())) Fail(TMsg::UnexpectedRowSize);
     std::vector<std::uint8_t> Samples(Widen ? std::size_t(H.Width) * H.Height : 0);
     std::vector<png_bytep> Rows(H.Height);
     for (std::uint32_t y = 0; y < H.Height; ++y)
         Rows[y] = Widen ? Samples.data() + std::size_t(y) * H.Width : Image.ScanLine(int(y));
-    if (!ReadRows(C, Rows.data())) Fail(C.Message);
+    if (!ReadRows(C, Rows.data())) FailAfterLibrary(C);
 
     if (Widen) {
         const unsigned Factor = H.ColorType == PNG_COLOR_TYPE_GRAY ? 5 : 1;  // grey 0..3 -> 0..15

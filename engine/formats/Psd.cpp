@@ -35,10 +35,10 @@ struct TPsdHeader {
 
 TPsdHeader ReadHeader(TByteReader& R) {
     TPsdHeader H;
-    if (R.Size() < 26) R.Fail("file is truncated");
-    if (R.U32BE() != 0x38425053) R.Fail("not a Photoshop file");  // "8BPS"
+    if (R.Size() < 26) R.Fail(TMsg::FileTruncated);
+    if (R.U32BE() != 0x38425053) R.Fail(TMsg::NotPhotoshopFile);  // "8BPS"
     const std::uint16_t Version = R.U16BE();
-    if (Version != 1 && Version != 2) R.Fail("unsupported version " + std::to_string(Version));
+    if (Version != 1 && Version != 2) R.Fail(TMsg::UnsupportedVersion, Version);
     H.Large = Version == 2;
     R.Skip(6);
     H.Channels = R.U16BE();
@@ -46,23 +46,21 @@ TPsdHeader ReadHeader(TByteReader& R) {
     H.Width = R.U32BE();
     H.Depth = R.U16BE();
     H.Mode = R.U16BE();
-    if (H.Channels < 1 || H.Channels > 56) R.Fail("invalid channel count " + std::to_string(H.Channels));
-    if (H.Width == 0 || H.Height == 0)
-        R.Fail("invalid image size " + std::to_string(H.Width) + " x " + std::to_string(H.Height));
+    if (H.Channels < 1 || H.Channels > 56) R.Fail(TMsg::InvalidChannelCount, H.Channels);
+    if (H.Width == 0 || H.Height == 0) R.Fail(TMsg::InvalidImageSizeOf, H.Width, H.Height);
     const bool ModeOk = H.Mode == pmBitmap || H.Mode == pmGrey || H.Mode == pmIndexed || H.Mode == pmRGB ||
                         H.Mode == pmCMYK || H.Mode == pmMultichannel || H.Mode == pmDuotone;
-    if (!ModeOk) R.Fail("unsupported colour mode " + std::to_string(H.Mode));
-    if (H.Mode == pmBitmap ? H.Depth != 1 : (H.Depth != 8 && H.Depth != 16))
-        R.Fail("unsupported bit depth " + std::to_string(H.Depth));
+    if (!ModeOk) R.Fail(TMsg::UnsupportedColourMode, H.Mode);
+    if (H.Mode == pmBitmap ? H.Depth != 1 : (H.Depth != 8 && H.Depth != 16)) R.Fail(TMsg::UnsupportedBitDepth, H.Depth);
     const int Needed = H.Mode == pmRGB ? 3 : H.Mode == pmCMYK ? 4 : 1;
-    if (H.Channels < Needed) R.Fail("too few channels for the colour mode");
+    if (H.Channels < Needed) R.Fail(TMsg::TooFewChannelsForMode);
 
     // Colour mode data: the palette of an indexed image, else skipped.
     const std::uint32_t ModeDataLength = R.U32BE();
-    if (!R.Has(ModeDataLength)) R.Fail("colour mode data is truncated");
+    if (!R.Has(ModeDataLength)) R.Fail(TMsg::ColourModeDataTruncated);
     const std::uint8_t* ModeData = R.Bytes(ModeDataLength);
     if (H.Mode == pmIndexed) {
-        if (ModeDataLength < 768) R.Fail("the colour table is missing");
+        if (ModeDataLength < 768) R.Fail(TMsg::ColourTableMissing);
         H.Palette.resize(256);
         for (int i = 0; i < 256; ++i)
             H.Palette[std::size_t(i)] = TPaletteEntry{ModeData[i], ModeData[256 + i], ModeData[512 + i], 0};
@@ -73,7 +71,7 @@ TPsdHeader ReadHeader(TByteReader& R) {
     if (H.Large) LayerLength = (LayerLength << 32) | R.U32BE();
     R.Skip(LayerLength);
     H.Compression = R.U16BE();
-    if (H.Compression > 1) R.Fail("unsupported compression " + std::to_string(H.Compression));
+    if (H.Compression > 1) R.Fail(TMsg::UnsupportedCompression, H.Compression);
     return H;
 }
 
@@ -162,7 +160,7 @@ void ReadPsd(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     std::vector<std::uint64_t> RowStart, RowLength;
     const std::uint64_t CountBytes = H.Large ? 4 : 2;
     if (H.Compression == 1) {
-        if (!R.Has(Rows * CountBytes)) R.Fail("row table is truncated");
+        if (!R.Has(Rows * CountBytes)) R.Fail(TMsg::RowTableTruncated);
         std::uint64_t Pos = R.Position() + Rows * CountBytes, Total = 0;
         RowStart.resize(std::size_t(Rows));
         RowLength.resize(std::size_t(Rows));
@@ -171,9 +169,9 @@ void ReadPsd(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
             RowStart[i] = Pos + Total;
             Total += RowLength[i];
         }
-        if (Total > R.Remaining()) R.Fail("image data is truncated");
+        if (Total > R.Remaining()) R.Fail(TMsg::ImageDataTruncated);
     } else if (Rows * RowBytes > R.Remaining()) {
-        R.Fail("image data is truncated");
+        R.Fail(TMsg::ImageDataTruncated);
     }
     const std::uint64_t DataStart = R.Position();
 

@@ -7,9 +7,7 @@
 namespace ReaderSupport {
 
 TBitmap MakeBitmap(std::int64_t Width, std::int64_t Height, TPixelFormat Format, const char* FormatName) {
-    if (Width <= 0 || Height <= 0)
-        throw ETessoraError(std::string(FormatName) + ": invalid image size " + std::to_string(Width) + " x " +
-                            std::to_string(Height) + ".");
+    if (Width <= 0 || Height <= 0) FailReading(FormatName, TMsg::InvalidImageSizeOf, Width, Height);
     CheckBitmapLimits(Width, Height, FormatName);
     return TBitmap(int(Width), int(Height), Format);
 }

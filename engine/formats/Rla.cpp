@@ -22,7 +22,7 @@ struct TRlaHeader {
 };
 
 TRlaHeader ReadHeader(TByteReader& R) {
-    if (R.Size() < RlaHeaderSize) R.Fail("file is truncated");
+    if (R.Size() < RlaHeaderSize) R.Fail(TMsg::FileTruncated);
     TRlaHeader H;
     R.Seek(8);  // the active window is the image
     const int Left = std::int16_t(R.U16BE()), Right = std::int16_t(R.U16BE());
@@ -36,12 +36,11 @@ TRlaHeader ReadHeader(TByteReader& R) {
     const int MatteBits = std::int16_t(R.U16BE());
     H.Width = Right - Left + 1;
     H.Height = Top - Bottom + 1;
-    if (H.Width <= 0 || H.Height <= 0)
-        R.Fail("invalid image size " + std::to_string(H.Width) + " x " + std::to_string(H.Height));
-    if (H.Channels != 1 && H.Channels != 3) R.Fail("unsupported channel count " + std::to_string(H.Channels));
-    if (H.Mattes < 0 || H.Mattes > 1) R.Fail("unsupported matte count " + std::to_string(H.Mattes));
+    if (H.Width <= 0 || H.Height <= 0) R.Fail(TMsg::InvalidImageSizeOf, H.Width, H.Height);
+    if (H.Channels != 1 && H.Channels != 3) R.Fail(TMsg::UnsupportedChannelCount, H.Channels);
+    if (H.Mattes < 0 || H.Mattes > 1) R.Fail(TMsg::UnsupportedMatteCount, H.Mattes);
     if ((ChannelBits != 8 && ChannelBits != 0) || (H.Mattes == 1 && MatteBits != 8 && MatteBits != 0))
-        R.Fail("only 8-bit channels are supported");
+        R.Fail(TMsg::OnlyEightBitChannels);
     R.Seek(RlaHeaderSize);
     return H;
 }
@@ -84,11 +83,11 @@ void ReadRla(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     CheckBitmapLimits(H.Width, H.Height, "RLA");
     CheckDataCanHold(std::uint64_t(H.Width) * std::uint64_t(H.Height) * std::uint64_t(H.Channels + H.Mattes), Size,
                      MaxSamplesPerByte(H), "RLA");
-    if (!R.Has(std::uint64_t(H.Height) * 4)) R.Fail("line offset table is truncated");
+    if (!R.Has(std::uint64_t(H.Height) * 4)) R.Fail(TMsg::LineOffsetTableTruncated);
     std::vector<std::uint32_t> Offsets(std::size_t(H.Height));
     for (auto& O : Offsets) {
         O = R.U32BE();
-        if (O >= Size) R.Fail("a line lies outside the file");
+        if (O >= Size) R.Fail(TMsg::LineOutsideFile);
     }
     const int Used = H.Channels + H.Mattes;
     const TPixelFormat Format = H.Channels == 1 ? (H.Mattes ? pf32bit : pf8bit) : (H.Mattes ? pf32bit : pf24bit);

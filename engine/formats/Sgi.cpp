@@ -26,8 +26,8 @@ struct TSgiHeader {
 };
 
 TSgiHeader ReadHeader(TByteReader& R) {
-    if (R.Size() < SgiHeaderSize) R.Fail("file is truncated");
-    if (R.U16BE() != SgiMagic) R.Fail("not an SGI image");
+    if (R.Size() < SgiHeaderSize) R.Fail(TMsg::FileTruncated);
+    if (R.U16BE() != SgiMagic) R.Fail(TMsg::NotSgiImage);
     TSgiHeader H;
     const std::uint8_t Storage = R.U8();
     H.BytesPerSample = R.U8();
@@ -40,16 +40,14 @@ TSgiHeader ReadHeader(TByteReader& R) {
     R.Seek(104);
     const std::uint32_t ColourMap = R.U32BE();
 
-    if (Storage > 1) R.Fail("unsupported storage " + std::to_string(Storage));
+    if (Storage > 1) R.Fail(TMsg::UnsupportedStorage, Storage);
     H.Rle = Storage == 1;
-    if (H.BytesPerSample != 1 && H.BytesPerSample != 2)
-        R.Fail("unsupported sample size " + std::to_string(H.BytesPerSample));
-    if (Dimension < 1 || Dimension > 3) R.Fail("invalid dimension " + std::to_string(Dimension));
+    if (H.BytesPerSample != 1 && H.BytesPerSample != 2) R.Fail(TMsg::UnsupportedSampleSize, H.BytesPerSample);
+    if (Dimension < 1 || Dimension > 3) R.Fail(TMsg::InvalidDimension, Dimension);
     if (Dimension == 1) H.Height = 1;
     if (Dimension < 3) H.Channels = 1;
-    if (ColourMap != 0) R.Fail("colour-mapped images are not supported");
-    if (H.Width == 0 || H.Height == 0 || H.Channels == 0)
-        R.Fail("invalid image size " + std::to_string(H.Width) + " x " + std::to_string(H.Height));
+    if (ColourMap != 0) R.Fail(TMsg::ColourMappedNotSupported);
+    if (H.Width == 0 || H.Height == 0 || H.Channels == 0) R.Fail(TMsg::InvalidImageSizeOf, H.Width, H.Height);
     return H;
 }
 
@@ -81,18 +79,18 @@ public:
         const std::uint64_t Rows = std::uint64_t(H.Height) * std::uint64_t(H.Channels);
         if (!H.Rle) {
             if (std::uint64_t(SgiHeaderSize) + Rows * H.Width * H.BytesPerSample > R.Size())
-                R.Fail("image data is truncated");
+                R.Fail(TMsg::ImageDataTruncated);
             return;
         }
         // Offset and length tables: every entry must lie inside the file.
-        if (!R.Has(Rows * 8)) R.Fail("row tables are truncated");
+        if (!R.Has(Rows * 8)) R.Fail(TMsg::RowTablesTruncated);
         R.Seek(SgiHeaderSize);
         FStarts.resize(std::size_t(Rows));
         FLengths.resize(std::size_t(Rows));
         for (auto& S : FStarts) S = R.U32BE();
         for (auto& L : FLengths) L = R.U32BE();
         for (std::size_t i = 0; i < FStarts.size(); ++i)
-            if (std::uint64_t(FStarts[i]) + FLengths[i] > R.Size()) R.Fail("a row lies outside the file");
+            if (std::uint64_t(FStarts[i]) + FLengths[i] > R.Size()) R.Fail(TMsg::RowOutsideFile);
     }
 
     // 8-bit samples of row Row (0 = bottom) of channel Channel.

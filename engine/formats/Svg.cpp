@@ -10,6 +10,7 @@
 // render of a drawing (SvgLimits()).
 #include "engine/ChildProcess.h"
 #include "engine/TessoraError.h"
+#include "engine/formats/ReaderError.h"
 #include "engine/formats/Readers.h"
 #include "engine/formats/SvgLimits.h"
 #include "engine/formats/SvgRenderFrames.h"
@@ -36,24 +37,22 @@ constexpr int MaxRasterSide = 2048;
 // Size of a drawing that states none (only percentages, or nothing).
 constexpr double DefaultSide = 256;
 
-std::string Reason(const std::string& What) { return "SVG: " + What + "."; }
-[[noreturn]] void Fail(const std::string& What) { throw ETessoraError(Reason(What)); }
-
-const char* const NotRendered = "the drawing could not be rendered";
-const char* const NoMemory = "the drawing needs more memory than allowed";
+template <class... TArgs> [[noreturn]] void Fail(TMsg Id, const TArgs&... Args) {
+    FailReading(FormatName, Id, Args...);
+}
 
 std::string TooSlow() {
     const auto Milliseconds = SvgLimits().Time.count();
     std::string Seconds = std::to_string(Milliseconds / 1000);
     if (Milliseconds % 1000) Seconds += "." + std::to_string(Milliseconds % 1000 / 100);
-    return "the drawing took longer than " + Seconds + " s to render";
+    return ReaderReason(FormatName, TMsg::DrawingRenderTimedOut, Seconds);
 }
 
 bool IsGzip(const std::uint8_t* Data, std::size_t Size) { return Size >= 2 && Data[0] == 0x1F && Data[1] == 0x8B; }
 
 std::vector<std::uint8_t> Inflate(const std::uint8_t* Data, std::size_t Size) {
     z_stream Z{};
-    if (inflateInit2(&Z, 16 + MAX_WBITS) != Z_OK) Fail("the compressed file cannot be opened");
+    if (inflateInit2(&Z, 16 + MAX_WBITS) != Z_OK) Fail(TMsg::CompressedFileCannotBeOpened);
     std::vector<std::uint8_t> Out;
     std::uint8_t Chunk[65536];
     Z.next_in = const_cast<Bytef*>(Data);
@@ -66,12 +65,12 @@ std::vector<std::uint8_t> Inflate(const std::uint8_t* Data, std::size_t Size) {
         Out.insert(Out.end(), Chunk, Chunk + (sizeof Chunk - Z.avail_out));
         if (Out.size() > MaxSvgBytes) {
             inflateEnd(&Z);
-            Fail("the drawing is larger than 32 MB");
+            Fail(TMsg::DrawingOver32MB);
         }
         if (Status == Z_BUF_ERROR && Z.avail_in == 0) break;
     }
     inflateEnd(&Z);
-    if (Status != Z_STREAM_END) Fail("the compressed file is damaged");
+    if (Status != Z_STREAM_END) Fail(TMsg::CompressedFileDamaged);
     return Out;
 }
 
@@ -101,8 +100,7 @@ class TRendererSession {
 public:
     explicit TRendererSession(const TSvgLimits& Limits) : FDeadline(TChildProcess::TClock::now() + Limits.Time) {
         std::string Error;
-        if (!StartSvgRenderer(FChild, Limits, Error))
-            Fail("the SVG renderer (tessora-svg-render) cannot be started: " + Error);
+        if (!StartSvgRenderer(FChild, Limits, Error)) Fail(TMsg::SvgRendererNotStarted, Error);
     }
 
     // Sends the drawing; answers its own size in pixels (0 x 0 when it states none).
@@ -136,11 +134,11 @@ private:
         TFrameHead Head;
         Check(FChild.Read(&Head, sizeof Head, FDeadline));
         if (Head.Kind == Expected) return Head.PayloadSize;
-        if (Head.Kind == fkNoMemory) End(NoMemory);
+        if (Head.Kind == fkNoMemory) End(ReaderReason(FormatName, TMsg::DrawingNeedsTooMuchMemory));
         if (Head.Kind != fkError || Head.PayloadSize == 0 || Head.PayloadSize > MaxErrorBytes) Broken();
         std::string Text(std::size_t(Head.PayloadSize), '\0');
         Check(FChild.Read(Text.data(), Text.size(), FDeadline));
-        End(Text);
+        End(LibraryReason(FormatName, Text));
     }
 
     void Check(TChildProcess::TIo Result) {
@@ -151,16 +149,19 @@ private:
         const TChildProcess::TEnd How = FChild.Finish(Wait);
 #ifndef _WIN32
         if (How.Signalled && How.Code == SIGXCPU) End(TooSlow());
-        if (How.Signalled && How.Code == SIGKILL && !How.KilledHere) End(NoMemory);
+        if (How.Signalled && How.Code == SIGKILL && !How.KilledHere)
+            End(ReaderReason(FormatName, TMsg::DrawingNeedsTooMuchMemory));
 #endif
-        End(RanOutOfMemory(FChild.ErrorOutput()) ? NoMemory : NotRendered);
+        End(ReaderReason(FormatName, RanOutOfMemory(FChild.ErrorOutput()) ? TMsg::DrawingNeedsTooMuchMemory
+                                                                          : TMsg::DrawingNotRendered));
     }
 
-    [[noreturn]] void Broken() { End(NotRendered); }
+    [[noreturn]] void Broken() { End(ReaderReason(FormatName, TMsg::DrawingNotRendered)); }
 
-    [[noreturn]] void End(const std::string& What) {
+    // Reason is the whole message ("SVG: ...").
+    [[noreturn]] void End(const std::string& Reason) {
         FChild.Kill();
-        FFailure = Reason(What);
+        FFailure = Reason;
         throw ETessoraError(FFailure);
     }
 
@@ -209,11 +210,10 @@ void ReadSvg(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
         Data = Inflated.data();
         Size = Inflated.size();
     }
-    if (Size == 0) Fail("the file is empty");
-    if (Size > MaxSvgBytes) Fail("the drawing is larger than 32 MB");
+    if (Size == 0) Fail(TMsg::FileEmpty);
+    if (Size > MaxSvgBytes) Fail(TMsg::DrawingOver32MB);
     const TSvgLimits Limits = SvgLimits();
-    if (CountElements(Data, Size) > Limits.MaxElements)
-        Fail("the drawing has more than " + std::to_string(Limits.MaxElements) + " elements");
+    if (CountElements(Data, Size) > Limits.MaxElements) Fail(TMsg::DrawingHasTooManyElements, Limits.MaxElements);
 
     auto Session = std::make_unique<TRendererSession>(Limits);
     double Width = 0, Height = 0;

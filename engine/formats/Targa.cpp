@@ -34,7 +34,7 @@ struct TTargaHeader {
 };
 
 TTargaHeader ReadHeader(TByteReader& R) {
-    if (R.Size() < TargaHeaderSize) R.Fail("file is truncated");
+    if (R.Size() < TargaHeaderSize) R.Fail(TMsg::FileTruncated);
     TTargaHeader H;
     H.IdLength = R.U8();
     H.ColourMapType = R.U8();
@@ -48,22 +48,21 @@ TTargaHeader ReadHeader(TByteReader& R) {
     H.PixelBits = R.U8();
     H.Descriptor = R.U8();
 
-    if (H.ImageType == 0) R.Fail("the file holds no image data");
-    if (H.Width == 0 || H.Height == 0)
-        R.Fail("invalid image size " + std::to_string(H.Width) + " x " + std::to_string(H.Height));
+    if (H.ImageType == 0) R.Fail(TMsg::FileHoldsNoImageData);
+    if (H.Width == 0 || H.Height == 0) R.Fail(TMsg::InvalidImageSizeOf, H.Width, H.Height);
     const int Base = H.BaseType();
     if ((H.ImageType != 1 && H.ImageType != 2 && H.ImageType != 3 && H.ImageType != 9 && H.ImageType != 10 &&
          H.ImageType != 11))
-        R.Fail("unsupported image type " + std::to_string(H.ImageType));
-    if (H.ColourMapType > 1) R.Fail("invalid colour map type");
+        R.Fail(TMsg::UnsupportedImageType, H.ImageType);
+    if (H.ColourMapType > 1) R.Fail(TMsg::InvalidColourMapType);
     const int Bits = H.PixelBits;
     if ((Base == 1 && Bits != 8) || (Base == 2 && Bits != 15 && Bits != 16 && Bits != 24 && Bits != 32) ||
         (Base == 3 && Bits != 8 && Bits != 16))
-        R.Fail("unsupported pixel depth " + std::to_string(Bits));
+        R.Fail(TMsg::UnsupportedPixelDepth, Bits);
     if (Base == 1) {
-        if (H.ColourMapType != 1) R.Fail("colour-mapped image without a colour map");
+        if (H.ColourMapType != 1) R.Fail(TMsg::ColourMappedWithoutMap);
         if (H.MapEntryBits != 15 && H.MapEntryBits != 16 && H.MapEntryBits != 24 && H.MapEntryBits != 32)
-            R.Fail("unsupported colour map entry size " + std::to_string(H.MapEntryBits));
+            R.Fail(TMsg::UnsupportedColourMapEntrySize, H.MapEntryBits);
     }
     return H;
 }
@@ -83,7 +82,7 @@ TPalette ReadColourMap(TByteReader& R, const TTargaHeader& H) {
     if (H.ColourMapType == 0) return {};
     const int EntryBytes = (H.MapEntryBits + 7) / 8;
     const std::uint64_t MapBytes = std::uint64_t(H.MapLength) * std::uint64_t(EntryBytes);
-    if (!R.Has(MapBytes)) R.Fail("colour map is truncated");
+    if (!R.Has(MapBytes)) R.Fail(TMsg::ColourMapTruncated);
     const std::uint8_t* Map = R.Bytes(MapBytes);
     if (H.BaseType() != 1) return {};
     TPalette P(256);
@@ -100,7 +99,7 @@ public:
 
     void NextRow(std::uint8_t* Out, std::size_t Bytes) {
         if (!FRle) {
-            if (!FR.Has(Bytes)) FR.Fail("image data is truncated");
+            if (!FR.Has(Bytes)) FR.Fail(TMsg::ImageDataTruncated);
             std::memcpy(Out, FR.Bytes(Bytes), Bytes);
             return;
         }
@@ -117,11 +116,11 @@ public:
 
 private:
     void StartPacket() {
-        if (!FR.Has(1)) FR.Fail("image data is truncated");
+        if (!FR.Has(1)) FR.Fail(TMsg::ImageDataTruncated);
         const std::uint8_t Packet = FR.U8();
         FLeft = std::size_t(Packet & 0x7F) + 1;
         FRun = (Packet & 0x80) != 0;
-        if (!FR.Has(std::uint64_t(FRun ? 1 : FLeft) * FPixelBytes)) FR.Fail("image data is truncated");
+        if (!FR.Has(std::uint64_t(FRun ? 1 : FLeft) * FPixelBytes)) FR.Fail(TMsg::ImageDataTruncated);
         if (FRun) std::memcpy(FPixel, FR.Bytes(FPixelBytes), FPixelBytes);
     }
 
@@ -187,7 +186,7 @@ void ReadTarga(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     // Raw pixels take at least a byte each; a run packet of two bytes (header and a one-byte
     // pixel) gives at most 128 pixels.
     CheckDataCanHold(std::uint64_t(H.Width) * H.Height, Size, H.Rle() ? 64 : 1, "Targa");
-    if (!R.Has(MinimumDataSize(H, PixelBytes))) R.Fail("image data is truncated");
+    if (!R.Has(MinimumDataSize(H, PixelBytes))) R.Fail(TMsg::ImageDataTruncated);
     TBitmap Image = MakeBitmap(H.Width, H.Height, Format, "Targa");
 
     TTargaPixels Source(R, H.Rle(), PixelBytes);

@@ -3,6 +3,7 @@
 // JPEG, Lab, ...) goes through libtiff's RGBA conversion.
 #include "engine/TessoraError.h"
 #include "engine/formats/DataPlausibility.h"
+#include "engine/formats/ReaderError.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -75,7 +76,9 @@ int OnTiffError(TIFF*, void* UserData, const char*, const char* Format, va_list 
 
 int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-[[noreturn]] void Fail(const std::string& What) { throw ETessoraError("TIFF: " + What + "."); }
+template <class... TArgs> [[noreturn]] void Fail(TMsg Id, const TArgs&... Args) {
+    FailReading(FormatName, Id, Args...);
+}
 
 struct TTiffCloser {
     void operator()(TIFF* Tiff) const { TIFFClose(Tiff); }
@@ -137,7 +140,7 @@ TPixelFormat NativeFormat(TIFF* Tiff, const TLayout& L) {
 
 TPalette ColorMapPalette(TIFF* Tiff, int Bits) {
     std::uint16_t *R = nullptr, *G = nullptr, *B = nullptr;
-    if (!TIFFGetField(Tiff, TIFFTAG_COLORMAP, &R, &G, &B) || !R || !G || !B) Fail("the palette is missing");
+    if (!TIFFGetField(Tiff, TIFFTAG_COLORMAP, &R, &G, &B) || !R || !G || !B) Fail(TMsg::PaletteMissing);
     const std::size_t Count = std::size_t(1) << Bits;
     // Some writers store 8-bit values although the field holds 16 bits.
     bool Wide = false;
@@ -219,8 +222,7 @@ private:
 // byte; codecs without a useful bound are left to fail while decoding. A codec this build
 // cannot decode is refused from its tag: reading would only fail after the allocations.
 void CheckDataPlausible(const TLayout& L, std::size_t Size) {
-    if (!TIFFIsCODECConfigured(L.Compression))
-        Fail("compression scheme " + std::to_string(L.Compression) + " is not supported");
+    if (!TIFFIsCODECConfigured(L.Compression)) Fail(TMsg::CompressionSchemeNotSupported, L.Compression);
     const std::uint64_t RowBytes = (std::uint64_t(L.Width) * L.SamplesPerPixel * L.BitsPerSample + 7) / 8;
     const std::uint64_t Decoded = RowBytes * L.Height;
     switch (L.Compression) {
@@ -247,19 +249,20 @@ void CheckDataPlausible(const TLayout& L, std::size_t Size) {
     }
 }
 
-void FailWithLibraryMessage(const TTiffSource& Source, const char* Fallback) {
-    Fail(Source.Message[0] ? Source.Message : Fallback);
+[[noreturn]] void FailWithLibraryMessage(const TTiffSource& Source, TMsg Fallback) {
+    if (!Source.Message[0]) Fail(Fallback);
+    FailWithLibraryText(FormatName, Source.Message);
 }
 
 TBitmap ReadNative(TIFF* Tiff, const TLayout& L, TPixelFormat Format, const TTiffSource& Source) {
     TBitmap Image = ReaderSupport::MakeBitmap(L.Width, L.Height, Format, FormatName);
     const std::uint64_t Needed = (std::uint64_t(L.Width) * L.SamplesPerPixel * L.BitsPerSample + 7) / 8;
     const std::uint64_t LineSize = TIFFScanlineSize64(Tiff);
-    if (LineSize < Needed) Fail("the row size does not match the image");
+    if (LineSize < Needed) Fail(TMsg::RowSizeDoesNotMatch);
     std::vector<std::uint8_t> Line(std::size_t(LineSize) + 1);
     const TRowConverter Converter(L, Format);
     for (std::uint32_t y = 0; y < L.Height; ++y) {
-        if (TIFFReadScanline(Tiff, Line.data(), y, 0) < 0) FailWithLibraryMessage(Source, "the image data is damaged");
+        if (TIFFReadScanline(Tiff, Line.data(), y, 0) < 0) FailWithLibraryMessage(Source, TMsg::ImageDataDamaged);
         Converter.Convert(Line.data(), Image.ScanLine(int(y)));
     }
     if (L.Photometric == PHOTOMETRIC_PALETTE) {
@@ -274,12 +277,15 @@ TBitmap ReadNative(TIFF* Tiff, const TLayout& L, TPixelFormat Format, const TTif
 
 TBitmap ReadThroughRgba(TIFF* Tiff, const TLayout& L, const TTiffSource& Source) {
     char Why[1024] = "";
-    if (!TIFFRGBAImageOK(Tiff, Why)) Fail(Why[0] ? Why : "this kind of image is not supported");
+    if (!TIFFRGBAImageOK(Tiff, Why)) {
+        if (!Why[0]) Fail(TMsg::ImageKindNotSupported);
+        FailWithLibraryText(FormatName, Why);
+    }
     const bool Alpha = HasAlpha(L);
     TBitmap Image = ReaderSupport::MakeBitmap(L.Width, L.Height, Alpha ? pf32bit : pf24bit, FormatName);
     std::vector<std::uint32_t> Raster(std::size_t(L.Width) * L.Height);
     if (!TIFFReadRGBAImageOriented(Tiff, L.Width, L.Height, Raster.data(), ORIENTATION_TOPLEFT, 0))
-        FailWithLibraryMessage(Source, "the image data is damaged");
+        FailWithLibraryMessage(Source, TMsg::ImageDataDamaged);
     for (std::uint32_t y = 0; y < L.Height; ++y) {
         const std::uint32_t* In = Raster.data() + std::size_t(y) * L.Width;
         std::uint8_t* Out = Image.ScanLine(int(y));
@@ -302,7 +308,7 @@ TBitmap ReadThroughRgba(TIFF* Tiff, const TLayout& L, const TTiffSource& Source)
 
 void ReadTiff(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     if (Size < 8 || !((Data[0] == 'I' && Data[1] == 'I') || (Data[0] == 'M' && Data[1] == 'M')))
-        Fail("the file is not a TIFF image");
+        Fail(TMsg::NotTiffImage);
     TTiffSource Source;
     Source.Data = Data;
     Source.Size = Size;
@@ -313,10 +319,10 @@ void ReadTiff(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(Options.get(), MaxLibraryAllocation);
     TTiffHandle Tiff(TIFFClientOpenExt("memory", "r", &Source, OnTiffRead, OnTiffWrite, OnTiffSeek, OnTiffClose,
                                        OnTiffSize, OnTiffMap, OnTiffUnmap, Options.get()));
-    if (!Tiff) FailWithLibraryMessage(Source, "the file cannot be opened");
+    if (!Tiff) FailWithLibraryMessage(Source, TMsg::ReaderCannotOpenFile);
 
     TLayout L = ReadLayout(Tiff.get());
-    if (L.Width == 0 || L.Height == 0) Fail("the image has no pixels");
+    if (L.Width == 0 || L.Height == 0) Fail(TMsg::ReaderImageHasNoPixels);
     CheckBitmapLimits(L.Width, L.Height, FormatName);
     CheckDataPlausible(L, Size);
     // JPEG-compressed YCbCr is converted to RGB by the codec itself.

@@ -4,6 +4,7 @@
 // all others pf24bit.
 #include "engine/TessoraError.h"
 #include "engine/formats/DataPlausibility.h"
+#include "engine/formats/ReaderError.h"
 #include "engine/formats/ReaderSupport.h"
 #include "engine/formats/Readers.h"
 
@@ -23,22 +24,24 @@ const char* const FormatName = "WebP";
 constexpr std::uint64_t PlausiblePixelsPerByte = 16384;
 constexpr std::uint64_t AlwaysPlausiblePixels = 4096ull * 4096ull;
 
-[[noreturn]] void Fail(const std::string& What) { throw ETessoraError("WebP: " + What + "."); }
+template <class... TArgs> [[noreturn]] void Fail(TMsg Id, const TArgs&... Args) {
+    FailReading(FormatName, Id, Args...);
+}
 
-const char* StatusText(VP8StatusCode Status) {
+TMsg StatusReason(VP8StatusCode Status) {
     switch (Status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
-    case VP8_STATUS_INVALID_PARAM: return "invalid decoding parameters";
-    case VP8_STATUS_BITSTREAM_ERROR: return "the image data is damaged";
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return "the file uses a feature that is not supported";
+    case VP8_STATUS_OUT_OF_MEMORY: return TMsg::OutOfMemory;
+    case VP8_STATUS_INVALID_PARAM: return TMsg::InvalidDecodingParameters;
+    case VP8_STATUS_BITSTREAM_ERROR: return TMsg::ImageDataDamaged;
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return TMsg::FeatureNotSupported;
     case VP8_STATUS_SUSPENDED:
-    case VP8_STATUS_NOT_ENOUGH_DATA: return "file is truncated";
-    default: return "the file cannot be decoded";
+    case VP8_STATUS_NOT_ENOUGH_DATA: return TMsg::FileTruncated;
+    default: return TMsg::FileCannotBeDecoded;
     }
 }
 
 void CheckCanvas(std::int64_t Width, std::int64_t Height, std::size_t Size) {
-    if (Width <= 0 || Height <= 0) Fail("the image has no pixels");
+    if (Width <= 0 || Height <= 0) Fail(TMsg::ReaderImageHasNoPixels);
     CheckBitmapLimits(Width, Height, FormatName);
     const std::uint64_t Pixels = std::uint64_t(Width) * std::uint64_t(Height);
     if (Pixels > AlwaysPlausiblePixels) CheckDataCanHold(Pixels, Size, PlausiblePixelsPerByte, FormatName);
@@ -55,7 +58,7 @@ TBitmap DecodeStill(const std::uint8_t* Data, std::size_t Size, const WebPBitstr
         // Decoding gives no reason; the incremental check tells truncation from damage.
         WebPBitstreamFeatures Ignored;
         const VP8StatusCode Status = WebPGetFeatures(Data, Size, &Ignored);
-        Fail(Status == VP8_STATUS_OK ? "the image data is damaged" : StatusText(Status));
+        Fail(Status == VP8_STATUS_OK ? TMsg::ImageDataDamaged : StatusReason(Status));
     }
     return Image;
 }
@@ -91,22 +94,22 @@ TBitmap DecodeFirstFrame(const std::uint8_t* Data, std::size_t Size, const WebPB
     const WebPData Input = {Data, Size};
     TDemuxer Demux;
     Demux.Demuxer = WebPDemux(&Input);
-    if (!Demux.Demuxer) Fail("the animation is damaged");
+    if (!Demux.Demuxer) Fail(TMsg::AnimationDamaged);
     const std::uint32_t Width = WebPDemuxGetI(Demux.Demuxer, WEBP_FF_CANVAS_WIDTH);
     const std::uint32_t Height = WebPDemuxGetI(Demux.Demuxer, WEBP_FF_CANVAS_HEIGHT);
-    if (WebPDemuxGetI(Demux.Demuxer, WEBP_FF_FRAME_COUNT) == 0) Fail("the animation has no frames");
+    if (WebPDemuxGetI(Demux.Demuxer, WEBP_FF_FRAME_COUNT) == 0) Fail(TMsg::AnimationHasNoFrames);
     CheckCanvas(Width, Height, Size);
     TFrame Frame;
     Frame.Valid = WebPDemuxGetFrame(Demux.Demuxer, 1, &Frame.Iterator) != 0;
     const WebPIterator& It = Frame.Iterator;
     if (!Frame.Valid || It.width <= 0 || It.height <= 0 || It.x_offset < 0 || It.y_offset < 0 ||
         std::uint32_t(It.x_offset + It.width) > Width || std::uint32_t(It.y_offset + It.height) > Height)
-        Fail("the first frame is damaged");
+        Fail(TMsg::FirstFrameDamaged);
 
     TBitmap Image = ReaderSupport::MakeBitmap(Width, Height, pf32bit, FormatName);
     for (int y = 0; y < Image.Height(); ++y) std::memset(Image.ScanLine(y), 0, Image.RowStride());
     WebPDecoderConfig Config;
-    if (!WebPInitDecoderConfig(&Config)) Fail("the decoder library does not match");
+    if (!WebPInitDecoderConfig(&Config)) Fail(TMsg::DecoderLibraryMismatch);
     Config.output.colorspace = MODE_BGRA;
     Config.output.is_external_memory = 1;
     Config.output.u.RGBA.rgba = Image.ScanLine(It.y_offset) + std::size_t(It.x_offset) * 4;
@@ -114,7 +117,7 @@ TBitmap DecodeFirstFrame(const std::uint8_t* Data, std::size_t Size, const WebPB
     Config.output.u.RGBA.size = Image.RowStride() * std::size_t(It.height - 1) + std::size_t(It.width) * 4;
     const VP8StatusCode Status = WebPDecode(It.fragment.bytes, It.fragment.size, &Config);
     WebPFreeDecBuffer(&Config.output);
-    if (Status != VP8_STATUS_OK) Fail(StatusText(Status));
+    if (Status != VP8_STATUS_OK) Fail(StatusReason(Status));
     if (!Features.has_alpha && !HasTransparentPixel(Image)) Image.SetPixelFormat(pf24bit);
     return Image;
 }
@@ -123,10 +126,10 @@ TBitmap DecodeFirstFrame(const std::uint8_t* Data, std::size_t Size, const WebPB
 
 void ReadWebp(const std::uint8_t* Data, std::size_t Size, TGraphic& Graphic) {
     if (Size < 12 || std::memcmp(Data, "RIFF", 4) != 0 || std::memcmp(Data + 8, "WEBP", 4) != 0)
-        Fail("the file is not a WebP image");
+        Fail(TMsg::NotWebpImage);
     WebPBitstreamFeatures Features;
     const VP8StatusCode Status = WebPGetFeatures(Data, Size, &Features);
-    if (Status != VP8_STATUS_OK) Fail(StatusText(Status));
+    if (Status != VP8_STATUS_OK) Fail(StatusReason(Status));
     TBitmap Image;
     if (Features.has_animation) {
         Image = DecodeFirstFrame(Data, Size, Features);

@@ -1,12 +1,14 @@
-// The engine's English messages shown in the interface language: the shipped German table,
-// prefixes, numbers and causes, unknown texts, and hostile language files.
+// The engine's English messages shown in the interface language: the catalogues, the shipped
+// German table, prefixes, numbers and causes, unknown texts, and hostile language files.
 #include "EngineMessages.h"
 #include "LanguageManager.h"
+#include "engine/Messages.h"
 
 #include "QtTestMain.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -20,12 +22,54 @@ TLanguage ReadGerman() {
     return German;
 }
 
-// A language whose [EngineMessages] section is Section.
-TEngineMessages Parse(const QString& Section) {
+// A language whose message sections are Sections.
+TEngineMessages ParseSections(const QString& Sections) {
     TLanguage Language;
-    EXPECT_TRUE(TLanguageManager::ParseLanguageText(
-        QStringLiteral("[Language]\nName=Test\nID=1031\n[EngineMessages]\n") + Section, Language));
+    EXPECT_TRUE(
+        TLanguageManager::ParseLanguageText(QStringLiteral("[Language]\nName=Test\nID=1031\n") + Sections, Language));
     return *Language.EngineMessages;
+}
+
+// A language whose [LibraryMessages] section, keyed by English text, is Section.
+TEngineMessages Parse(const QString& Section) { return ParseSections(QStringLiteral("[LibraryMessages]\n") + Section); }
+
+// Every entry could be translated: distinct names, placeholders numbered from %1 without a
+// gap, and an English text the table takes as a key (fixed text between its placeholders).
+TEST(EngineMessages, EveryCatalogueEntryIsWellFormed) {
+    const std::vector<TMessageEntry> Catalogue = EngineMessageCatalogue();
+    ASSERT_GT(Catalogue.size(), 200u);
+    QSet<QString> Names;
+    TEngineMessages Table;
+    for (const TMessageEntry& Entry : Catalogue) {
+        SCOPED_TRACE(Entry.Name);
+        EXPECT_FALSE(Names.contains(QString::fromUtf8(Entry.Name)));
+        Names << QString::fromUtf8(Entry.Name);
+        const unsigned Used = MessagePlaceholders(Entry.Text);
+        // %1..%N in use sets bits 1..N: the set plus 2 is a power of two.
+        EXPECT_EQ((Used + 2) & (Used + 1), 0u) << "placeholders with a gap: " << Entry.Text;
+        const TMessageEntry* Found = FindEngineMessage(QString::fromUtf8(Entry.Name));
+        ASSERT_NE(Found, nullptr);
+        EXPECT_STREQ(Found->Text, Entry.Text);
+        EXPECT_TRUE(Table.AddByName(QString::fromUtf8(Entry.Name), QString::fromUtf8(Entry.Text)));
+    }
+    EXPECT_EQ(Table.Count(), int(Catalogue.size()));
+    EXPECT_EQ(FindEngineMessage(QStringLiteral("NoSuchMessageName")), nullptr);
+}
+
+// [EngineMessages] is keyed by name; an English sentence there is no name and is left out.
+TEST(EngineMessages, EngineMessagesAreFoundByNameAndLibraryTextsByTheirEnglish) {
+    const TEngineMessages Table = ParseSections(QStringLiteral("[EngineMessages]\n"
+                                                               "InvalidImageSizeOf=Größe %2 mal %1 ungültig.\n"
+                                                               "No such file.=Datei nicht gefunden.\n"
+                                                               "IconNumberLabel=Symbol %1\n"
+                                                               "[LibraryMessages]\n"
+                                                               "Premature end of JPEG file.=Zu kurz.\n"));
+    EXPECT_EQ(Table.Count(), 3);
+    EXPECT_EQ(Table.Translate(QString::fromStdString("Targa: " + Message(TMsg::InvalidImageSizeOf, 0, 12))),
+              QString::fromUtf8("Targa: Größe 12 mal 0 ungültig."));
+    EXPECT_EQ(Table.Translate(QStringLiteral("Icon #3: JPEG: Premature end of JPEG file.")),
+              QStringLiteral("Symbol 3: JPEG: Zu kurz."));
+    EXPECT_EQ(Table.Translate(QStringLiteral("No such file.")), QStringLiteral("No such file."));
 }
 
 TEST(EngineMessages, ShippedGermanTranslatesFixedPrefixedAndNumberedMessages) {
@@ -47,7 +91,11 @@ TEST(EngineMessages, ShippedGermanTranslatesFixedPrefixedAndNumberedMessages) {
         {"Icon image 1: the mask is 16 x 16 pixels, the image 32 x 32",
          "Symbolbild 1: Die Maske ist 16 x 16 Pixel groß, das Bild 32 x 32"},
         {"Resampling: a 10 x 20 image does not fit a plan for 30 x 40.",
-         "Resampling: Ein Bild von 10 x 20 passt nicht zu einem Plan für 30 x 40."},
+         "Skalierung: Ein Bild von 10 x 20 passt nicht zu einem Plan für 30 x 40."},
+        {"Cannot replace file \"/tmp/a\": it is a folder",
+         "Die Datei \"/tmp/a\" kann nicht ersetzt werden: sie ist ein Ordner"},
+        {"SGI true color images with alpha", "SGI-Echtfarbbilder mit Alphakanal"},
+        {"Stopped by the user after 3 of 7 files.", "Vom Benutzer nach 3 von 7 Dateien angehalten."},
         // The longer of two overlapping keys wins.
         {"The icon should hold 3 images but only 2 mask positions were given",
          "Das Symbol soll 3 Bilder enthalten, übergeben wurden aber nur 2 Maskenpositionen"},
@@ -85,15 +133,15 @@ TEST(EngineMessages, EveryShippedEntryIsTaken) {
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     const QString Text = QString::fromUtf8(File.readAll());
     // The table may be given in several [EngineMessages] blocks (the format names stand
-    // beside the open dialog's texts).
+    // beside the open dialog's texts), and the libraries' texts in [LibraryMessages].
     int Entries = 0;
-    for (qsizetype Start = Text.indexOf(QLatin1String("[EngineMessages]")); Start >= 0;
-         Start = Text.indexOf(QLatin1String("[EngineMessages]"), Start + 1)) {
-        QString Section = Text.mid(Start);
-        Section = Section.left(Section.indexOf(QRegularExpression(QStringLiteral("\n\\["))));
-        for (const QString& Line : Section.split(QLatin1Char('\n')))
-            if (Line.contains(QLatin1Char('=')) && !Line.startsWith(QLatin1Char(';'))) ++Entries;
-    }
+    for (const QLatin1String Header : {QLatin1String("[EngineMessages]"), QLatin1String("[LibraryMessages]")})
+        for (qsizetype Start = Text.indexOf(Header); Start >= 0; Start = Text.indexOf(Header, Start + 1)) {
+            QString Section = Text.mid(Start + Header.size());
+            Section = Section.left(Section.indexOf(QRegularExpression(QStringLiteral("\n\\["))));
+            for (const QString& Line : Section.split(QLatin1Char('\n')))
+                if (Line.contains(QLatin1Char('=')) && !Line.startsWith(QLatin1Char(';'))) ++Entries;
+        }
     // A rejected entry (a placeholder lost in the translation, say) would leave its message English.
     EXPECT_GE(Entries, 130);
     EXPECT_EQ(ReadGerman().EngineMessages->Count(), Entries);

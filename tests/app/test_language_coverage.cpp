@@ -1,11 +1,14 @@
 // Every shipped language file against every form of the program: each text a form shows has
-// a translation, and none is left over for a control that is gone. The English template for
+// a translation, and none is left over for a control that is gone; each message of the
+// engine's and util's catalogues has one with the same placeholders. The English template for
 // new translations holds exactly the built-in texts.
+#include "EngineMessages.h"
 #include "LanguageManager.h"
 #include "ManualFadeClock.h"
 #include "QtTestMain.h"
 #include "SettingsPage.h"
 #include "SettingsSandbox.h"
+#include "engine/Messages.h"
 #include "fParamListBox.h"
 #include "fTessora.h"
 #include "online/RichText.h"
@@ -13,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -27,8 +31,9 @@ const QString TemplateFile = LanguageFolder + QStringLiteral("/English.template"
 const char* const TemplateHeader =
     "; Tessora interface texts in English, as built into the program: the template of a new\n"
     "; translation. Save a copy as data/lang/<Language>.lng, set Name and ID (the Windows\n"
-    "; language ID) and translate the right-hand sides. The conversion's messages are not\n"
-    "; here: take the [EngineMessages] section of a shipped translation.\n";
+    "; language ID) and translate the right-hand sides, keeping each %1 to %9. The image\n"
+    "; libraries' texts are not here: take the [LibraryMessages] section of a shipped\n"
+    "; translation.\n";
 
 std::vector<std::string> ShippedLanguageFiles() {
     std::vector<std::string> Files;
@@ -92,6 +97,42 @@ TEST_P(LanguageCoverage, EveryTextOfEveryFormIsTranslatedAndNoneIsLeftOver) {
     }
 }
 
+// The [EngineMessages] entries of a language file as they are written, name to text.
+QMap<QString, QString> EngineMessageEntries(const QString& FileName, QStringList& Repeated) {
+    QFile File(FileName);
+    EXPECT_TRUE(File.open(QIODevice::ReadOnly));
+    QMap<QString, QString> Entries;
+    bool InSection = false;
+    for (QString Line : QString::fromUtf8(File.readAll()).split(QLatin1Char('\n'))) {
+        Line = Line.trimmed();
+        if (Line.startsWith(QLatin1Char('['))) InSection = Line == QLatin1String("[EngineMessages]");
+        const qsizetype Eq = Line.indexOf(QLatin1Char('='));
+        if (!InSection || Line.startsWith(QLatin1Char(';')) || Eq <= 0) continue;
+        if (Entries.contains(Line.left(Eq))) Repeated << Line.left(Eq);
+        Entries.insert(Line.left(Eq), Line.mid(Eq + 1));
+    }
+    return Entries;
+}
+
+TEST_P(LanguageCoverage, EveryEngineMessageIsTranslatedWithExactlyItsPlaceholders) {
+    QStringList Repeated;
+    QMap<QString, QString> Entries =
+        EngineMessageEntries(LanguageFolder + "/" + QString::fromStdString(GetParam()), Repeated);
+    EXPECT_TRUE(Repeated.isEmpty()) << "given twice: " << Repeated.join(QLatin1String(", ")).toStdString();
+    for (const TMessageEntry& Entry : EngineMessageCatalogue()) {
+        const QString Name = QString::fromUtf8(Entry.Name);
+        const auto Found = Entries.constFind(Name);
+        if (Found == Entries.constEnd()) {
+            ADD_FAILURE() << "misses [EngineMessages] " << Entry.Name << "=" << Entry.Text;
+            continue;
+        }
+        EXPECT_EQ(MessagePlaceholders(Found->toStdString()), MessagePlaceholders(Entry.Text))
+            << Entry.Name << "=" << Found->toStdString() << " for \"" << Entry.Text << "\"";
+        Entries.erase(Found);
+    }
+    EXPECT_TRUE(Entries.isEmpty()) << "no message is named " << Entries.keys().join(QLatin1String(", ")).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageCoverage, ::testing::ValuesIn(ShippedLanguageFiles()),
                          [](const ::testing::TestParamInfo<std::string>& Info) {
                              return QFileInfo(QString::fromStdString(Info.param)).baseName().toStdString();
@@ -124,6 +165,12 @@ TEST(LanguageTemplate, TheShippedEnglishTemplateHoldsTheBuiltInTextOfEveryForm) 
         EXPECT_EQ(Template.Texts.value(Text.Section).value(Text.Key).toStdString(),
                   FilterRichText(Text.Text).toStdString())
             << "[" << Text.Section.toStdString() << "] " << Text.Key.toStdString();
+    // The engine's messages are there too, each given as it is in English.
+    const QString Truncated = QString::fromUtf8(MessageText(TMsg::FileTruncated));
+    EXPECT_TRUE(Shipped.contains(QLatin1String("\nFileTruncated=") + Truncated + QLatin1Char('\n')));
+    EXPECT_EQ(Template.EngineMessages->Count(), int(EngineMessageCatalogue().size()));
+    EXPECT_EQ(Template.EngineMessages->Translate(QLatin1String("PNG: ") + Truncated),
+              QLatin1String("PNG: ") + Truncated);
 }
 
 }  // namespace

@@ -103,13 +103,14 @@ TEST(SafeSave, AFailedSaveNamesItsStepAndLeavesTheFolderAsItWas) {
         Save(Folder.Path() / "taken.ico", "data");
         ADD_FAILURE() << "a folder was replaced";
     } catch (const ESaveFailed& E) {
-        EXPECT_STREQ(E.Step(), "Cannot replace file");
+        EXPECT_EQ(E.Step(), TUtilMsg::CannotReplaceFile);
+        EXPECT_EQ(E.Describe("taken.ico"), "Cannot replace file \"taken.ico\": it is a folder");
     }
     try {
         Save(Folder.Path() / "no-such-folder" / "x.ico", "data");
         ADD_FAILURE() << "a file was made in a missing folder";
     } catch (const ESaveFailed& E) {
-        EXPECT_STREQ(E.Step(), "Cannot create file");
+        EXPECT_EQ(E.Step(), TUtilMsg::CannotCreateFile);
         EXPECT_EQ(E.code(), std::errc::no_such_file_or_directory);
     }
     EXPECT_EQ(Names(Folder.Path()), std::vector<std::string>{"taken.ico"});
@@ -134,7 +135,7 @@ TEST(SafeSave, WhatIsNotARegularFileIsNeverReplaced) {
             Save(Folder.Path() / Name, "data");
             ADD_FAILURE() << "saved";
         } catch (const ESaveFailed& E) {
-            EXPECT_STREQ(E.Step(), "Cannot replace file");
+            EXPECT_EQ(E.Step(), TUtilMsg::CannotReplaceFile);
             EXPECT_EQ(E.Reason(), Reason);
         }
     }
