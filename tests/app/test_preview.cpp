@@ -5,6 +5,7 @@
 #include "engine/ImageWriters.h"
 #include "engine/formats/SvgLimits.h"
 #include "fTessora.h"
+#include "support/LongestTimerGap.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -307,15 +308,7 @@ TEST_F(PreviewPaneTest, ADrawingThatTakesTooLongShowsTheReasonWhileTheWindowKeep
     Slow.write(R"svg(</filter><rect width="2000" height="2000" fill="red" filter="url(#f)"/></svg>)svg");
     Slow.close();
 
-    QElapsedTimer Clock;
-    Clock.start();
-    qint64 LastTick = 0, LongestGap = 0;
-    QTimer Ticker;
-    QObject::connect(&Ticker, &QTimer::timeout, [&] {
-        LongestGap = std::max(LongestGap, Clock.elapsed() - LastTick);
-        LastTick = Clock.elapsed();
-    });
-    Ticker.start(20);
+    const TLongestTimerGap Gap;
     Form->RequestPreview(Slow.fileName());
     const QLabel* Image = Form->findChild<QLabel*>(QStringLiteral("cxImage6"));
     const QDeadlineTimer Deadline(20000);
@@ -324,5 +317,5 @@ TEST_F(PreviewPaneTest, ADrawingThatTakesTooLongShowsTheReasonWhileTheWindowKeep
     SvgLimits() = Saved;
     EXPECT_EQ(Image->text(), QStringLiteral("SVG: the drawing took longer than 2 s to render."));
     // The window waited for nothing: far less than the budget passed between two ticks.
-    EXPECT_LT(LongestGap, 1000);
+    EXPECT_LT(Gap.Milliseconds(), 1000);
 }

@@ -8,6 +8,7 @@
 #include "online/fUpdateStart.h"
 #include "online/fWebUpdateForm.h"
 #include "online/kbsLifeUpdate.h"
+#include "support/LongestTimerGap.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -225,19 +226,11 @@ TEST_F(ProxyPanel, AKeyringThatNeverAnswersLeavesTheWindowResponsiveAndTheSaveRe
     TWebUpdateForm::SetKeyringTimeout(600);
     Host = std::make_unique<QWidget>();
     Host->show();
-    QElapsedTimer Clock;
-    Clock.start();
-    qint64 LastTick = 0, LongestGap = 0;
-    QTimer Ticker;
-    QObject::connect(&Ticker, &QTimer::timeout, [&] {
-        LongestGap = std::max(LongestGap, Clock.elapsed() - LastTick);
-        LastTick = Clock.elapsed();
-    });
-    Ticker.start(20);
+    const TLongestTimerGap Gap;
     TWebUpdateForm* Page = ShowWebUpdate(Host.get(), Host.get(), InfoURL, {}, false, QStringLiteral("Tessora"), Store);
     Page->InformUser = [this](const QString& Text) { Told << Text; };
     TUpdateProxyForm* Panel = Page->ProxyPanel();
-    EXPECT_LT(Clock.elapsed(), 1000);  // the page did not wait for the keyring
+    EXPECT_LT(Gap.Elapsed(), 1000);  // the page did not wait for the keyring
     EXPECT_EQ(Panel->UserEdit->text(), "ann");
     EXPECT_EQ(Panel->PasswordEdit->placeholderText(), QStringLiteral("\u2026"));
     Settle(Page);
@@ -255,7 +248,7 @@ TEST_F(ProxyPanel, AKeyringThatNeverAnswersLeavesTheWindowResponsiveAndTheSaveRe
     EXPECT_EQ(Stored("Port").toInt(), 3128);  // the settings did not wait for the keyring
     ASSERT_EQ(Told.size(), 1);
     EXPECT_TRUE(Told[0].contains("did not answer in time")) << Told[0].toStdString();
-    EXPECT_LT(LongestGap, 500);
+    EXPECT_LT(Gap.Milliseconds(), 500);
     Store->Answer();  // the threads still waiting end; their late answers are dropped
     QTest::qWait(100);
     EXPECT_EQ(Told.size(), 1);
