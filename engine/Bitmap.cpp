@@ -445,7 +445,7 @@ void TBitmap::Allocate(int Width, int Height, TPixelFormat Format) {
     decltype(FPixels) Pixels(StrideFor(Width, Format) * std::size_t(Height));
     // The fill below copies the first row to the others, its padding bytes included: those
     // start at zero, so whole rows written to files are always the same.
-    std::memset(Pixels.data(), 0, std::min(Pixels.size(), StrideFor(Width, Format)));
+    if (!Pixels.empty()) std::memset(Pixels.data(), 0, std::min(Pixels.size(), StrideFor(Width, Format)));
     FWidth = Width;
     FHeight = Height;
     FFormat = Format;
