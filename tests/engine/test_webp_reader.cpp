@@ -1,5 +1,6 @@
 // The WebP reader, checked against files written by libwebp's own encoders.
 #include "support/LibraryImageMakers.h"
+#include "support/PeakMemory.h"
 
 #include "engine/Bitmap.h"
 #include "engine/Stream.h"
@@ -173,22 +174,14 @@ Bytes LargeCanvasOneFrame(int Side, int X, int Y, const Bytes& Bgra) {
     return File;
 }
 
-// The process's peak resident memory so far, in MiB.
-long PeakMemoryMiB() {
-    std::ifstream Status("/proc/self/status");
-    for (std::string Line; std::getline(Status, Line);)
-        if (Line.rfind("VmHWM:", 0) == 0) return std::stol(Line.substr(6)) / 1024;
-    return 0;
-}
-
 // The first frame of an animation is all that is decoded, in place on the one canvas bitmap:
 // a large canvas costs that bitmap and not the decoder's two canvases besides.
 TEST(WebpReader, ALargeCanvasCostsOneCanvasAndItsFirstFrameLandsInPlace) {
     constexpr int Side = 6000;  // 144 MB as a 32-bit bitmap
     const Bytes File = LargeCanvasOneFrame(Side, 4, 2, {10, 20, 30, 255});
-    const long Before = PeakMemoryMiB();
+    const long Before = PeakMemoryKiB();
     const TBitmap B = Decode(File);
-    const long Growth = PeakMemoryMiB() - Before;
+    const long Growth = (PeakMemoryKiB() - Before) / 1024;
     ASSERT_EQ(B.Width(), Side);
     ASSERT_EQ(B.PixelFormat(), pf32bit);
     EXPECT_EQ(PixelOf(B, 4, 2).R, 30);

@@ -4,6 +4,7 @@
 #include "TestSigner.h"
 #include "online/UpdateSignature.h"
 #include "online/kbsLifeUpdate.h"
+#include "support/PeakMemory.h"
 #include "util/FileUtils.h"
 #include "util/IniFile.h"
 
@@ -287,15 +288,6 @@ QByteArray GzipOfZeros(std::size_t Size) {
     }
     deflateEnd(&Z);
     return Out;
-}
-
-// The process's peak resident memory so far, in KiB.
-long PeakMemoryKiB() {
-    QFile Status(QStringLiteral("/proc/self/status"));
-    if (!Status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& Line : Status.readAll().split('\n'))
-        if (Line.startsWith("VmHWM:")) return Line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
 }
 
 // Update information that never ends, or a program that inflates without end, is cut at its
