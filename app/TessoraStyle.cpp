@@ -1,5 +1,6 @@
 #include "TessoraStyle.h"
 
+#include "FocusRing.h"
 #include "Skin.h"
 
 #include <QApplication>
@@ -83,4 +84,5 @@ void InstallTessoraStyle() {
     if (qobject_cast<TTessoraStyle*>(QApplication::style())) return;
     QApplication::setStyle(new TTessoraStyle);
     qApp->installEventFilter(new TToolTipLines(qApp));
+    InstallFocusRing();
 }
