@@ -310,9 +310,24 @@ void TIconWizard::RestoreBorrowedControls() {
     // the next showing starts from an empty list instead of putting controls back twice.
     for (const auto& Item : FBorrowed) RestoreControl(*Item);
     FBorrowed.clear();
+    ChainInHomeOrder(FLoan.MainWindow);
+}
+
+void TIconWizard::ChainInHomeOrder(QWidget* Window) {
+    QWidget* Previous = nullptr;
+    for (const QPointer<QWidget>& Control : FHomeTabOrder) {
+        if (!Control || Control->window() != Window) continue;
+        if (Previous) QWidget::setTabOrder(Previous, Control);
+        Previous = Control;
+    }
 }
 
 void TIconWizard::BorrowMainWindowControls() {
+    FHomeTabOrder.clear();
+    QWidget* Home = FLoan.MainWindow;
+    for (QWidget* W = Home->nextInFocusChain(); W && W != Home; W = W->nextInFocusChain())
+        if (W->focusPolicy() & Qt::TabFocus) FHomeTabOrder << W;
+
     const auto ChildrenLastFirst = [](QWidget* Parent) {
         QList<QWidget*> Children = Parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         std::reverse(Children.begin(), Children.end());
@@ -353,6 +368,7 @@ void TIconWizard::BorrowMainWindowControls() {
     // The hint line runs along the button bar.
     QWidget* HTMLabel1 = FLoan.HintLine;
     BorrowControl(HTMLabel1, this, Skin::WizardFooterTop + HintMargin - HTMLabel1->y(), HintLeft - HTMLabel1->x());
+    ChainInHomeOrder(this);
 }
 
 void TIconWizard::ShowStepName() {

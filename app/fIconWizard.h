@@ -147,6 +147,8 @@ private:
     void ConnectControls();
     void CreateTexts();
     void BorrowMainWindowControls();
+    // Chains the controls of FHomeTabOrder that are now in Window in that order.
+    void ChainInHomeOrder(QWidget* Window);
     void RefreshCaptions();
     void PlaceButtonBar();
     void ShowStepName();
@@ -167,6 +169,9 @@ private:
     TkbsFormDrag* FDrag = nullptr;
     bool FExitOnClose = false;
     std::vector<std::unique_ptr<TItemSettings>> FBorrowed;
+    // The main window's Tab order before the lending: a control given a new parent goes to
+    // the end of its chain, so both windows are re-chained in this order.
+    QList<QPointer<QWidget>> FHomeTabOrder;
 
     QString FNextCaption;
     QString FFinishCaption;
