@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDynamicPropertyChangeEvent>
 #include <QFileDialog>
+#include <QLocale>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -44,8 +45,10 @@ bool HasListedExtension(const QString& Path, const QStringList& Extensions) {
     return std::binary_search(Extensions.cbegin(), Extensions.cend(), Extension, CaseInsensitiveLess);
 }
 
+// In the interface language's number format ("0,53 KB" in German).
 QString SizeText(const QString& Path) {
-    return QString::fromStdString(FormatFileSize(GetFileSizeByName(Path.toStdString())));
+    return QString::fromStdString(FormatFileSize(GetFileSizeByName(Path.toStdString())))
+        .replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
 QStringList DefaultOpenPictureDialog(QWidget* Parent, const QString& Title, const QString& QtFilter) {

@@ -32,7 +32,8 @@ const char* const HelpFile = "docs/help/index.html";
 
 // Where the wizard shows the controls it borrows that are not placed by a layout: the
 // About picture and its label in the title band, the hint line in the button bar.
-constexpr QPoint AboutPlace{378, 10};
+constexpr int AboutTop = 10;
+constexpr int AboutRightGap = 14;
 constexpr int AboutLabelGap = 6;
 constexpr int HintLeft = 14;
 constexpr int HintMargin = 4;
@@ -337,9 +338,11 @@ void TIconWizard::BorrowMainWindowControls() {
     // The About picture and label go into the title band beside each other.
     QWidget* Image8 = FLoan.AboutPicture;
     QWidget* JvLabel2 = FLoan.AboutLabel;
-    BorrowControl(Image8, this, AboutPlace.y() - Image8->y(), AboutPlace.x() - Image8->x());
-    BorrowControl(JvLabel2, this, AboutPlace.y() - JvLabel2->y(),
-                  AboutPlace.x() + Image8->width() + AboutLabelGap - JvLabel2->x());
+    // They end left of the window buttons, so the step name has the band up to them.
+    const int AboutWidth = Image8->width() + AboutLabelGap + JvLabel2->sizeHint().width();
+    const int AboutLeft = ui->JvBitmapButton3->x() - AboutRightGap - AboutWidth;
+    BorrowControl(Image8, this, AboutTop - Image8->y(), AboutLeft - Image8->x());
+    BorrowControl(JvLabel2, this, AboutTop - JvLabel2->y(), AboutLeft + Image8->width() + AboutLabelGap - JvLabel2->x());
 
     const TWizardQueueControls Queue = FLoan.Queue->WizardQueueControls();
     BorrowControl(Queue.ViewSwitch, ui->QueueButtonHost, 0, 0);
@@ -378,7 +381,8 @@ void TIconWizard::ShowStepName() {
     ui->lblStep->ensurePolished();
     ui->lblTitle->resize(ui->lblTitle->sizeHint().width(), ui->lblTitle->height());
     const int StepLeft = ui->lblTitle->geometry().right() + 16;
-    ui->lblStep->setGeometry(StepLeft, 0, std::max(0, Skin::WizardNoDragLeft + 4 - StepLeft), ui->lblStep->height());
+    const int StepRight = FLoan.AboutPicture->parentWidget() == this ? FLoan.AboutPicture->x() - 12 : Skin::WizardNoDragLeft + 4;
+    ui->lblStep->setGeometry(StepLeft, 0, std::max(0, StepRight - StepLeft), ui->lblStep->height());
     ui->lblStep->setText(ui->lblStep->fontMetrics().elidedText(Name, Qt::ElideRight, ui->lblStep->width()));
 }
 
@@ -560,11 +564,11 @@ void TIconWizard::showEvent(QShowEvent* Event) {
     }
     ShowFilterDescription(int(FLoan.Options->ResamplingFilter()));
     ui->cxPageControl1->setCurrentWidget(ui->tsStart);
-    ShowStepName();
     UpdateButtons();
     move(FLoan.MainWindow->pos());
     FLoan.MainWindow->hide();
     BorrowMainWindowControls();
+    ShowStepName();  // up to the About block, which is now in the title band
     RefreshCaptions();
 }
 

@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,6 +35,7 @@ namespace {
 class FileQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // sizes as the tests write them
         ASSERT_TRUE(Dir.isValid());
         Page.SetOpenPictureDialog([this](QWidget*, const QString& Title, const QString&) {
             DialogTitles << Title;
@@ -351,6 +354,13 @@ TEST_F(FileQueueTest, LeavingTheFolderViewQueuesTheTickedSupportedFiles) {
     EXPECT_FALSE(Page.findChild<QWidget*>(QStringLiteral("Panel3"))->isHidden());
 
     Page.SetFolderTree(nullptr);
+}
+
+TEST_F(FileQueueTest, SizesUseTheInterfaceLanguagesDecimalMark) {
+    QLocale::setDefault(QLocale(QLocale::German));  // what a German interface sets
+    Page.AddFile(MakeFile("a.png", 1536));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(List()->topLevelItem(0)->text(1), "1,50 KB");
 }
 
 }  // namespace

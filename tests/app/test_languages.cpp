@@ -149,6 +149,7 @@ TEST_F(Languages, SwitchingAndBackRestoresTheBuiltInTexts) {
     EXPECT_EQ(Control<QLabel>("Label25")->toolTip(), "Wählen Sie Ihre <b>bevorzugte Sprache</b>.");
     EXPECT_EQ(LangCombo()->itemText(1), "Deutsch");  // language names stay as they are
     EXPECT_EQ(folder->text(), "/data/Custom");       // data is never translated
+    EXPECT_EQ(QLocale().toString(0.53, 'f', 2), "0,53");  // numbers as German writes them
 
     Manager.SetLanguageID(TLanguageManager::BuiltInLanguageID);
     EXPECT_EQ(Control<QCheckBox>("CheckBox7")->text(), "Custom");
@@ -158,6 +159,7 @@ TEST_F(Languages, SwitchingAndBackRestoresTheBuiltInTexts) {
     EXPECT_EQ(colour->text(), "Automatic");
     EXPECT_EQ(Control<QLabel>("Label1")->text(), "Width ");
     EXPECT_EQ(LangCombo()->itemText(0), "English");
+    EXPECT_EQ(QLocale().toString(0.53, 'f', 2), "0.53");
 }
 
 TEST_F(Languages, FirstStartTakesTheUsersLanguageWithoutStoringIt) {

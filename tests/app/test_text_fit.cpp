@@ -1,0 +1,82 @@
+// Every text of every form fits its control in German, the longest of the shipped languages.
+#include "QtTestMain.h"
+#include "fIconWizard.h"
+#include "fImgFromFolder.h"
+#include "fTessora.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int GermanID = 1031;
+
+// Controls of Window whose shown text is cut off: narrower than the text needs, or, for
+// a wrapping label, lower than its lines need.
+std::string ClippedTexts(QWidget* Window) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QStringList Clipped;
+    for (QWidget* W : Window->findChildren<QWidget*>()) {
+        if (!W->isVisible() || W->window() != Window) continue;
+        QString Text;
+        bool Fits = true;
+        if (auto* Label = qobject_cast<QLabel*>(W)) {
+            Text = Label->text();
+            if (Text.isEmpty() || !Label->pixmap().isNull()) continue;
+            Fits = Label->wordWrap() ? Label->height() >= Label->heightForWidth(Label->width())
+                                     : Label->width() >= Label->sizeHint().width();
+        } else if (auto* Button = qobject_cast<QAbstractButton*>(W)) {
+            Text = Button->text();
+            if (Text.isEmpty()) continue;
+            // A push button's style sheet pads the text generously; the text itself must fit.
+            Fits = qobject_cast<QPushButton*>(Button)
+                       ? Button->width() >= Button->fontMetrics().horizontalAdvance(QString(Text).remove(QLatin1Char('&'))) + 8
+                       : Button->width() >= Button->sizeHint().width();
+        } else {
+            continue;
+        }
+        if (!Fits) Clipped << W->objectName() + QStringLiteral(" \"") + Text + QStringLiteral("\"");
+    }
+    return Clipped.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST(GermanTexts, FitOnEveryPageOfTheMainWindowAndTheWizard) {
+    TTessoraMainForm Form;
+    Form.Languages().SetLanguageID(GermanID);
+    Form.show();
+    auto* Pages = Form.findChild<QStackedWidget*>(QStringLiteral("cxPageControl4"));
+    ASSERT_NE(Pages, nullptr);
+    for (int I = 0; I < Pages->count(); ++I) {
+        Pages->setCurrentIndex(I);
+        EXPECT_EQ(ClippedTexts(&Form), "") << Pages->currentWidget()->objectName().toStdString();
+    }
+    Form.CreateIconWizard();
+    TIconWizard* Wizard = Form.IconWizard();
+    Wizard->show();
+    // The step name beside the title is shown whole, not shortened.
+    EXPECT_EQ(Wizard->findChild<QLabel*>(QStringLiteral("lblStep"))->text(), "Startseite des Assistenten");
+    QStackedWidget* Steps = Wizard->PageControl();
+    for (int I = 0; I < Steps->count(); ++I) {
+        Steps->setCurrentIndex(I);
+        EXPECT_EQ(ClippedTexts(Wizard), "") << Steps->currentWidget()->objectName().toStdString();
+    }
+    Wizard->RestoreBorrowedControls();
+    Form.Languages().SetLanguageID(TLanguageManager::BuiltInLanguageID);
+}
+
+TEST(GermanTexts, FitInTheDialogs) {
+    TTessoraMainForm Form;
+    Form.Languages().SetLanguageID(GermanID);
+    TImagesFromFolderForm Folder(nullptr, [](const QString&) { return true; });
+    Form.Languages().AddForm(&Folder);
+    Folder.show();
+    EXPECT_EQ(ClippedTexts(&Folder), "");
+    Form.Languages().RemoveForm(&Folder);
+    Form.Languages().SetLanguageID(TLanguageManager::BuiltInLanguageID);
+}
+
+}  // namespace
