@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QDynamicPropertyChangeEvent>
 #include <QFileDialog>
-#include <QLocale>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTextDocument>

@@ -329,8 +329,8 @@ void TLanguageManager::ApplyQtTranslations() {
     }
     const QLocale locale = LocaleOfLanguageID(ActiveLanguageID());
     // Numbers and sizes follow the interface language, not the desktop's.
-    QLocale::setDefault(FActive == 0 || locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                                       : locale);
+    QLocale::setDefault(
+        FActive == 0 || locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
     if (FActive == 0 || locale.language() == QLocale::C || locale.language() == QLocale::English) return;
     auto translator = std::make_unique<QTranslator>();
     const QStringList folders = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),

@@ -342,7 +342,8 @@ void TIconWizard::BorrowMainWindowControls() {
     const int AboutWidth = Image8->width() + AboutLabelGap + JvLabel2->sizeHint().width();
     const int AboutLeft = ui->JvBitmapButton3->x() - AboutRightGap - AboutWidth;
     BorrowControl(Image8, this, AboutTop - Image8->y(), AboutLeft - Image8->x());
-    BorrowControl(JvLabel2, this, AboutTop - JvLabel2->y(), AboutLeft + Image8->width() + AboutLabelGap - JvLabel2->x());
+    BorrowControl(JvLabel2, this, AboutTop - JvLabel2->y(),
+                  AboutLeft + Image8->width() + AboutLabelGap - JvLabel2->x());
 
     const TWizardQueueControls Queue = FLoan.Queue->WizardQueueControls();
     BorrowControl(Queue.ViewSwitch, ui->QueueButtonHost, 0, 0);
@@ -381,7 +382,8 @@ void TIconWizard::ShowStepName() {
     ui->lblStep->ensurePolished();
     ui->lblTitle->resize(ui->lblTitle->sizeHint().width(), ui->lblTitle->height());
     const int StepLeft = ui->lblTitle->geometry().right() + 16;
-    const int StepRight = FLoan.AboutPicture->parentWidget() == this ? FLoan.AboutPicture->x() - 12 : Skin::WizardNoDragLeft + 4;
+    const int StepRight =
+        FLoan.AboutPicture->parentWidget() == this ? FLoan.AboutPicture->x() - 12 : Skin::WizardNoDragLeft + 4;
     ui->lblStep->setGeometry(StepLeft, 0, std::max(0, StepRight - StepLeft), ui->lblStep->height());
     ui->lblStep->setText(ui->lblStep->fontMetrics().elidedText(Name, Qt::ElideRight, ui->lblStep->width()));
 }

@@ -147,8 +147,8 @@ TEST_F(Languages, SwitchingAndBackRestoresTheBuiltInTexts) {
     EXPECT_EQ(colour->AutomaticCaption(), "Automatisch");
     EXPECT_EQ(colour->text(), "Automatisch");
     EXPECT_EQ(Control<QLabel>("Label25")->toolTip(), "Wählen Sie Ihre <b>bevorzugte Sprache</b>.");
-    EXPECT_EQ(LangCombo()->itemText(1), "Deutsch");  // language names stay as they are
-    EXPECT_EQ(folder->text(), "/data/Custom");       // data is never translated
+    EXPECT_EQ(LangCombo()->itemText(1), "Deutsch");       // language names stay as they are
+    EXPECT_EQ(folder->text(), "/data/Custom");            // data is never translated
     EXPECT_EQ(QLocale().toString(0.53, 'f', 2), "0,53");  // numbers as German writes them
 
     Manager.SetLanguageID(TLanguageManager::BuiltInLanguageID);

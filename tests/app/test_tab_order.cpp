@@ -47,8 +47,7 @@ std::string UpwardSteps(QWidget* Window) {
         const QRect RA(A->mapTo(Window, QPoint(0, 0)), A->size());
         const QRect RB(B->mapTo(Window, QPoint(0, 0)), B->size());
         const bool SameColumn = RA.left() < RB.right() && RB.left() < RA.right();
-        if (SameColumn && RB.bottom() < RA.top())
-            Faults << A->objectName() + QStringLiteral(" -> ") + B->objectName();
+        if (SameColumn && RB.bottom() < RA.top()) Faults << A->objectName() + QStringLiteral(" -> ") + B->objectName();
     }
     return Faults.join(QStringLiteral(", ")).toStdString();
 }

@@ -34,7 +34,8 @@ std::string ClippedTexts(QWidget* Window) {
             if (Text.isEmpty()) continue;
             // A push button's style sheet pads the text generously; the text itself must fit.
             Fits = qobject_cast<QPushButton*>(Button)
-                       ? Button->width() >= Button->fontMetrics().horizontalAdvance(QString(Text).remove(QLatin1Char('&'))) + 8
+                       ? Button->width() >=
+                             Button->fontMetrics().horizontalAdvance(QString(Text).remove(QLatin1Char('&'))) + 8
                        : Button->width() >= Button->sizeHint().width();
         } else {
             continue;
