@@ -6,9 +6,28 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+
+namespace {
+
+const char* const LoadingTextProperty = "loadingText";
+
+// Transparent parts drawn over the usual light checkerboard, as image viewers show them.
+QImage OverCheckerboard(const QImage& Image) {
+    QImage Result(Image.size(), QImage::Format_RGB32);
+    QPainter Painter(&Result);
+    constexpr int Square = 8;
+    for (int y = 0; y < Result.height(); y += Square)
+        for (int x = 0; x < Result.width(); x += Square)
+            Painter.fillRect(x, y, Square, Square, ((x + y) / Square) % 2 ? QColor(0xd6, 0xd6, 0xd6) : Qt::white);
+    Painter.drawImage(0, 0, Image);
+    return Result;
+}
+
+}  // namespace
 
 TPreviewPane::TPreviewPane(QWidget* Panel, QLabel* Image, QAbstractButton* Button, QObject* Parent)
     : QObject(Parent), Panel4(Panel), cxImage6(Image), AdvGlowButton12(Button), FTimer2(new QTimer(this)),
@@ -19,6 +38,10 @@ TPreviewPane::TPreviewPane(QWidget* Panel, QLabel* Image, QAbstractButton* Butto
     FTimer2->start();
     connect(AdvGlowButton12, &QAbstractButton::clicked, this, &TPreviewPane::AdvGlowButton12Click);
     cxImage6->setAlignment(Qt::AlignCenter);
+    // Shown while a picture loads; a text of the page, so the language files reach it.
+    cxImage6->setProperty(LoadingTextProperty, QStringLiteral("Loading…"));
+    cxImage6->setProperty("lngProperties",
+                          QStringList{QStringLiteral("accessibleName"), QString::fromLatin1(LoadingTextProperty)});
     // A picture that cannot be shown leaves its reason in the box, wrapped to its width.
     cxImage6->setWordWrap(true);
     // The glyph of the current state; the pressed state itself is applied at activation.
@@ -54,6 +77,7 @@ void TPreviewPane::RequestPreview(const QString& FileName) {
     FPending = std::make_unique<TPendingRequest>(TPendingRequest{
         FileName, FPreviewBuilder_ID, qRound(cxImage6->width() * Dpr), qRound(cxImage6->height() * Dpr)});
     FLastPreviewFile = FileName;
+    if (!FileName.isEmpty()) cxImage6->setText(cxImage6->property(LoadingTextProperty).toString());
     StartPendingRequest();
 }
 
@@ -105,7 +129,7 @@ void TPreviewPane::ShowPreview(const QImage& Image) {
         cxImage6->clear();
         return;
     }
-    QPixmap Pixmap = QPixmap::fromImage(Image);
+    QPixmap Pixmap = QPixmap::fromImage(Image.hasAlphaChannel() ? OverCheckerboard(Image) : Image);
     Pixmap.setDevicePixelRatio(cxImage6->devicePixelRatioF());
     cxImage6->setPixmap(Pixmap);
 }

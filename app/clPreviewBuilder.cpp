@@ -1,5 +1,6 @@
 #include "clPreviewBuilder.h"
 
+#include "engine/Resampler.h"
 #include "engine/srGraphics.h"
 
 #include <algorithm>
@@ -145,9 +146,33 @@ void TPreviewBuilder::BuildPreview() {
     if (FOnDone) FOnDone(*this);
 }
 
+namespace {
+
+// A 32-bit picture whose alpha channel is in use (all zero means it carries none).
+bool UsesAlpha(const TBitmap& Bitmap) {
+    if (Bitmap.PixelFormat() != pf32bit) return false;
+    for (int y = 0; y < Bitmap.Height(); ++y) {
+        const std::uint8_t* Row = Bitmap.ScanLine(y);
+        for (int x = 0; x < Bitmap.Width(); ++x)
+            if (Row[4 * x + 3] != 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void TPreviewBuilder::ScaleDown() {
     if (!IsCurrent()) return;
     FBitmap = TBitmap();
+    // Plain stretching drops alpha and lets the colour under transparent pixels show.
+    if (FPicture->Kind == TGraphic::TKind::Raster && UsesAlpha(FPicture->Image)) {
+        std::vector<std::optional<TBitmap>> Shrunk = TVisibleResampler(FPicture->Image, std::nullopt, sfBox)
+                                                         .Resample({TResampleSize{FScaledWidth, FScaledHeight}});
+        if (!Shrunk.empty() && Shrunk.front()) {
+            FBitmap = std::move(*Shrunk.front());
+            return;
+        }
+    }
     if (IsCurrent()) StretchGraphic(FScaledWidth, FScaledHeight, sfBox, FBitmap, *FPicture, 0);
 }
 

@@ -293,8 +293,6 @@ TEST_F(PreviewPaneTest, ClosingWhileABuilderLoadsNeitherWaitsNorCrashes) {
     EXPECT_EQ(TPreviewBuilder::AbandonedRunning(), 0);
 }
 
-}  // namespace
-
 // A drawing that outlives its time budget: the preview box says why, and the window kept
 // answering while the drawing was being worked on.
 TEST_F(PreviewPaneTest, ADrawingThatTakesTooLongShowsTheReasonWhileTheWindowKeepsResponding) {
@@ -312,10 +310,58 @@ TEST_F(PreviewPaneTest, ADrawingThatTakesTooLongShowsTheReasonWhileTheWindowKeep
     Form->RequestPreview(Slow.fileName());
     const QLabel* Image = Form->findChild<QLabel*>(QStringLiteral("cxImage6"));
     const QDeadlineTimer Deadline(20000);
-    while (Image->text().isEmpty() && !Deadline.hasExpired())
+    while (Image->text() == QStringLiteral("Loading…") && !Deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     SvgLimits() = Saved;
     EXPECT_EQ(Image->text(), QStringLiteral("SVG: the drawing took longer than 2 s to render."));
     // The window waited for nothing: far less than the budget passed between two ticks.
     EXPECT_LT(Gap.Milliseconds(), 1000);
 }
+
+// A click shows at once that the picture is coming; the old picture does not stay meanwhile.
+TEST_F(PreviewPaneTest, ARequestSaysLoadingAtOnceThenShowsThePicture) {
+    UseGate();
+    Form->RequestPreview(QStringLiteral("a.png"));
+    WaitStarted(1);
+    const QLabel* Image = Form->findChild<QLabel*>(QStringLiteral("cxImage6"));
+    EXPECT_EQ(Image->text(), QStringLiteral("Loading…"));
+    EXPECT_TRUE(Image->pixmap().isNull());
+    Gate.Release(QStringLiteral("a.png"));
+    Settle();
+    EXPECT_EQ(ShownWidth(), TGatedLoader::WidthOf(QStringLiteral("a.png")));
+}
+
+// Transparent parts of a picture show the usual checkerboard, shrunk or not, never black.
+TEST_F(PreviewPaneTest, TransparentCornersShowTheCheckerboard) {
+    QTemporaryDir Dir;
+    const QString Drawing = Dir.filePath(QStringLiteral("disc.svg"));
+    QFile Svg(Drawing);
+    ASSERT_TRUE(Svg.open(QIODevice::WriteOnly));
+    Svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400">)"
+              R"(<circle cx="200" cy="200" r="190" fill="#d01010"/></svg>)");
+    Svg.close();
+    TBitmap Disc(400, 400, pf32bit);  // the same disc as a PNG with alpha, larger than the box
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            std::uint8_t* Pixel = Disc.ScanLine(y) + 4 * x;
+            const bool Inside = (x - 200) * (x - 200) + (y - 200) * (y - 200) < 190 * 190;
+            Pixel[0] = 0x10, Pixel[1] = 0x10, Pixel[2] = 0xd0, Pixel[3] = Inside ? 255 : 0;
+        }
+    const QString Png = Dir.filePath(QStringLiteral("disc.png"));
+    SavePng(Disc, Png.toStdString());
+    Form->show();
+    for (const QString& File : {Drawing, Png}) {
+        SCOPED_TRACE(File.toStdString());
+        Form->RequestPreview(File);
+        Settle();
+        const QImage Shown = Form->findChild<QLabel*>(QStringLiteral("cxImage6"))->pixmap().toImage();
+        ASSERT_FALSE(Shown.isNull());
+        const QColor Corner = Shown.pixelColor(1, 1), Middle = Shown.pixelColor(Shown.width() / 2, Shown.height() / 2);
+        EXPECT_GT(Corner.lightness(), 150) << Corner.name().toStdString();
+        EXPECT_EQ(Corner.red(), Corner.blue());  // grey or white, no colour of the disc
+        EXPECT_GT(Middle.red(), 150);
+        EXPECT_LT(Middle.green(), 60);
+    }
+}
+
+}  // namespace
