@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// ms between updates of "Elapsed Time"; an odd step lets every digit of the milliseconds move.
+static constexpr int ElapsedTickInterval = 97;
+
 TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     TConvertSettings Settings;
     Settings.Depths = Options.GetColorDepths();
@@ -46,6 +49,14 @@ TBatchRun::TBatchRun(TIconOptionsPage& Options, TProcessingPage& Display, QWidge
     : QObject(Parent), FOptions(Options), FDisplay(Display), FDialogParent(DialogParent),
       FLogFileName(QString::fromStdString(GetWritableAppFolder() + "progressLog.txt")), FWarningBox(ShowWarningBox) {
     connect(&FDisplay, &TProcessingPage::StopClicked, this, &TBatchRun::StopRun);
+    FElapsedTick = new QTimer(this);
+    FElapsedTick->setInterval(ElapsedTickInterval);
+    connect(FElapsedTick, &QTimer::timeout, this, &TBatchRun::ShowElapsedTime);
+}
+
+void TBatchRun::ShowElapsedTime() {
+    const auto ElapsedMs = std::uint32_t(FRunClock.isValid() ? FRunClock.elapsed() : 0);
+    FDisplay.SetElapsedText(QString::fromStdString(FormatElapsedTime(ElapsedMs / 1000.0)));
 }
 
 TBatchRun::~TBatchRun() {
@@ -61,6 +72,7 @@ bool TBatchRun::RunConversion(const QStringList& Files) {
     emit RunningChanged(true);
 
     FRunClock.start();
+    FElapsedTick->start();
     FDisplay.ProgressBar()->setValue(0);
     FDisplay.ProgressBar()->show();
     FDisplay.BeginRunDisplay();
@@ -90,8 +102,7 @@ void TBatchRun::ConversionProgress(const TConvertReport& Report) {
 
     AppendLineToFile(ProgressLogLine(Report), FLogFileName.toStdString());
     FDisplay.SetProcessedCount(Report.FileIndex + 1);
-    const auto ElapsedMs = std::uint32_t(FRunClock.isValid() ? FRunClock.elapsed() : 0);
-    FDisplay.SetElapsedText(QString::fromStdString(FormatElapsedTime(ElapsedMs / 1000.0)));
+    ShowElapsedTime();
 
     // The bar never moves backwards within a run.
     const int Position = int(std::trunc(Percent));
@@ -142,6 +153,8 @@ void TBatchRun::StartWorker() {
 void TBatchRun::FinishRun(const std::string& Error) {
     FWorker->wait();
     FWorker.reset();
+    FElapsedTick->stop();
+    ShowElapsedTime();  // the run's whole length
     const TTessoraConverter& Converter = *FConverter;
     if (!Error.empty()) {
         ShowWarning(Error);

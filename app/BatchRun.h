@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,7 @@ private:
     // The worker's last queued call: wraps up the run with Error, the message of an error that
     // ended it (empty when none did).
     void FinishRun(const std::string& Error);
+    void ShowElapsedTime();
 
     TIconOptionsPage& FOptions;
     TProcessingPage& FDisplay;
@@ -98,6 +100,8 @@ private:
     std::function<void()> FReportGate;
     std::function<std::uint64_t()> FSourcePixelLimit;
     QElapsedTimer FRunClock;
+    // Keeps "Elapsed Time" counting while one long file gives no report.
+    QTimer* FElapsedTick = nullptr;
     std::vector<TSkippedFile> FSkippedFiles;
     // The run going on: its sources, converter, worker and what it found so far.
     std::vector<std::string> FFileNames;

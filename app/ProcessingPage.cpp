@@ -79,8 +79,9 @@ TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::mak
     ui->Label14->setStyleSheet(
         QStringLiteral("color: %1; font-weight: bold; font-size: 10pt;").arg(Skin::Accent.name()));
     // Counters and the current path are data, not interface texts.
-    for (QWidget* Value : {ui->Label5, ui->Label6, ui->Label12, ui->Label15, ui->Label22})
+    for (QWidget* Value : {ui->Label5, ui->Label6, ui->Label15, ui->Label22})
         Value->setProperty("lngProperties", QStringList());
+    ui->Label12->setProperty("lngProperties", QStringList{QStringLiteral("hint")});  // what the time means
     ui->Label22->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui->Label22->setTextFormat(Qt::PlainText);  // a file name is never markup
     ui->Label19->setCursor(Qt::PointingHandCursor);

@@ -44,7 +44,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <initializer_list>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -179,6 +182,31 @@ TEST_F(BatchRunTest, StopEndsTheRunAfterTheCurrentFileAndSaysSo) {
     EXPECT_TRUE(QFile::exists(Dir.filePath("c.ico")));
     EXPECT_FALSE(Shown(&Root, "lblRunStopped"));
     Run.StopRun();  // outside a run: nothing happens
+}
+
+// "Elapsed Time" reads a clock: it goes on counting while one file gives no report.
+TEST_F(BatchRunTest, ElapsedTimeKeepsCountingDuringALongFile) {
+    SetOptions(&Root, {"CheckBox4"}, {"cxCheckBox6"}, true, false, QString());
+    std::mutex Lock;
+    std::condition_variable Released;
+    bool Release = false;
+    Run.SetReportGate([&] {  // the worker stands still after its first report, as in a long file
+        std::unique_lock<std::mutex> Guard(Lock);
+        Released.wait_for(Guard, std::chrono::seconds(30), [&] { return Release; });
+    });
+    Root.show();
+    ASSERT_TRUE(Run.RunConversion({MakePng(Dir.path(), "a.png", QSize(8, 8))}));
+    auto* Elapsed = Child<QLabel>(&Root, "Label12");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Child<QLabel>(&Root, "Label6")->text() == "1"; }, 10000));
+    const QString AtReport = Elapsed->text();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Elapsed->text() != AtReport; }, 10000)) << AtReport.toStdString();
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        Release = true;
+    }
+    Released.notify_all();
+    ASSERT_TRUE(WaitForRunEnd(Run));
+    Run.SetReportGate({});
 }
 
 TEST_F(BatchRunTest, EmptyDestinationWritesBesideTheSourceButShowsTheDestinationHints) {
