@@ -11,6 +11,7 @@
 #include "ShellOpen.h"
 #include "Skin.h"
 #include "TessoraSplash.h"
+#include "WarningBox.h"
 #include "fIconWizard.h"
 #include "fImgFromFolder.h"
 #include "kbsAbout.h"
@@ -24,12 +25,15 @@
 #include "util/VersionInfo.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,9 +99,17 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     // Texts shown from code: properties of one hidden object, so the language files reach them.
     FTexts = new QObject(this);
     FTexts->setObjectName(QStringLiteral("MainWindowTexts"));
-    FTexts->setProperty("StopRunQuestion",
-                        QStringLiteral("A conversion is running. Stop it after the current file and close Tessora?"));
-    FTexts->setProperty("lngProperties", QStringList{QStringLiteral("StopRunQuestion")});
+    const std::pair<const char*, const char*> CodeTexts[] = {
+        {"StopRunQuestion", "A conversion is running. Stop it after the current file and close Tessora?"},
+        {"StartFilesMissing", "These files were not found, so they are not in the queue:"},
+    };
+    QStringList TextNames;
+    for (const auto& [Name, Default] : CodeTexts) {
+        FTexts->setProperty(Name, QString::fromUtf8(Default));
+        TextNames << QString::fromLatin1(Name);
+    }
+    FTexts->setProperty("lngProperties", TextNames);
+    FMessageBox = ShowWarningBox;
     FQuestionBox = [](QWidget* Parent, const QString& Text) {
         return QMessageBox::question(Parent, QStringLiteral("Tessora"), Text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
@@ -318,6 +330,22 @@ void TTessoraMainForm::BeginRunDisplay() { FProcessingPage->BeginRunDisplay(); }
 void TTessoraMainForm::EndRunDisplay() { FProcessingPage->EndRunDisplay(FOptionsPage->OriginalFolderChosen()); }
 
 bool TTessoraMainForm::AddFile(const QString& Path) { return FQueuePage->AddFile(Path); }
+
+void TTessoraMainForm::QueueStartFiles(const QStringList& Files) {
+    QStringList Missing;
+    for (const QString& File : Files) {
+        if (QFileInfo(File).isFile())
+            FQueuePage->FileDropped(nullptr, File);
+        else
+            Missing << QDir::toNativeSeparators(File);
+    }
+    if (!FQueuePage->FileList().isEmpty()) ui->AdvGlowButton2->click();  // the queue they are in
+    if (Missing.isEmpty()) return;
+    const QString Text =
+        FTexts->property("StartFilesMissing").toString() + QStringLiteral("\n\n") + Missing.join(QLatin1Char('\n'));
+    // Once the window is up, so the box has a window to stand on.
+    QTimer::singleShot(0, this, [this, Text] { FMessageBox(isVisible() ? this : nullptr, Text); });
+}
 
 void TTessoraMainForm::RequestPreview(const QString& FileName) { FPreviewPane->RequestPreview(FileName); }
 bool TTessoraMainForm::PreviewVisible() const { return FPreviewPane->PreviewVisible(); }

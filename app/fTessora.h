@@ -80,6 +80,9 @@ public:
 
     // Queue entry points for the other windows (drop handler, folder import).
     bool AddFile(const QString& Path);
+    // Puts the pictures named on the command line in the queue and shows it; names that are
+    // no file are listed in a warning box once the window is up.
+    void QueueStartFiles(const QStringList& Files);
     // Shows the images-from-folder dialog, creating it on first use.
     void AddImagesFromFolder();
     TImagesFromFolderForm* ImagesFromFolderForm() const { return FImagesFromFolder; }
@@ -129,6 +132,9 @@ public:
     // Closing the window while a run is going asks whether to stop it (Yes: the window
     // closes once the run has ended after its current file).
     void SetQuestionBox(TQuestionBox Box) { FQuestionBox = std::move(Box); }
+    // The box that tells of a problem the user should see (tests answer it themselves).
+    using TMessageBox = std::function<void(QWidget* Parent, const QString& Text)>;
+    void SetMessageBox(TMessageBox Box) { FMessageBox = std::move(Box); }
 
     // Tick source of this window's fades and of the dialogs it opens.
     const TFadeClock& FadeClock() const { return FFadeClock; }
@@ -193,5 +199,6 @@ private:
     bool FCloseAfterRun = false;
     QObject* FTexts = nullptr;  // texts shown from code, translated with the window
     TQuestionBox FQuestionBox;
+    TMessageBox FMessageBox;
     bool FStoredOptionsRead = false;
 };
