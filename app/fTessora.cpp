@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -341,10 +342,13 @@ void TTessoraMainForm::QueueStartFiles(const QStringList& Files) {
     }
     if (!FQueuePage->FileList().isEmpty()) ui->AdvGlowButton2->click();  // the queue they are in
     if (Missing.isEmpty()) return;
-    const QString Text =
+    FMissingStartFiles =
         FTexts->property("StartFilesMissing").toString() + QStringLiteral("\n\n") + Missing.join(QLatin1Char('\n'));
-    // Once the window is up, so the box has a window to stand on.
-    QTimer::singleShot(0, this, [this, Text] { FMessageBox(isVisible() ? this : nullptr, Text); });
+}
+
+void TTessoraMainForm::ReportMissingStartFiles(QWidget* Parent) {
+    if (FMissingStartFiles.isEmpty()) return;
+    FMessageBox(Parent, std::exchange(FMissingStartFiles, QString()));
 }
 
 void TTessoraMainForm::RequestPreview(const QString& FileName) { FPreviewPane->RequestPreview(FileName); }

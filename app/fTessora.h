@@ -81,8 +81,9 @@ public:
     // Queue entry points for the other windows (drop handler, folder import).
     bool AddFile(const QString& Path);
     // Puts the pictures named on the command line in the queue and shows it; names that are
-    // no file are listed in a warning box once the window is up.
+    // no file are kept for ReportMissingStartFiles, called once a window is up.
     void QueueStartFiles(const QStringList& Files);
+    void ReportMissingStartFiles(QWidget* Parent);
     // Shows the images-from-folder dialog, creating it on first use.
     void AddImagesFromFolder();
     TImagesFromFolderForm* ImagesFromFolderForm() const { return FImagesFromFolder; }
@@ -200,5 +201,6 @@ private:
     QObject* FTexts = nullptr;  // texts shown from code, translated with the window
     TQuestionBox FQuestionBox;
     TMessageBox FMessageBox;
+    QString FMissingStartFiles;
     bool FStoredOptionsRead = false;
 };

@@ -69,6 +69,9 @@ int main(int argc, char* argv[]) {
     else
         FadeInForm(&MainForm, 1500);
 
+    QTimer::singleShot(0, &MainForm, [&] {
+        MainForm.ReportMissingStartFiles(WizardMode ? static_cast<QWidget*>(MainForm.IconWizard()) : &MainForm);
+    });
     if (!UpdateRefusal.isEmpty())
         QTimer::singleShot(0, &MainForm,
                            [&] { QMessageBox::warning(&MainForm, QStringLiteral("Tessora"), UpdateRefusal); });

@@ -34,7 +34,8 @@ TEST(StartArguments, FilesGivenAtStartAreQueuedAndMissingOnesAreNamed) {
     QStringList Boxes;
     Form.SetMessageBox([&](QWidget*, const QString& Text) { Boxes << Text; });
     Form.QueueStartFiles({Picture, Dir.filePath(QStringLiteral("gone.png"))});
-    QTest::qWait(1);  // the box comes once the window's loop runs
+    EXPECT_TRUE(Boxes.isEmpty());  // not before a window is up
+    Form.ReportMissingStartFiles(&Form);
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].endsWith(QDir::toNativeSeparators(Dir.filePath(QStringLiteral("gone.png")))));
     EXPECT_EQ(Form.QueuePage()->FileList(), QStringList{Picture});
