@@ -4,12 +4,16 @@
 #include "Skin.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +66,36 @@ private:
     static constexpr int MaxUnwrapped = 80;
 };
 
+// A dialog opens centred on the window it belongs to, on that window's screen: the window
+// system alone put message boxes of the frameless windows at their top-left corner.
+class TDialogPlacement : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() != QEvent::Show || !Watched->isWidgetType()) return false;
+        auto* Dialog = qobject_cast<QDialog*>(static_cast<QWidget*>(Watched));
+        if (!Dialog || !Dialog->isWindow() || !Dialog->parentWidget() || Dialog->property(Placed).toBool())
+            return false;
+        const QWidget* Owner = Dialog->parentWidget()->window();
+        if (!Owner->isVisible()) return false;
+        Dialog->setProperty(Placed, true);  // once: a dialog the user moved stays where they put it
+        QRect Place(QPoint(0, 0), Dialog->frameGeometry().size());
+        Place.moveCenter(Owner->frameGeometry().center());
+        if (const QScreen* Screen = Owner->screen()) {
+            const QRect Free = Screen->availableGeometry();
+            Place.moveLeft(std::clamp(Place.left(), Free.left(), std::max(Free.left(), Free.right() - Place.width())));
+            Place.moveTop(std::clamp(Place.top(), Free.top(), std::max(Free.top(), Free.bottom() - Place.height())));
+        }
+        Dialog->move(Place.topLeft());
+        return false;
+    }
+
+private:
+    static constexpr const char* Placed = "tessoraPlaced";
+};
+
 }  // namespace
 
 int TTessoraStyle::styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
@@ -84,5 +118,6 @@ void InstallTessoraStyle() {
     if (qobject_cast<TTessoraStyle*>(QApplication::style())) return;
     QApplication::setStyle(new TTessoraStyle);
     qApp->installEventFilter(new TToolTipLines(qApp));
+    qApp->installEventFilter(new TDialogPlacement(qApp));
     InstallFocusRing();
 }

@@ -62,3 +62,20 @@ TEST(TessoraStyle, AShortFormattedToolTipStaysOnOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// "No Files selected." and every other box open in the middle of the window they belong to.
+TEST(TessoraStyle, ABoxOpensCentredOnItsWindow) {
+    InstallTessoraStyle();
+    QWidget Owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    Owner.setGeometry(300, 200, 625, 386);
+    Owner.show();
+    QMessageBox Box(QMessageBox::Warning, QStringLiteral("Tessora"), QStringLiteral("No Files selected."),
+                    QMessageBox::Ok, &Owner);
+    Box.show();
+    const QPoint Offset = Box.frameGeometry().center() - Owner.frameGeometry().center();
+    EXPECT_LE(Offset.manhattanLength(), 2) << Offset.x() << "," << Offset.y();
+}
+
+}  // namespace

@@ -32,10 +32,10 @@ std::string ClippedTexts(QWidget* Window) {
         } else if (auto* Button = qobject_cast<QAbstractButton*>(W)) {
             Text = Button->text();
             if (Text.isEmpty()) continue;
-            // A push button's style sheet pads the text generously; the text itself must fit.
+            // The text and the style sheet's padding (14 px each side) must fit.
             Fits = qobject_cast<QPushButton*>(Button)
                        ? Button->width() >=
-                             Button->fontMetrics().horizontalAdvance(QString(Text).remove(QLatin1Char('&'))) + 8
+                             Button->fontMetrics().horizontalAdvance(QString(Text).remove(QLatin1Char('&'))) + 28
                        : Button->width() >= Button->sizeHint().width();
         } else {
             continue;
