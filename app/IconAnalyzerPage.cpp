@@ -10,6 +10,7 @@
 #include "kbsDropFilesHandler.h"
 #include "ui_IconAnalyzerPage.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -161,7 +162,13 @@ void TIconAnalyzerPage::LoadIconByDialog() {
 void TIconAnalyzerPage::ClearImageViews() {
     ui->cxImage4->Clear();
     ui->cxImage5->Clear();
-    ui->cxLabel11->clear();
+    ShowSizeLine(QString());
+}
+
+void TIconAnalyzerPage::ShowSizeLine(const QString& Text) {
+    // Its accessible name says what the line is; screen readers hear the value as its description.
+    ui->cxLabel11->setText(Text);
+    ui->cxLabel11->setAccessibleDescription(Text);
 }
 
 void TIconAnalyzerPage::AnalyzeIcon(const QString& FileName) {
@@ -175,6 +182,7 @@ void TIconAnalyzerPage::AnalyzeIcon(const QString& FileName) {
     ClearImageViews();
     ui->FileNameLabel->setText(QFileInfo(FileName).fileName());
     ui->FileNameLabel->setToolTip(Qt::convertFromPlainText(FileName));
+    ui->FileNameLabel->setAccessibleDescription(QDir::toNativeSeparators(FileName));
 
     QString Error;
     try {
@@ -209,7 +217,7 @@ void TIconAnalyzerPage::ShowAnalyzedImage(int Index) {
     // A PNG entry has no bitmap header; its stream's IHDR gives its size and depth.
     const TBitmapInfoHeader& Info = FDirectIcon->BitmapInfo(Index);
     const TPngStreamInfo* Png = FDirectIcon->PngInfo(Index);
-    ui->cxLabel11->setText(
+    ShowSizeLine(
         Png ? QStringLiteral("(%1 x %2 x %3 bit, PNG)")
                   .arg(Png->Width)
                   .arg(Png->Height)

@@ -51,6 +51,7 @@ protected:
 private:
     void LoadIconByDialog();
     void ClearImageViews();
+    void ShowSizeLine(const QString& Text);
     void ShowFilePicture();
     int ImageCount() const;
     void Warn(const QString& Text);

@@ -343,8 +343,10 @@ QVariant TSystemTreeModel::data(const QModelIndex& Index, int Role) const {
     TShellNode* Node = NodeOf(Index);
     switch (Role) {
     case Qt::DisplayRole: return Node->Data.Display;
-    case Qt::ToolTipRole: return {};  // the tree shows no hints
-    case Qt::AccessibleTextRole: return Node->Data.FullPath;
+    case Qt::ToolTipRole:
+        return {};  // the tree shows no hints
+    // Read as shown, as file dialogs do; the full path is the description.
+    case Qt::AccessibleDescriptionRole: return QDir::toNativeSeparators(Node->Data.FullPath);
     case Qt::CheckStateRole: return int(Node->Check);
     case Qt::DecorationRole: return IconOf(Node);
     case Qt::ForegroundRole:

@@ -1,6 +1,7 @@
 #include "IconAnalyzerPage.h"
 #include "IconImageView.h"
 #include "QtTestMain.h"
+#include "SpokenLabels.h"
 #include "engine/ImageWriters.h"
 #include "engine/Stream.h"
 #include "engine/kbsDirectIcon.h"
@@ -107,6 +108,14 @@ TEST_F(IconAnalyzerTest, AFileNameThatLooksLikeMarkupIsShownAsItIs) {
     Page->grab();
     EXPECT_FALSE(Fifo.WasOpened());
     EXPECT_EQ(Find<QLabel>("FileNameLabel")->text(), QStringLiteral("<img src=pic>.ico"));
+}
+
+// The size line and the file name are heard as shown, not only as their fixed names.
+TEST_F(IconAnalyzerTest, AScreenReaderHearsTheShownSizeAndFile) {
+    Page->show();
+    Page->AnalyzeIcon(Write(QStringLiteral("three.ico"), ThreeImageIcon()));
+    EXPECT_EQ(SizeLabel(), QStringLiteral("(16 x 16 x 4 bit)"));
+    EXPECT_EQ(UnspokenLabels(Page.get()), "");
 }
 
 TEST_F(IconAnalyzerTest, ShowsTheReportAndImageZeroWithItsMask) {

@@ -72,6 +72,18 @@ TEST_F(SystemTreeTest, MasksDecideWhichFilesAreListedFoldersComeFirst) {
     EXPECT_EQ(Form.Model()->MasksText(), QStringLiteral("*.png;*.jpg;"));
 }
 
+// A screen reader says a row as it is shown, with the full path as its description.
+TEST_F(SystemTreeTest, RowsAreReadAsShownWithThePathAsDescription) {
+    Write("sub/x.png");
+    ChildNames(TopNode());
+    const QModelIndex Sub = Form.Model()->IndexOf(Node(QStringLiteral("sub")));
+    const QModelIndex Row = Form.Tree()->model()->index(Sub.row(), 0, Sub.parent());
+    EXPECT_FALSE(Form.Tree()->model()->data(Row, Qt::AccessibleTextRole).isValid());  // the shown text is said
+    EXPECT_EQ(Form.Tree()->model()->data(Row, Qt::DisplayRole).toString(), "sub");
+    EXPECT_EQ(Form.Tree()->model()->data(Row, Qt::AccessibleDescriptionRole).toString(),
+              QDir::toNativeSeparators(Path(QStringLiteral("sub"))));
+}
+
 TEST_F(SystemTreeTest, MatchesFileMaskTable) {
     const struct {
         const char* Masks;
