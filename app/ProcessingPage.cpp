@@ -86,7 +86,7 @@ TProcessingPage::TProcessingPage(QWidget* Parent) : QWidget(Parent), ui(std::mak
     ui->Label22->setTextFormat(Qt::PlainText);  // a file name is never markup
     ui->Label19->setCursor(Qt::PointingHandCursor);
     const auto OpenOutputFolder = [this] {
-        if (!FOutputFolder.isEmpty()) ShellOpen(FOutputFolder);
+        if (!FOutputFolder.isEmpty()) ShellOpenOrShow(window(), FOutputFolder);
     };
     ui->Label19->installEventFilter(new TClickFilter(ui->Label19, OpenOutputFolder));
     connect(ui->JvXPButton1, &QPushButton::clicked, this, OpenOutputFolder);

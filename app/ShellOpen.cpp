@@ -1,8 +1,12 @@
 #include "ShellOpen.h"
 
+#include "EngineMessages.h"
+#include "util/UtilMessages.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
 
@@ -25,18 +29,50 @@ bool IsProgram(const QFileInfo& Info) { return Info.isFile() && Info.isExecutabl
 
 }  // namespace
 
-void ShellOpen(const QString& Target, const QString& Parameters, const QString& Folder) {
-    if (Target.trimmed().isEmpty()) return;
+bool ShellOpen(const QString& Target, const QString& Parameters, const QString& Folder) {
+    if (Target.trimmed().isEmpty()) return false;
     if (LooksLikeAddress(Target)) {
         const QUrl Url(Target);
-        if (IsOpenableAddress(Url)) QDesktopServices::openUrl(Url);
-        return;
+        return IsOpenableAddress(Url) && QDesktopServices::openUrl(Url);
     }
     const QFileInfo Info(QDir::fromNativeSeparators(Target));
     if (IsProgram(Info)) {
         const QString WorkingFolder = Folder.isEmpty() ? Info.absolutePath() : Folder;
-        if (QProcess::startDetached(Info.absoluteFilePath(), QProcess::splitCommand(Parameters), WorkingFolder)) return;
+        if (QProcess::startDetached(Info.absoluteFilePath(), QProcess::splitCommand(Parameters), WorkingFolder))
+            return true;
         // Not runnable after all (say a document with the executable bit): open it instead.
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Info.absoluteFilePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Info.absoluteFilePath()));
+}
+
+QString CopyableAddress(const QString& Target) {
+    const QUrl Url(Target);
+    if (LooksLikeAddress(Target) && Url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+        return Url.path();  // the address, without subject and body
+    if (LooksLikeAddress(Target)) return Target;
+    return QDir::toNativeSeparators(Target);
+}
+
+namespace {
+
+void ShowCopyableText(QWidget* Parent, const QString& Text) {
+    QMessageBox Box(QMessageBox::Information, QStringLiteral("Tessora"), Text, QMessageBox::Ok, Parent);
+    Box.setTextFormat(Qt::PlainText);
+    Box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Box.exec();
+}
+
+TOpenFailureBox& FailureBox() {
+    static TOpenFailureBox Box = ShowCopyableText;
+    return Box;
+}
+
+}  // namespace
+
+void SetOpenFailureBox(TOpenFailureBox Box) { FailureBox() = Box ? std::move(Box) : ShowCopyableText; }
+
+void ShellOpenOrShow(QWidget* Parent, const QString& Target) {
+    if (ShellOpen(Target)) return;
+    FailureBox()(Parent, EngineText(MessageText(TUtilMsg::NothingOpensAddress)) + QStringLiteral("\n\n") +
+                             CopyableAddress(Target));
 }

@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -434,12 +435,31 @@ void TTessoraMainForm::ConnectNavigation() {
     connect(ui->AdvGlowButton7, &QAbstractButton::clicked, this, [this] { OpenIconWizard(ui->AdvGlowButton7); });
     connect(ui->AdvGlowButton14, &QAbstractButton::clicked, this, [this] { OpenIconWizard(nullptr); });
     connect(ui->AdvGlowButton15, &QAbstractButton::clicked, this,
-            [] { ShellOpen(QStringLiteral(TESSORA_PRODUCT_PAGE)); });
+            [this] { ShellOpenOrShow(this, QStringLiteral(TESSORA_PRODUCT_PAGE)); });
     connect(ui->AdvGlowButton16, &QAbstractButton::clicked, this, [this] { ShowUpdatePage(); });
     connect(ui->ContactMailButton, &QAbstractButton::clicked, this, [this] { OpenSupportMail(); });
-    connect(ui->ContactWebButton, &QAbstractButton::clicked, this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); });
+    connect(ui->ContactWebButton, &QAbstractButton::clicked, this,
+            [this] { ShellOpenOrShow(this, QStringLiteral(TESSORA_WEB_SITE)); });
+    ShowContactAddresses();
     connect(ui->JvBitmapButton3, &QAbstractButton::clicked, this, [this] { showMinimized(); });
     connect(ui->JvBitmapButton1, &QAbstractButton::clicked, this, [this] { close(); });
+}
+
+void TTessoraMainForm::ShowContactAddresses() {
+    // The addresses themselves, selectable, under their texts: they can be copied where no
+    // mail program or browser opens them.
+    const auto AddressUnder = [this](QLabel* Text, const char* Name, const QString& Address) {
+        auto* Label = new QLabel(Address, Text->parentWidget());
+        Label->setObjectName(QString::fromLatin1(Name));
+        Label->setProperty("lngProperties", QStringList());  // an address is never translated
+        Label->setTextFormat(Qt::PlainText);
+        Label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        Label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        Label->adjustSize();
+        Label->move(Text->x(), Text->geometry().bottom() + 1);
+    };
+    AddressUnder(ui->ContactMailText, "ContactMailAddress", QStringLiteral(TESSORA_SUPPORT_MAIL));
+    AddressUnder(ui->ContactWebText, "ContactWebAddress", QStringLiteral(TESSORA_WEB_SITE));
 }
 
 void TTessoraMainForm::InstallHintTracking() {
@@ -475,7 +495,8 @@ void TTessoraMainForm::CreateAboutMenu() {
     JvPopupMenu1->addAction(QStringLiteral("Support"), this, [this] { OpenSupportMail(); })
         ->setObjectName(QStringLiteral("Support1"));
     JvPopupMenu1
-        ->addAction(QStringLiteral("Kestrelbay Web Site"), this, [] { ShellOpen(QStringLiteral(TESSORA_WEB_SITE)); })
+        ->addAction(QStringLiteral("Kestrelbay Web Site"), this,
+                    [this] { ShellOpenOrShow(this, QStringLiteral(TESSORA_WEB_SITE)); })
         ->setObjectName(QStringLiteral("KestrelbayWebSite1"));
     // No other control leads to the "Contact Us" page.
     JvPopupMenu1
@@ -578,7 +599,7 @@ void TTessoraMainForm::ShowAboutWindow() {
 
 void TTessoraMainForm::ShowAboutMenu(const QPoint& GlobalPos) { JvPopupMenu1->popup(GlobalPos); }
 
-void TTessoraMainForm::OpenSupportMail() { ShellOpen(SupportMailUrl(QStringLiteral("Tessora"))); }
+void TTessoraMainForm::OpenSupportMail() { ShellOpenOrShow(this, SupportMailUrl(QStringLiteral("Tessora"))); }
 
 void TTessoraMainForm::OpenIconWizard(QObject* PressedButton) {
     FadeOutForm(this, 1000, FFadeClock);
@@ -609,7 +630,7 @@ void TTessoraMainForm::CreateAdPanel() {
     if (FAdForm) return;
     FAdForm = new TAdForm(ui->AdPanel);
     FAdForm->setGeometry(ui->AdPanel->rect());
-    FAdForm->OnOpenLink = [](const QUrl& Url) { ShellOpen(Url.toString(QUrl::FullyEncoded)); };
+    FAdForm->OnOpenLink = [this](const QUrl& Url) { ShellOpenOrShow(FAdForm, Url.toString(QUrl::FullyEncoded)); };
     FAdForm->FadeOut = [this](QWidget* Form, unsigned Duration) { FadeOutForm(Form, Duration, FFadeClock); };
     FLanguages.AddForm(FAdForm);
     if (FSettingsPage->HideAdvertisement()) {

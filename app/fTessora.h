@@ -163,6 +163,7 @@ private:
     void ReturnFromIconWizard(QPoint Position, bool EndProgram);
     void ConnectNavigation();
     void InstallHintTracking();
+    void ShowContactAddresses();
     void CreateAboutMenu();
     QString HintOf(QWidget* Control) const;
     void OpenIconWizard(QObject* PressedButton);

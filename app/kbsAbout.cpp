@@ -126,11 +126,11 @@ void TkbsAboutForm::changeEvent(QEvent* Event) {
 bool TkbsAboutForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
         if (Watched == Label5) {
-            ShellOpen(QStringLiteral(TESSORA_WEB_SITE));
+            ShellOpenOrShow(this, QStringLiteral(TESSORA_WEB_SITE));
             return true;
         }
         if (Watched == Label7) {
-            ShellOpen(SupportMailUrl(Label2->text()));
+            ShellOpenOrShow(this, SupportMailUrl(Label2->text()));
             return true;
         }
     }

@@ -13,7 +13,8 @@
     X(CannotWriteFile, "Cannot write file \"%1\": %2")                                                                 \
     X(CannotReplaceFile, "Cannot replace file \"%1\": %2")                                                             \
     X(SaveTargetIsFolder, "it is a folder")                                                                            \
-    X(SaveTargetNotRegular, "it is not a regular file")
+    X(SaveTargetNotRegular, "it is not a regular file")                                                                \
+    X(NothingOpensAddress, "No program on this computer could open it. You can copy it from here:")
 
 enum class TUtilMsg : std::uint16_t { TESSORA_UTIL_MESSAGES(TESSORA_MESSAGE_NAME) };
 

@@ -1,5 +1,6 @@
 #include "ManualFadeClock.h"
 #include "QtTestMain.h"
+#include "ShellOpen.h"
 #include "UrlCatcher.h"
 #include "fTessora.h"
 #include "kbsAbout.h"
@@ -221,6 +222,21 @@ TEST_F(MainWindowTest, WebAndMailLinksOpenTheVendorsAddresses) {
     Item(QStringLiteral("Support"))->trigger();
     Item(QStringLiteral("Kestrelbay Web Site"))->trigger();
     EXPECT_EQ(Catcher.Urls, (QList<QUrl>{Mail, QUrl(QStringLiteral(TESSORA_WEB_SITE))}));
+}
+
+// Without a browser or mail program nothing opens: a box says so and shows the address,
+// and the contact page shows both addresses to copy.
+TEST_F(MainWindowTest, WhereNothingOpensALinkTheAddressIsShownToCopy) {
+    QStringList Boxes;
+    SetOpenFailureBox([&](QWidget*, const QString& Text) { Boxes << Text; });
+    for (const char* Button : {"ContactWebButton", "ContactMailButton"}) Find<QAbstractButton>(Button)->click();
+    SetOpenFailureBox({});
+    ASSERT_EQ(Boxes.size(), 2);  // the test platform has no desktop to open anything
+    EXPECT_TRUE(Boxes[0].startsWith("No program on this computer could open it.")) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[0].endsWith(QStringLiteral("\n" TESSORA_WEB_SITE))) << Boxes[0].toStdString();
+    EXPECT_TRUE(Boxes[1].endsWith(QStringLiteral("\n" TESSORA_SUPPORT_MAIL))) << Boxes[1].toStdString();
+    EXPECT_EQ(Find<QLabel>("ContactMailAddress")->text(), TESSORA_SUPPORT_MAIL);
+    EXPECT_EQ(Find<QLabel>("ContactWebAddress")->text(), TESSORA_WEB_SITE);
 }
 
 TEST_F(MainWindowTest, CloseFadesOutClosesAboutAndSignals) {
