@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -51,8 +53,9 @@ QString SizeText(const QString& Path) {
         .replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
-QStringList DefaultOpenPictureDialog(QWidget* Parent, const QString& Title, const QString& QtFilter) {
-    QFileDialog Dialog(Parent, Title);
+QStringList DefaultOpenPictureDialog(QWidget* Parent, const QString& Title, const QString& QtFilter,
+                                     const QString& StartFolder) {
+    QFileDialog Dialog(Parent, Title, StartFolder);
     Dialog.setFileMode(QFileDialog::ExistingFiles);
     Dialog.setNameFilter(QtFilter);
     Dialog.setSizeGripEnabled(true);
@@ -65,7 +68,7 @@ TFileQueuePage::TFileQueuePage(QWidget* Parent)
     : QWidget(Parent), ui(std::make_unique<Ui::TFileQueuePage>()), FOpenPictureDialog(DefaultOpenPictureDialog) {
     ui->setupUi(this);
 
-    for (const std::string& Extension : RegisteredExtensions())
+    for (const std::string& Extension : ReadableExtensions())
         FExtensions << QString::fromStdString(LowerCaseAscii(Extension));
     FExtensions.removeDuplicates();
     std::sort(FExtensions.begin(), FExtensions.end(), CaseInsensitiveLess);
@@ -192,11 +195,29 @@ QAbstractButton* TFileQueuePage::PreviewButton() const { return ui->AdvGlowButto
 
 QString TFileQueuePage::OpenPictureFilter() { return QtNameFilter(OpenDialogFilterEntries()); }
 
+namespace {
+
+const char* const PictureFolderKey = "Paths/PictureFolder";
+
+QSettings StoredPaths() { return QSettings(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora")); }
+
+}  // namespace
+
+QString TFileQueuePage::PictureFolder() {
+    const QString Stored = StoredPaths().value(QLatin1String(PictureFolderKey)).toString();
+    if (!Stored.isEmpty() && QFileInfo(Stored).isDir()) return Stored;
+    const QString Pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!Pictures.isEmpty() && QFileInfo(Pictures).isDir()) return Pictures;
+    return QDir::homePath();
+}
+
 QStringList TFileQueuePage::PickPictures() {
-    QStringList Files =
-        FOpenPictureDialog
-            ? FOpenPictureDialog(window(), FTexts->property("OpenDialogTitle").toString(), OpenPictureFilter())
-            : QStringList();
+    QStringList Files = FOpenPictureDialog
+                            ? FOpenPictureDialog(window(), FTexts->property("OpenDialogTitle").toString(),
+                                                 OpenPictureFilter(), PictureFolder())
+                            : QStringList();
+    if (!Files.isEmpty())
+        StoredPaths().setValue(QLatin1String(PictureFolderKey), QFileInfo(Files.first()).absolutePath());
     for (QString& File : Files) File = QDir::toNativeSeparators(File);
     return Files;
 }

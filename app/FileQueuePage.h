@@ -70,9 +70,10 @@ struct TWizardQueueControls {
 class TFileQueuePage : public QWidget {
     Q_OBJECT
 public:
-    // Shows the open-picture dialog with Title and gives the chosen files; empty when cancelled.
-    using TOpenPictureDialog =
-        std::function<QStringList(QWidget* Parent, const QString& Title, const QString& QtFilter)>;
+    // Shows the open-picture dialog with Title in StartFolder and gives the chosen files; empty
+    // when cancelled.
+    using TOpenPictureDialog = std::function<QStringList(QWidget* Parent, const QString& Title, const QString& QtFilter,
+                                                         const QString& StartFolder)>;
     // Asks Question with Yes and No buttons; true for Yes.
     using TQuestionBox = std::function<bool(QWidget* Parent, const QString& Question)>;
 
@@ -102,6 +103,9 @@ public:
     // descriptions in the interface language.
     static QString OpenPictureFilter();
     void SetOpenPictureDialog(TOpenPictureDialog Dialog) { FOpenPictureDialog = std::move(Dialog); }
+    // Where the open dialog starts: the folder pictures were last picked from (stored), else
+    // the user's Pictures folder, else home.
+    static QString PictureFolder();
     // Runs the open-picture dialog (also used by Quick Convert).
     QStringList PickPictures();
 

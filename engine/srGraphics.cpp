@@ -146,11 +146,18 @@ std::vector<std::string> RegisteredExtensions() {
     return Extensions;
 }
 
+std::vector<std::string> ReadableExtensions() {
+    std::vector<std::string> Extensions;
+    for (const TFileFormat& Format : FileFormats())
+        if (Format.Reader) Extensions.push_back(Format.Extension);
+    return Extensions;
+}
+
 std::vector<TFileFilterEntry> OpenDialogFilterEntries() {
-    std::vector<TFileFilterEntry> Entries{{MessageText(TMsg::FormatAllImages), RegisteredExtensions()}};
+    std::vector<TFileFilterEntry> Entries{{MessageText(TMsg::FormatAllImages), ReadableExtensions()}};
     std::sort(Entries.front().Extensions.begin(), Entries.front().Extensions.end());
     for (const TFileFormat& Format : FileFormats())
-        Entries.push_back({Format.DisplayDescription(), {Format.Extension}});
+        if (Format.Reader) Entries.push_back({Format.DisplayDescription(), {Format.Extension}});
     return Entries;
 }
 

@@ -16,14 +16,17 @@
 const TFileFormat* FindFileFormat(const std::string& Extension);
 // Every registered extension, lower case without the dot, in registration order.
 std::vector<std::string> RegisteredExtensions();
+// The extensions of the formats that have a reader (some are registered without one), in
+// registration order: what the program offers to open.
+std::vector<std::string> ReadableExtensions();
 // One entry of a file dialog's filter: a description in English (the interface may translate
 // it) and its extensions, lower case without the dot, sorted.
 struct TFileFilterEntry {
     std::string Description;
     std::vector<std::string> Extensions;
 };
-// The open dialog's entries: "All images" with every registered extension first, then one
-// entry per registered format in registration order.
+// The open dialog's entries: "All images" with every readable extension first, then one
+// entry per readable format in registration order.
 std::vector<TFileFilterEntry> OpenDialogFilterEntries();
 // One entry per reader class, in the order of each class's first extension, no "All" entry.
 std::vector<TFileFilterEntry> CompactFilterEntries();

@@ -368,7 +368,7 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         Form.BatchRun()->SetLogFileName(Dir.filePath("progressLog.txt"));
         Form.BatchRun()->SetWarningBox([this](QWidget*, const QString& Text) { Warnings << Text; });
-        Form.QueuePage()->SetOpenPictureDialog([this](QWidget*, const QString&, const QString&) {
+        Form.QueuePage()->SetOpenPictureDialog([this](QWidget*, const QString&, const QString&, const QString&) {
             ++DialogShown;
             return QStringList();
         });

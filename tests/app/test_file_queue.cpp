@@ -23,7 +23,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <QFileInfo>
 #include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +40,9 @@ protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // sizes as the tests write them
         ASSERT_TRUE(Dir.isValid());
-        Page.SetOpenPictureDialog([this](QWidget*, const QString& Title, const QString&) {
+        Page.SetOpenPictureDialog([this](QWidget*, const QString& Title, const QString&, const QString& Start) {
             DialogTitles << Title;
+            DialogStarts << Start;
             return DialogAnswer;
         });
     }
@@ -76,6 +80,7 @@ protected:
     QTemporaryDir Dir;
     QStringList DialogAnswer;
     QStringList DialogTitles;
+    QStringList DialogStarts;
     TFileQueuePage Page;
 };
 
@@ -354,6 +359,22 @@ TEST_F(FileQueueTest, LeavingTheFolderViewQueuesTheTickedSupportedFiles) {
     EXPECT_FALSE(Page.findChild<QWidget*>(QStringLiteral("Panel3"))->isHidden());
 
     Page.SetFolderTree(nullptr);
+}
+
+// The dialog opens where pictures were last picked from, also after a restart; never in
+// the program's own output folder.
+TEST_F(FileQueueTest, TheOpenDialogStartsInTheFolderLastUsedForPictures) {
+    QSettings(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora")).remove(QStringLiteral("Paths"));
+    Page.AddImagesByDialog();
+    const QString First = DialogStarts.last();  // the first time: Pictures, or home without one
+    EXPECT_TRUE(First == QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) ||
+                First == QDir::homePath())
+        << First.toStdString();
+    QDir(Dir.path()).mkdir(QStringLiteral("holiday"));
+    DialogAnswer = {MakeFile(QStringLiteral("holiday/a.png"))};
+    Page.AddImagesByDialog();
+    TFileQueuePage Later;  // as after a restart
+    EXPECT_EQ(Later.PictureFolder(), Dir.filePath(QStringLiteral("holiday")));
 }
 
 TEST_F(FileQueueTest, SizesUseTheInterfaceLanguagesDecimalMark) {

@@ -36,12 +36,14 @@ TEST(FormatRegistry, LooksUpExtensionsInAnyCaseWithOrWithoutTheDot) {
 
 TEST(FormatRegistry, OpenDialogFilterHasAllImagesFirstThenOneEntryPerExtension) {
     const std::vector<TFileFilterEntry> Entries = OpenDialogFilterEntries();
-    ASSERT_EQ(Entries.size(), 48u);
+    ASSERT_EQ(Entries.size(), 44u);  // psp, pfr, tub and ged have no reader and are not offered
     EXPECT_EQ(Entries[0].Description, "All images");
     const std::vector<std::string>& All = Entries[0].Extensions;
-    ASSERT_EQ(All.size(), 47u);
+    ASSERT_EQ(All.size(), 43u);
     EXPECT_EQ(std::vector<std::string>(All.begin(), All.begin() + 10),
-              std::vector<std::string>({"bmp", "bw", "cel", "cut", "dib", "emf", "eps", "fax", "ged", "gif"}));
+              std::vector<std::string>({"bmp", "bw", "cel", "cut", "dib", "emf", "eps", "fax", "gif", "icb"}));
+    for (const char* Unreadable : {"psp", "pfr", "tub", "ged"})
+        EXPECT_EQ(std::find(All.begin(), All.end(), Unreadable), All.end()) << Unreadable;
     EXPECT_TRUE(std::is_sorted(All.begin(), All.end()));
     using E = std::pair<std::string, std::vector<std::string>>;
     std::vector<E> Got;
@@ -50,7 +52,7 @@ TEST(FormatRegistry, OpenDialogFilterHasAllImagesFirstThenOneEntryPerExtension) 
     EXPECT_EQ(Got[1], E("Windows bitmaps", {"bmp"}));
     EXPECT_EQ(Got[4], E("Windows enhanced meta files", {"emf"}));
     EXPECT_EQ(Got[5], E("JFIF images", {"jfif"}));
-    EXPECT_EQ(Got[Got.size() - 4], E("Arts & Letters thumbnail images", {"ged"}));
+    EXPECT_EQ(Got[Got.size() - 4], E("Portable network graphic images", {"png"}));
     EXPECT_EQ(Got[Got.size() - 3], E("WebP Image", {"webp"}));
     EXPECT_EQ(Got.back(), E("Compressed SVG Image", {"svgz"}));
 }
