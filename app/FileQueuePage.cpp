@@ -74,6 +74,9 @@ TFileQueuePage::TFileQueuePage(QWidget* Parent)
     std::sort(FExtensions.begin(), FExtensions.end(), CaseInsensitiveLess);
 
     QTreeWidget* List = ui->ListView1;
+    for (const auto Changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(List->model(), Changed, this, &TFileQueuePage::UpdateColumnCaptions);
+    connect(List->model(), &QAbstractItemModel::modelReset, this, &TFileQueuePage::UpdateColumnCaptions);
     List->header()->setSectionsClickable(false);
     List->header()->setStretchLastSection(false);
     List->setColumnWidth(0, FileNameColumnWidth);
@@ -127,6 +130,8 @@ TFileQueuePage::TFileQueuePage(QWidget* Parent)
 TFileQueuePage::~TFileQueuePage() {
     // The handler watches ListView1, which the ui tears down with this widget.
     FDropHandler.reset();
+    // Tearing the list down empties its model: no count to show for a page that is going.
+    disconnect(ui->ListView1->model(), nullptr, this, nullptr);
 }
 
 void TFileQueuePage::CreatePopupMenu() {
@@ -453,7 +458,10 @@ bool TFileQueuePage::SyncQueueFromFolderView() {
 
 void TFileQueuePage::UpdateColumnCaptions() {
     QTreeWidgetItem* Header = ui->ListView1->headerItem();
-    Header->setText(0, ui->ListView1->property(FileNameColumnProperty).toString());
+    // The name column says how many files the queue holds: "File Name (12)".
+    const int Count = ui->ListView1->topLevelItemCount();
+    const QString Caption = ui->ListView1->property(FileNameColumnProperty).toString();
+    Header->setText(0, Count > 0 ? QStringLiteral("%1 (%2)").arg(Caption, QLocale().toString(Count)) : Caption);
     Header->setText(1, ui->ListView1->property(SizeColumnProperty).toString());
 }
 

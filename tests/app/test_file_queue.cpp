@@ -111,6 +111,7 @@ TEST_F(FileQueueTest, DialogAddsNewFilesOnlyCaseTwinsAsTheFileSystemTellsThem) {
     Expected << Dir.filePath("c.gif");
     EXPECT_EQ(Page.FileList(), Expected);
     EXPECT_EQ(ListCaptions(), Page.FileList());
+    EXPECT_EQ(List()->headerItem()->text(0), QStringLiteral("File Name (%1)").arg(Expected.size()));  // the count
     EXPECT_EQ(List()->topLevelItem(0)->text(1), "1.50 KB");
     EXPECT_FALSE(Page.AddFile(B));
     EXPECT_TRUE(ConvertShown());
