@@ -7,14 +7,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
 #include <QShortcut>
 #include <QUrl>
+
+namespace {
+const char* const HelpTitleProperty = "helpTitle";
+}  // namespace
 
 THelpWindow::THelpWindow(const QString& Title, const QString& FileName, QWidget* Parent) : QTextBrowser(Parent) {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Title);
+    setProperty(HelpTitleProperty, Title);
     setOpenExternalLinks(true);
     resize(900, 700);
     auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -25,6 +33,8 @@ THelpWindow::THelpWindow(const QString& Title, const QString& FileName, QWidget*
     setDocument(FDocument);
     if (Info.isFile() && Info.isReadable()) {
         setSource(QUrl::fromLocalFile(Info.absoluteFilePath()));
+        // A manual in the interface language has its title in that language.
+        if (!documentTitle().trimmed().isEmpty()) setWindowTitle(documentTitle().trimmed());
     } else {
         setHtml(QStringLiteral("<h2>%1</h2><p>The help file <b>%2</b> could not be found.</p>")
                     .arg(Title.toHtmlEscaped(), QDir::toNativeSeparators(FileName).toHtmlEscaped()));
@@ -52,8 +62,29 @@ namespace {
 QWidget* FindTopLevelWindow(const QString& Title) {
     const QWidgetList Windows = QApplication::topLevelWidgets();
     for (QWidget* Window : Windows)
-        if (Window->isWindow() && Window->windowTitle() == Title) return Window;
+        if (Window->isWindow() && (Window->windowTitle() == Title || Window->property(HelpTitleProperty) == Title))
+            return Window;
     return nullptr;
+}
+
+// The manual in the interface language when there is one: docs/help/de/index.html beside
+// docs/help/index.html.
+QString ManualInInterfaceLanguage(const QString& FileName) {
+    const QString Language = QLocale().name().section(QLatin1Char('_'), 0, 0);
+    const QFileInfo Info(FileName);
+    const QString Translated = Info.absolutePath() + QLatin1Char('/') + Language + QLatin1Char('/') + Info.fileName();
+    return !Language.isEmpty() && QFileInfo(Translated).isFile() ? Translated : FileName;
+}
+
+// The window's size, or less on a small screen, centred on the screen it opens on.
+void FitOnScreen(QWidget* Window) {
+    const QScreen* Screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+    if (!Screen) return;
+    const QRect Free = Screen->availableGeometry();
+    Window->resize(Window->size().boundedTo(Free.size() * 0.85));
+    QRect Frame(QPoint(0, 0), Window->size());
+    Frame.moveCenter(Free.center());
+    Window->move(Frame.topLeft());
 }
 
 }  // namespace
@@ -68,6 +99,9 @@ void ShowHelpWindow(const QString& Title, const QString& RelativePath) {
     }
     const QString FileName =
         QDir::cleanPath(QDir::fromNativeSeparators(QString::fromStdString(GetAppFolder()) + RelativePath));
-    auto* Window = new THelpWindow(Title, FileName);
+    auto* Window = new THelpWindow(Title, ManualInInterfaceLanguage(FileName));
+    FitOnScreen(Window);
     Window->show();
 }
+
+void ShowManual() { ShowHelpWindow(QStringLiteral("Tessora Help"), QStringLiteral("docs/help/index.html")); }

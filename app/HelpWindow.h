@@ -25,5 +25,9 @@ private:
 
 // Brings the top-level window titled exactly Title to the front (restored, then
 // maximized) when one exists; otherwise opens a help window with that title showing
-// GetAppFolder() + RelativePath.
+// GetAppFolder() + RelativePath, or its translation in the interface language's subfolder
+// (docs/help/de/index.html), sized to fit the screen it opens on.
 void ShowHelpWindow(const QString& Title, const QString& RelativePath);
+
+// The program's manual, as the Help buttons and the About menu open it.
+void ShowManual();

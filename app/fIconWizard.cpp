@@ -27,9 +27,6 @@
 
 namespace {
 
-const char* const HelpTitle = "Tessora Help";
-const char* const HelpFile = "docs/help/index.html";
-
 // Where the wizard shows the controls it borrows that are not placed by a layout: the
 // About picture and its label in the title band, the hint line in the button bar.
 constexpr int AboutTop = 10;
@@ -486,7 +483,7 @@ void TIconWizard::BackClick() {
     UpdateButtons();
 }
 
-void TIconWizard::HelpClick() { ShowHelpWindow(QString::fromLatin1(HelpTitle), QString::fromLatin1(HelpFile)); }
+void TIconWizard::HelpClick() { ShowManual(); }
 
 void TIconWizard::CloseWizardClick() { close(); }
 

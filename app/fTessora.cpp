@@ -42,9 +42,6 @@
 
 namespace {
 
-const char* const HelpTitle = "Tessora Help";
-const char* const HelpFile = "docs/help/index.html";
-
 QString StyleSheet() {
     return QStringLiteral(
                "QWidget#TTessoraMainForm { color: %1; }"
@@ -488,9 +485,7 @@ void TTessoraMainForm::InstallHintTracking() {
 void TTessoraMainForm::CreateAboutMenu() {
     JvPopupMenu1 = new QMenu(this);
     JvPopupMenu1->setObjectName(QStringLiteral("JvPopupMenu1"));
-    JvPopupMenu1
-        ->addAction(QStringLiteral("Quick Start Guide"), this,
-                    [] { ShowHelpWindow(QString::fromLatin1(HelpTitle), QString::fromLatin1(HelpFile)); })
+    JvPopupMenu1->addAction(QStringLiteral("Quick Start Guide"), this, [] { ShowManual(); })
         ->setObjectName(QStringLiteral("QuickStartGuide1"));
     JvPopupMenu1->addAction(QStringLiteral("Support"), this, [this] { OpenSupportMail(); })
         ->setObjectName(QStringLiteral("Support1"));

@@ -4,10 +4,13 @@
 #include "online/FileAccessSpy.h"
 #include "support/ImageChecks.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,4 +74,26 @@ TEST(HelpWindow, EscapeClosesIt) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
     QTest::keyClick(Window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Window.isNull(); }, 2000));  // closed and deleted
+}
+
+// A German interface opens the German manual, and the window fits on the screen it opens on.
+TEST(HelpWindow, OpensTheManualOfTheInterfaceLanguageSizedToTheScreen) {
+    for (const bool German : {false, true}) {
+        SCOPED_TRACE(German ? "German" : "English");
+        QLocale::setDefault(German ? QLocale(QLocale::German) : QLocale(QLocale::English, QLocale::UnitedStates));
+        ShowHelpWindow(QStringLiteral("Tessora Help"), QStringLiteral("docs/help/index.html"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QPointer<THelpWindow> Window;
+        for (QWidget* Top : QApplication::topLevelWidgets())
+            if (auto* Help = qobject_cast<THelpWindow*>(Top)) Window = Help;
+        ASSERT_TRUE(Window);
+        EXPECT_EQ(Window->source().toLocalFile().endsWith(QStringLiteral("/docs/help/de/index.html")), German)
+            << Window->source().toString().toStdString();
+        EXPECT_TRUE(Window->toPlainText().contains(German ? QStringLiteral("Symbol-Assistent")
+                                                          : QStringLiteral("Icon Wizard")));
+        const QRect Free = Window->screen()->availableGeometry();
+        EXPECT_TRUE(Free.contains(Window->frameGeometry())) << Window->width() << "x" << Window->height();
+        Window->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Window.isNull(); }, 2000));
+    }
 }
