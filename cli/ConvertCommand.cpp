@@ -168,7 +168,7 @@ private:
                 TConvertReport InRun = Report;
                 InRun.FileIndex = std::int32_t(File);
                 InRun.FileCount = FileCount;
-                OnProgress(InRun, Result);
+                OnProgress(InRun, Report, Result);
             },
             FOptions.Settings);
         Converter.SetOnWarning([&](const std::string& Message) { Result.Warnings.push_back(Message); });
@@ -191,12 +191,13 @@ private:
     }
 
     // Result belongs to the calling worker until it is marked finished.
-    void OnProgress(const TConvertReport& Report, TFileResult& Result) {
+    // FileReport: the same report within its file alone (index 0 of 1).
+    void OnProgress(const TConvertReport& Report, const TConvertReport& FileReport, TFileResult& Result) {
         if (FLog.Wanted()) Result.LogLines.push_back(ProgressLogLine(Report));
-        if (Report.Stage == sSTART) {
-            std::lock_guard Lock(FMutex);
+        if (Report.Stage == sSTART)
             FDisplay.FileStarted(Report.FileName);
-        }
+        else
+            FDisplay.FileProgress(RunProgressPercent(FileReport) / 100.0);
     }
 
     // The log gets the lines of each file in list order, whatever the number of jobs; called

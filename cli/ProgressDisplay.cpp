@@ -2,6 +2,7 @@
 
 #include "cli/PrintableText.h"
 
+#include <algorithm>
 #include <cstdio>
 #ifdef _WIN32
 #include <io.h>
@@ -27,27 +28,66 @@ std::string ShortenedName(const std::string& Name) {
 
 }  // namespace
 
-TProgressDisplay::TProgressDisplay(bool Wanted, std::size_t Total)
-    : FEnabled(Wanted && TESSORA_ISATTY(TESSORA_FILENO(stderr))), FTotal(Total) {}
+TProgressDisplay::TProgressDisplay(bool Wanted, std::size_t Total) : FTotal(Total) {
+    if (Wanted && TESSORA_ISATTY(TESSORA_FILENO(stderr))) FOut = stderr;
+    Start();
+}
+
+TProgressDisplay::TProgressDisplay(std::size_t Total, std::FILE* Out) : FOut(Out), FTotal(Total) { Start(); }
+
+void TProgressDisplay::Start() {
+    FStarted = std::chrono::steady_clock::now();
+    if (FOut) FTicker = std::thread([this] { Tick(); });
+}
+
+TProgressDisplay::~TProgressDisplay() {
+    {
+        std::lock_guard Guard(FLock);
+        FStopping = true;
+    }
+    FWake.notify_all();
+    if (FTicker.joinable()) FTicker.join();
+}
+
+void TProgressDisplay::Tick() {
+    std::unique_lock Guard(FLock);
+    while (!FWake.wait_for(Guard, std::chrono::milliseconds(500), [this] { return FStopping; }))
+        if (!FCurrent.empty()) Draw();
+}
 
 void TProgressDisplay::FileStarted(const std::string& FileName) {
+    std::lock_guard Guard(FLock);
     FCurrent = PrintableText(FileName);
+    FFraction = 0;
+    Draw();
+}
+
+void TProgressDisplay::FileProgress(double Fraction) {
+    std::lock_guard Guard(FLock);
+    FFraction = std::clamp(Fraction, 0.0, 1.0);
     Draw();
 }
 
 void TProgressDisplay::FileFinished() {
+    std::lock_guard Guard(FLock);
     ++FDone;
     Draw();
 }
 
 void TProgressDisplay::Finish() {
-    if (!FEnabled) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    std::lock_guard Guard(FLock);
+    FStopping = true;
+    FWake.notify_all();
+    if (!FOut) return;
+    std::fputs("\r\033[K", FOut);
+    std::fflush(FOut);
 }
 
 void TProgressDisplay::Draw() {
-    if (!FEnabled) return;
-    std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", FDone, FTotal, ShortenedName(FCurrent).c_str());
-    std::fflush(stderr);
+    if (!FOut || FStopping) return;
+    const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - FStarted);
+    std::fprintf(FOut, "\r\033[K[%zu/%zu] %3d%% %s  %lld:%02lld", FDone, FTotal, int(FFraction * 100),
+                 ShortenedName(FCurrent).c_str(), static_cast<long long>(Seconds.count() / 60),
+                 static_cast<long long>(Seconds.count() % 60));
+    std::fflush(FOut);
 }
