@@ -107,7 +107,7 @@ void BM_OpenDialogAdds20000Files(benchmark::State& State) {
     for (int I = 0; I < 20000; ++I) Files << Tree.Root() + QStringLiteral("/image%1.png").arg(I);
     for (auto _ : State) {
         TFileQueuePage Page;
-        Page.SetOpenPictureDialog([&Files](QWidget*, const QString&, const QString&) { return Files; });
+        Page.SetOpenPictureDialog([&Files](QWidget*, const QString&, const QString&, const QString&) { return Files; });
         Page.AddImagesByDialog();
         benchmark::DoNotOptimize(Page.FileList().size());
     }
