@@ -3,6 +3,7 @@
 #include "FocusRing.h"
 #include "Skin.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QHelpEvent>
@@ -112,6 +113,13 @@ QIcon TTessoraStyle::standardIcon(StandardPixmap Which, const QStyleOption* Opti
     case SP_MessageBoxQuestion: return BadgeIcon(Skin::Accent, QLatin1Char('?'));
     default: return QProxyStyle::standardIcon(Which, Option, Widget);
     }
+}
+
+void TTessoraStyle::drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+                                  const QWidget* Widget) const {
+    // Buttons show focus by the accent ring (FocusRing.h) alone; lists keep their current-item mark.
+    if (Element == PE_FrameFocusRect && qobject_cast<const QAbstractButton*>(Widget)) return;
+    QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
 }
 
 void InstallTessoraStyle() {

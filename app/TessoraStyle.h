@@ -12,6 +12,8 @@ public:
                   QStyleHintReturn* ReturnData = nullptr) const override;
     QIcon standardIcon(StandardPixmap Which, const QStyleOption* Option = nullptr,
                        const QWidget* Widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+                       const QWidget* Widget = nullptr) const override;
 };
 
 // Makes TTessoraStyle the application's style, over the platform's own, and keeps short

@@ -445,7 +445,7 @@ void TTessoraMainForm::ConnectNavigation() {
 void TTessoraMainForm::ShowContactAddresses() {
     // The addresses themselves, selectable, under their texts: they can be copied where no
     // mail program or browser opens them.
-    const auto AddressUnder = [this](QLabel* Text, const char* Name, const QString& Address) {
+    const auto AddressUnder = [](QLabel* Text, const char* Name, const QString& Address) {
         auto* Label = new QLabel(Address, Text->parentWidget());
         Label->setObjectName(QString::fromLatin1(Name));
         Label->setProperty("lngProperties", QStringList());  // an address is never translated
