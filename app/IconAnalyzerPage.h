@@ -52,6 +52,10 @@ private:
     void LoadIconByDialog();
     void ClearImageViews();
     void ShowFilePicture();
+    // The problems the checks find (LoadError: the translated text of a failed load), and the
+    // image Windows picks at each size.
+    void ShowProblems(const QString& LoadError);
+    void ShowPickTable();
     int ImageCount() const;
     void Warn(const QString& Text);
 

@@ -14,6 +14,8 @@ const char* UsageText() {
     return R"(Usage:
   tessora-cli convert [options] FILE...
   tessora-cli analyze FILE.ico [--image N --out DIR]
+  tessora-cli analyze --check|--pick FILE.ico...
+  tessora-cli repair IN.ico OUT.ico | --in-place FILE.ico
   tessora-cli formats
   tessora-cli --help | --version
 
@@ -48,6 +50,13 @@ convert options:
 
 analyze prints the header, directory entries and bitmap headers of an icon file; with
 --image N --out DIR it also writes image N and its mask as PNG files into DIR.
+analyze --check names, entry by entry, what readers trip over: headers that disagree with
+the image, a missing or short AND mask, a mask that disagrees with alpha, colour under
+transparent pixels, PNG entries that are not RGBA, 256-pixel sides not given as 0, duplicate
+images, an order that makes Windows enlarge a smaller image (exit status 1 when it finds any).
+analyze --pick shows which image Windows picks at 16 to 256 px on 8- and 32-bit displays.
+repair rewrites such an icon so that every check passes and says what it changed; it writes
+over the file only with --in-place.
 formats lists the registered file extensions and their descriptions.
 
 An icon file that would replace one of the run's own sources is never written.
@@ -95,6 +104,7 @@ int main(int argc, char** argv) {
     }
     if (Command == "convert") return RunConvertCommand(Rest);
     if (Command == "analyze") return RunAnalyzeCommand(Rest);
+    if (Command == "repair") return RunRepairCommand(Rest);
     if (Command == "formats") return RunFormatsCommand(Rest);
     PrintLine(std::cerr, "tessora-cli: unknown command \"" + Command + "\"");
     std::cerr << '\n' << UsageText();

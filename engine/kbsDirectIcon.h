@@ -86,6 +86,8 @@ public:
     // Position of the stream: after loading, the end of the last bitmap header read.
     std::size_t StreamPosition() const { return FStream.Position(); }
     const TIconInfo& IconInfo() const { return FIconInfo; }
+    // The whole file as loaded.
+    const std::vector<std::uint8_t>& FileBytes() const { return FStream.Bytes(); }
 
 private:
     void Clear();

@@ -89,7 +89,9 @@ std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
         L.AndRowSize = std::uint32_t(IconPaddedRowBytes(L.Width, 1));
         L.BytesInRes =
             std::uint32_t(BitmapInfoHeaderSize) + 4 * L.PaletteEntries + L.Height * (L.XorRowSize + L.AndRowSize);
-        if (Options.PngLargeImages && L.Width == LargeIconSide && L.Height == LargeIconSide && L.BitCount == 32) {
+        const bool PngImage = i < Options.PngImages.size() && Options.PngImages[i];
+        if (PngImage ||
+            (Options.PngLargeImages && L.Width == LargeIconSide && L.Height == LargeIconSide && L.BitCount == 32)) {
             L.Png = EncodeIconPng(*L.Image, *L.Mask);
             L.BytesInRes = std::uint32_t(L.Png.size());
         }

@@ -17,6 +17,9 @@ struct TIconWriteOptions {
     // instead of bitmaps with an AND mask; some readers (GNOME's image loader) cannot read
     // those. Images of lower depths stay bitmaps: Windows draws other PNG codings wrongly.
     bool PngLargeImages = false;
+    // Image i is written as an RGBA PNG stream when PngImages[i] is true, whatever its size
+    // (the repair keeps PNG-coded entries so).
+    std::vector<bool> PngImages{};
 };
 
 // Writes Count images: Images[i] with the mask Masks[MaskIndex[i]]. The stream ends up holding
