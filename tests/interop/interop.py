@@ -75,6 +75,8 @@ def settings():
         "padding": ["-s", "37x23,22x22,23x23,21x21", "-d", "1,4,8,24,32", "-t", "asis"],
         "gray": ["-s", "asis,32", "-d", "gray,8", "-t", "asis"],
         "corner": ["-s", "32", "-d", "32", "-t", "lefttop"],
+        # Sizes out of order, so that which image Windows picks depends on the order.
+        "order": ["-s", "16,48,24,64,32,20", "-d", "4,32", "-t", "asis"],
     }
     if "--soft-alpha" in helptext:
         sets["soft"] = ["-s", "48,32,16", "-d", "32,8", "-t", "asis", "--soft-alpha"]
@@ -214,20 +216,74 @@ def read_gdk(ico, scratch):
     return [image.copy()], []
 
 
-def wine_program():
-    """Builds the Windows drawing probe once; None when mingw-w64 or Wine is missing."""
+def wine_program(source="win_draw_ico.c"):
+    """Builds a Windows probe once; None when mingw-w64 or Wine is missing."""
     wine = shutil.which("wine") or shutil.which("wine64") or shutil.which("/usr/lib/wine/wine64")
     gcc = shutil.which("x86_64-w64-mingw32-gcc")
     if not wine or not gcc:
         return None
-    exe = os.path.join(WORK, "win_draw_ico.exe")
+    exe = os.path.join(WORK, os.path.splitext(source)[0] + ".exe")
     if not os.path.exists(exe):
         here = os.path.dirname(os.path.abspath(__file__))
-        r = run([gcc, "-O1", "-o", exe, os.path.join(here, "win_draw_ico.c"), "-lgdi32", "-luser32"])
+        r = run([gcc, "-O1", "-o", exe, os.path.join(here, source), "-lgdi32", "-luser32"])
         if r.returncode != 0:
             print("cannot build the Windows probe:", r.stderr)
             return None
     return [wine, exe]
+
+
+def wine_env():
+    return dict(os.environ, WINEDEBUG="-all", WINEPREFIX=os.path.join(WORK, "wineprefix"), DISPLAY="")
+
+
+def windows_api(files):
+    """What the Windows API says of each file: {file: [lines]} and the display depth."""
+    program = wine_program("win_icon_api.c")
+    if not program:
+        return None, None
+    r = run(program + files, env=wine_env(), timeout=1200)
+    said, current, depth = {}, None, None
+    for line in r.stdout.splitlines():
+        if line.startswith("DEPTH "):
+            depth = int(line.split()[1])
+        elif line.startswith("FILE "):
+            current = said.setdefault(line[5:].strip(), [])
+        elif current is not None:
+            current.append(line)
+    return said, depth
+
+
+def our_picks(ico):
+    """{(size, depth): entry} from tessora-cli analyze --pick."""
+    out = run([CLI, "analyze", "--pick", ico]).stdout.splitlines()
+    depths = [int(d) for d in re.findall(r"(\d+)-bit display", out[1])]
+    picks = {}
+    for line in out[2:]:
+        size = int(line.split()[0])
+        for depth, entry in zip(depths, re.findall(r"#(\d+)", line)):
+            picks[(size, depth)] = int(entry)
+    return picks
+
+
+def check_picks(icons, details):
+    """The image LookupIconIdFromDirectoryEx picks against the analyzer's pick table, at the
+    display depth Wine has. Returns (files, sizes compared, mismatches) or None without Wine."""
+    said, depth = windows_api(icons)
+    if said is None:
+        return None
+    compared = mismatched = 0
+    for ico in icons:
+        ours = our_picks(ico)
+        for line in said.get(ico, []):
+            _, size, entry = line.split()
+            if (int(size), depth) not in ours:
+                continue
+            compared += 1
+            if ours[(int(size), depth)] != int(entry):
+                mismatched += 1
+                details.append(f"Windows pick: {os.path.basename(ico)} at {size} px, {depth} bits: Windows #{entry}, "
+                               f"the analyzer #{ours[(int(size), depth)]}")
+    return len(icons), compared, mismatched, depth
 
 
 WINE = None
@@ -236,8 +292,7 @@ WINE_DRAWN = {}
 
 def draw_with_wine(icons):
     """Draws every icon in one Wine run; fills WINE_DRAWN with each file's output lines."""
-    env = dict(os.environ, WINEDEBUG="-all", WINEPREFIX=os.path.join(WORK, "wineprefix"), DISPLAY="")
-    r = run(WINE + icons, env=env, timeout=1200)
+    r = run(WINE + icons, env=wine_env(), timeout=1200)
     current = None
     for line in r.stdout.splitlines():
         if line.startswith("FILE "):
@@ -385,10 +440,17 @@ def main():
         for key, count in stats[name].items():
             if key.startswith("known:"):
                 print(f"expected, {name} x{count}: {KNOWN[key[6:]]}")
+    picks = check_picks(icons, details) if WINE else None
+    if picks:
+        files, compared, mismatched, depth = picks
+        print()
+        print(f"Windows pick (LookupIconIdFromDirectoryEx, {depth}-bit display): {files} files, "
+              f"{compared} sizes compared, {mismatched} differ from the analyzer's table")
     if details:
         print()
         print("\n".join(details[:200]))
-    return 1 if any(stats[n]["ours"] or stats[n]["failed"] for n, _ in readers) else 0
+    failed = picks is not None and picks[2] > 0
+    return 1 if failed or any(stats[n]["ours"] or stats[n]["failed"] for n, _ in readers) else 0
 
 
 def known_fault(reader, entry, transparency, colour):
