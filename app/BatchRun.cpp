@@ -39,6 +39,9 @@ TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     Settings.Filter = Options.ResamplingFilter();
     Settings.LinearLight = Options.LinearLight();
     Settings.PngLargeImages = Options.CompressLargeImages();
+    Settings.CursorFile = Options.CursorFile();
+    Settings.HotspotX = Options.HotspotX();
+    Settings.HotspotY = Options.HotspotY();
     return Settings;
 }
 

@@ -115,7 +115,8 @@ const std::vector<TStoredProperty>& TFormStorage::StoredProperties() {
         {"JvImage1", "Tag"},           {"Panel1", "Tag"},
         {"cxCheckBox9", "Checked"},    {"CheckBox256", "Checked"},
         {"CheckBoxPng256", "Checked"}, {"cxCheckBoxLinear", "Checked"},
-        {"MaxPixelsSpin", "Value"},
+        {"MaxPixelsSpin", "Value"},    {"CheckBoxCursor", "Checked"},
+        {"HotspotXSpin", "Value"},     {"HotspotYSpin", "Value"},
     };
     return properties;
 }

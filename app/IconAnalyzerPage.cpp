@@ -82,7 +82,7 @@ QImage MaskToImage(const TBitmap& Mask) {
 QString DefaultOpenIconDialog(QWidget* Parent, const QString& Title, const QString& FilterName) {
     QFileDialog Dialog(Parent, Title);
     Dialog.setFileMode(QFileDialog::ExistingFile);
-    Dialog.setNameFilter(FilterName + QStringLiteral(" (*.ico *.ICO)"));
+    Dialog.setNameFilter(FilterName + QStringLiteral(" (*.ico *.ICO *.cur *.CUR)"));
     return Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty() ? Dialog.selectedFiles().first()
                                                                                    : QString();
 }

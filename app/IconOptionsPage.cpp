@@ -143,6 +143,9 @@ void TIconOptionsPage::ConnectControls() {
     connect(ui->JvSpinEdit2, &QSpinBox::valueChanged, this, &TIconOptionsPage::JvSpinEdit2PropertiesChange);
     connect(ui->JvImage1, &QToolButton::toggled, this, &TIconOptionsPage::JvImage1StateChanged);
     connect(ui->CheckBox256, &QCheckBox::toggled, ui->CheckBoxPng256, &QWidget::setEnabled);
+    for (QWidget* Hotspot : {static_cast<QWidget*>(ui->HotspotLabel), static_cast<QWidget*>(ui->HotspotXSpin),
+                             static_cast<QWidget*>(ui->HotspotYSpin)})
+        connect(ui->CheckBoxCursor, &QCheckBox::toggled, Hotspot, &QWidget::setEnabled);
     for (QToolButton* corner : CornerButtons()) {
         connect(corner, &QToolButton::clicked, this, [this, corner] {
             Image1Click();
@@ -224,11 +227,15 @@ TStretchFilter TIconOptionsPage::ResamplingFilter() const {
 bool TIconOptionsPage::SeparateFiles() const { return ui->CheckBox8->isChecked(); }
 bool TIconOptionsPage::OneFile() const { return ui->cxCheckBox4->isChecked(); }
 bool TIconOptionsPage::CompressLargeImages() const { return ui->CheckBoxPng256->isChecked(); }
+bool TIconOptionsPage::CursorFile() const { return ui->CheckBoxCursor->isChecked(); }
+int TIconOptionsPage::HotspotX() const { return ui->HotspotXSpin->value(); }
+int TIconOptionsPage::HotspotY() const { return ui->HotspotYSpin->value(); }
 bool TIconOptionsPage::OverwriteExisting() const { return ui->CheckBox9->isChecked(); }
 bool TIconOptionsPage::OriginalFolderChosen() const { return ui->RadioButton1->isChecked(); }
 
 void TIconOptionsPage::EnsureRunWritesSomething() {
-    if (!ui->cxCheckBox4->isChecked() && !ui->CheckBox8->isChecked()) ui->cxCheckBox4->setChecked(true);
+    if (!ui->cxCheckBox4->isChecked() && !ui->CheckBox8->isChecked() && !ui->CheckBoxCursor->isChecked())
+        ui->cxCheckBox4->setChecked(true);
 }
 
 bool TIconOptionsPage::AspectLocked() const { return ui->JvImage1->property("Tag").toInt() == 0; }

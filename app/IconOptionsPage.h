@@ -73,9 +73,13 @@ public:
     bool OneFile() const;
     // "Compress 256x256 images (PNG)": 256x256 images are stored as PNG streams.
     bool CompressLargeImages() const;
+    // "Save as cursor (.cur)" and the cursor's hotspot in the source's pixels (-1: the centre).
+    bool CursorFile() const;
+    int HotspotX() const;
+    int HotspotY() const;
     bool OverwriteExisting() const;
     bool OriginalFolderChosen() const;
-    // Ticks "Put all Incons into one File" when neither output kind is ticked.
+    // Ticks "Put all Incons into one File" when no output kind is ticked.
     void EnsureRunWritesSomething();
 
     bool AspectLocked() const;

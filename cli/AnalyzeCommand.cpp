@@ -19,8 +19,8 @@
 
 namespace {
 
-const char* const AnalyzeUsage = "usage: tessora-cli analyze FILE.ico [--image N --out DIR]\n"
-                                 "       tessora-cli analyze --check|--pick FILE.ico...\n";
+const char* const AnalyzeUsage = "usage: tessora-cli analyze FILE.ico|FILE.cur [--image N --out DIR]\n"
+                                 "       tessora-cli analyze --check|--pick FILE.ico|FILE.cur...\n";
 
 struct TAnalyzeArgs {
     std::vector<std::string> FileNames;
@@ -71,7 +71,7 @@ TAnalyzeArgs ParseAnalyzeArgs(const std::vector<std::string>& Args) {
     if (Parsed.FileNames.size() > 1 && !Survey)
         throw EAnalyzeUsage("only one icon file can be analysed at a time (--check and --pick take several)");
     for (const std::string& Name : Parsed.FileNames)
-        if (!IsIconFileName(Name)) throw EAnalyzeUsage("\"" + Name + "\" is not an icon file (.ico)");
+        if (!IsIconFileName(Name)) throw EAnalyzeUsage("\"" + Name + "\" is not an icon or cursor file (.ico, .cur)");
     if (Parsed.Image.has_value() != !Parsed.OutFolder.empty())
         throw EAnalyzeUsage("--image and --out go together, each with a value");
     if (Parsed.Image && Survey) throw EAnalyzeUsage("--image and --out do not go with --check or --pick");
@@ -109,9 +109,13 @@ std::string PickText(const TIconPick& Pick, const std::vector<TPickCandidate>& C
 }
 
 void PrintPickTable(const std::string& FileName, const TDirectIcon& Icon) {
+    const std::vector<TIconPick> Table = IconPickTable(Icon);
+    if (Table.empty()) {
+        PrintLine(std::cout, FileName + ": a cursor; Windows picks its image by another rule");
+        return;
+    }
     PrintLine(std::cout, FileName + ": the image Windows shows");
     const std::vector<TPickCandidate> Candidates = PickCandidates(Icon);
-    const std::vector<TIconPick> Table = IconPickTable(Icon);
     std::string Head = "  size";
     for (int Depth : PickDepths) {
         std::string Column = "  " + std::to_string(Depth) + "-bit display";

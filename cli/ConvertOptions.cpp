@@ -140,6 +140,17 @@ std::uint64_t ParseMaxPixels(const std::string& Text) {
     return std::uint64_t(Megapixels) * 1'000'000;
 }
 
+// "X,Y": the cursor's hotspot in the source's pixels.
+void ParseHotspot(const std::string& Text, TConvertSettings& Settings) {
+    const std::vector<std::string> Parts = SplitList(Text);
+    int X = 0, Y = 0;
+    if (Parts.size() != 2 || !ParseInt(Parts[0], X) || !ParseInt(Parts[1], Y) || X < 0 || Y < 0 || X > 65535 ||
+        Y > 65535)
+        throw EUsageError("invalid hotspot \"" + Text + "\" (X,Y in the source's pixels, each 0 to 65535)");
+    Settings.HotspotX = X;
+    Settings.HotspotY = Y;
+}
+
 // Walks the arguments, handing out option values given as "--name VALUE", "--name=VALUE",
 // "-x VALUE" or "-xVALUE".
 class TArgCursor {
@@ -230,13 +241,17 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             Flag(O.Settings.LinearLight, true);
         else if (Name == "--png256")
             Flag(O.Settings.PngLargeImages, true);
+        else if (Name == "--cursor")
+            Flag(O.Settings.CursorFile, true);
+        else if (Name == "--hotspot")
+            ParseHotspot(Value(), O.Settings);
         else if (Name == "-q" || Name == "--quiet")
             Flag(O.Quiet, true);
         else
             throw EUsageError("unknown option \"" + Arg + "\"");
     }
     if (O.Files.empty()) throw EUsageError("no input files");
-    if (!O.Settings.OneFile && !O.Settings.SeparateFiles)
-        throw EUsageError("nothing would be written: --no-one-file needs --separate");
+    if (!O.Settings.OneFile && !O.Settings.SeparateFiles && !O.Settings.CursorFile)
+        throw EUsageError("nothing would be written: --no-one-file needs --separate or --cursor");
     return O;
 }

@@ -13,8 +13,8 @@
 const char* UsageText() {
     return R"(Usage:
   tessora-cli convert [options] FILE...
-  tessora-cli analyze FILE.ico [--image N --out DIR]
-  tessora-cli analyze --check|--pick FILE.ico...
+  tessora-cli analyze FILE.ico|FILE.cur [--image N --out DIR]
+  tessora-cli analyze --check|--pick FILE.ico|FILE.cur...
   tessora-cli repair IN.ico OUT.ico | --in-place FILE.ico
   tessora-cli formats
   tessora-cli --help | --version
@@ -42,6 +42,9 @@ convert options:
       --linear            resample in linear light (sRGB decoded before filtering)
       --png256            store the 32-bit 256x256 image as PNG (smaller; GNOME's image
                           loader cannot read it); other depths stay bitmaps
+      --cursor            also write all images of a source as a cursor file (.cur)
+      --hotspot X,Y       the cursor's hotspot in the source's pixels, scaled to each size
+                          (default: the source's centre)
       --max-pixels N      read sources of up to N megapixels (default 128; larger ones are
                           refused before they are decoded)
       --progress-log FILE append the progress-log lines of the run to FILE
@@ -59,7 +62,7 @@ repair rewrites such an icon so that every check passes and says what it changed
 over the file only with --in-place.
 formats lists the registered file extensions and their descriptions.
 
-An icon file that would replace one of the run's own sources is never written.
+An icon or cursor file that would replace one of the run's own sources is never written.
 
 Exit status: 0 every file converted; 1 one or more files were skipped, or an icon file was
 not written because it is a source or cannot be written (each named on stderr with the

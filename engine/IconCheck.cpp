@@ -288,6 +288,8 @@ void CheckEntryHeaders(const TDirectIcon& Icon, int n, const TEntryShape& S, std
         Add(TIconFault::SizeDisagrees,
             Message(TMsg::CheckSizeDisagrees, DirSide(E.bWidth), DirSide(E.bHeight), S.Width, S.Height));
     // A cursor's directory holds its hotspot where an icon's holds planes and bit count.
+    if (Cursor && (E.wPlanes >= S.Width || E.wBitCount >= S.Height))
+        Add(TIconFault::HotspotOutside, Message(TMsg::CheckHotspotOutside, E.wPlanes, E.wBitCount, S.Width, S.Height));
     if (!Cursor && E.wBitCount != S.Bits)
         Add(TIconFault::BitCountDisagrees, Message(TMsg::CheckBitCountDisagrees, E.wBitCount, S.Bits));
     const unsigned Colours = S.PaletteEntries < 256 ? unsigned(S.PaletteEntries) : 0;
@@ -419,7 +421,8 @@ std::vector<TPickCandidate> PickCandidates(const TDirectIcon& Icon) {
     std::vector<TPickCandidate> C;
     for (int n = 0; n < Icon.ImageCount(); ++n) {
         const TIconDirEntry& E = Icon.DirEntry(n);
-        unsigned Bits = E.wBitCount;
+        // A cursor's directory holds no bit count.
+        unsigned Bits = Icon.Header()->idType == CursorResourceType ? 0 : E.wBitCount;
         if (const TPngStreamInfo* Png = Icon.PngInfo(n))
             Bits = Png->HasHeader ? PngBitsPerPixel(Png->ColourType, Png->BitDepth) : Bits;
         else if (IsIconBitCount(Icon.BitmapInfo(n).biBitCount))
@@ -430,8 +433,9 @@ std::vector<TPickCandidate> PickCandidates(const TDirectIcon& Icon) {
 }
 
 std::vector<TIconPick> IconPickTable(const TDirectIcon& Icon) {
-    const std::vector<TPickCandidate> C = PickCandidates(Icon);
     std::vector<TIconPick> Table;
+    if (Icon.Header() && Icon.Header()->idType == CursorResourceType) return Table;
+    const std::vector<TPickCandidate> C = PickCandidates(Icon);
     for (int Size : PickSizes)
         for (int Depth : PickDepths) {
             TIconPick P{Size, Depth, PickIconEntry(C, Size, Size, Depth), false};
@@ -482,7 +486,6 @@ TMemoryStream RepairIcon(const TDirectIcon& Icon, std::vector<std::string>& Chan
     if (!H) throw ETessoraError(TMsg::FileTooShortForIconHeader, Icon.FileBytes().size());
     if (Icon.ImageCount() < H->idCount) throw ETessoraError(TMsg::RepairEntriesUnread, H->idCount - Icon.ImageCount());
     if (Icon.ImageCount() == 0) throw ETessoraError(TMsg::IconFileHasNoReadableImage);
-    if (H->idType == CursorResourceType) throw ETessoraError(TMsg::RepairNotForCursors);
     TDecodedFile F = DecodeAll(Icon);
     if (!F.Failures.empty()) throw ETessoraError(Message(TMsg::RepairEntryUnreadable, F.Failures.front().Text));
 
@@ -512,6 +515,12 @@ TMemoryStream RepairIcon(const TDirectIcon& Icon, std::vector<std::string>& Chan
         Masks.push_back(&D.Mask);
         MaskIndex.push_back(int(k));
         Options.PngImages.push_back(D.Png);
+        if (H->idType == CursorResourceType) {
+            // A cursor keeps its hotspot, moved into its image where it lay outside.
+            const TIconDirEntry& E = Icon.DirEntry(D.Entry);
+            Options.Hotspots.push_back({std::uint16_t(std::min<int>(E.wPlanes, D.Colour.Width() - 1)),
+                                        std::uint16_t(std::min<int>(E.wBitCount, D.Colour.Height() - 1))});
+        }
         OldOrder += (k ? ", " : "") + std::to_string(Images[k]->Entry);
         NewOrder += (k ? ", " : "") + std::to_string(D.Entry);
     }

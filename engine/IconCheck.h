@@ -27,6 +27,7 @@ enum class TIconFault : std::uint8_t {
     PngNotRgba,              // a PNG entry that is not 8-bit RGBA
     OrderPicksWorse,         // Windows enlarges a smaller image that comes first
     Duplicate,               // an exact copy of an earlier image: never shown
+    HotspotOutside,          // a cursor's hotspot outside its image
 };
 
 // One finding. Entry is the image number from 0, or -1 for the file as a whole; Text names it
@@ -70,7 +71,8 @@ struct TIconPick {
     bool ScaledUp = false;  // the picked image is smaller than the size asked for
 };
 
-// The entry picked for every size of PickSizes at every depth of PickDepths, size by size.
+// The entry picked for every size of PickSizes at every depth of PickDepths, size by size;
+// nothing for a cursor, which Windows picks by another rule.
 std::vector<TIconPick> IconPickTable(const TDirectIcon& Icon);
 
 // Rewrites the file Icon has read so that CheckIcon finds nothing: headers recomputed, masks

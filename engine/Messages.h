@@ -59,6 +59,7 @@
     X(TooFewMaskPositions, "The icon should hold %1 images but only %2 mask positions were given") \
     X(MaskPositionOutOfRange, "mask position %1 is not one of the %2 masks") \
     X(IconFileOver4GB, "The icon file would exceed 4 GB") \
+    X(TooFewHotspots, "The cursor should hold %1 images but only %2 hotspots were given") \
     /* Bitmaps and resampling */ \
     X(ImageLabel, "Image") \
     X(InvalidBitmapSize, "%1 x %2 pixels is not a valid size") \
@@ -99,6 +100,7 @@
     /* Checking and repairing icon files */ \
     X(CheckHeaderReserved, "the header's reserved field is %1, not 0") \
     X(CheckHeaderType, "the header's type is %1, neither 1 (icon) nor 2 (cursor)") \
+    X(CheckHotspotOutside, "its hotspot %1, %2 lies outside its %3 x %4 image") \
     X(CheckPaletteTooLarge, "a palette of %1 entries is too large for %2 bits per pixel") \
     X(CheckPngWithoutHeader, "its PNG stream has no IHDR chunk") \
     X(CheckDataPastEnd, "the directory puts its %1 bytes at offset %2, past the end of the file (%3 bytes)") \
@@ -118,7 +120,6 @@
     X(CheckDuplicate, "it repeats icon #%1 (%2 x %3, %4 bits) exactly; Windows never shows it") \
     X(CheckOrderPicksWorse, "it comes before icon #%1: for %2 px Windows enlarges this %3 x %4 image instead of shrinking the %5 x %6 one") \
     X(RepairEntriesUnread, "%1 image(s) of the file cannot be read; repairing it would lose them") \
-    X(RepairNotForCursors, "cursor files are not repaired") \
     X(RepairEntryUnreadable, "It is not repaired, as an image would be lost: %1") \
     X(RepairDroppedDuplicate, "removed: an exact copy of icon #%1, never shown") \
     X(RepairReordered, "images put larger first, so that Windows shrinks rather than enlarges (old numbers in the new order: %1)") \

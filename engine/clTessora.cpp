@@ -10,6 +10,7 @@
 #include "util/TextUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -126,6 +127,8 @@ std::string SeparateFileName(const std::string& Base, std::int32_t W, std::int32
 }
 
 std::string OneFileName(const std::string& Base) { return Base + ".ico"; }
+
+std::string CursorFileName(const std::string& Base) { return Base + ".cur"; }
 
 std::optional<std::string> BaseOfSeparateName(const std::string& Stem) {
     // Read from the end: depth text (possibly empty), "x", digits, "x", digits, "_".
@@ -283,6 +286,23 @@ std::vector<TBitmap> SeenAtSizes(const TBitmap& Source, std::optional<TColor> Ke
 
 }  // namespace
 
+THotspot SourcePointOnImage(const TBitmap& Source, const TConvertSettings& Settings, const TSize& Target,
+                            std::int32_t X, std::int32_t Y) {
+    const int W = Source.Width(), H = Source.Height();
+    const std::optional<TSize> Scaled =
+        FitScaleSize(Source, Target.Width, Target.Height, Settings.ShrinkToFit, Settings.ZoomToFit);
+    const TSize Shown = Scaled.value_or(TSize{W, H});
+    int Left = 0, Top = 0;
+    CenteredOffset(Shown.Width, Shown.Height, Target.Width, Target.Height, Left, Top);
+    // The centre of the source pixel, scaled: pixel edges map onto pixel edges.
+    const auto Place = [](std::int32_t P, int From, int To, int Offset, int Side) {
+        const double Centre = P < 0 ? From / 2.0 : P + 0.5;
+        const int Placed = Offset + int(std::floor(Centre * To / std::max(From, 1)));
+        return std::uint16_t(std::clamp(Placed, 0, std::max(Side - 1, 0)));
+    };
+    return {Place(X, W, Shown.Width, Left, Target.Width), Place(Y, H, Shown.Height, Top, Target.Height)};
+}
+
 TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep,
                            const TVectorDrawing* Drawing) {
     TIconImages Work;
@@ -396,6 +416,7 @@ bool TTessoraConverter::ConvertFile(const std::string& FileName, std::int32_t Fi
     const std::string Base = GetOutputBase(FileName);
     if (FSettings.SeparateFiles) SaveSeparateFiles(Work, Base, FileName, FileIndex, FileCount);
     if (FSettings.OneFile) SaveOneFile(Work, Base, FileName, FileIndex, FileCount);
+    if (FSettings.CursorFile) SaveCursorFile(Work, Source, Base, FileName);
     return true;
 }
 
@@ -433,6 +454,25 @@ void TTessoraConverter::SaveOneFile(const TIconImages& Work, const std::string& 
     }
 }
 
+void TTessoraConverter::SaveCursorFile(const TIconImages& Work, const TBitmap& Source, const std::string& Base,
+                                       const std::string& FileName) {
+    const std::string Name = CursorFileName(Base);
+    if (!MayWriteOutput(Name, FileName)) return;
+    if (Work.Images.size() > std::numeric_limits<std::uint16_t>::max())
+        throw ETessoraError(TMsg::TooManyImagesForIconFile, Name);
+    std::vector<const TBitmap*> Images, Masks;
+    for (const TBitmap& Image : Work.Images) Images.push_back(&Image);
+    for (const TBitmap& Mask : Work.Masks) Masks.push_back(&Mask);
+    // Every depth of a size shares its hotspot.
+    std::vector<THotspot> Hotspots;
+    const std::size_t DepthCount = Work.Depths.size();
+    for (std::size_t k = 0; k < Work.Images.size(); ++k) {
+        const TSize Target = GetTargetSize(FSettings.Sizes[k / std::max<std::size_t>(DepthCount, 1)], Source);
+        Hotspots.push_back(SourcePointOnImage(Source, FSettings, Target, FSettings.HotspotX, FSettings.HotspotY));
+    }
+    if (SaveIcon(Name, Images, Masks, Work.MaskIndex, Hotspots)) NoteWritten(Name, FileName);
+}
+
 bool TTessoraConverter::MayWriteOutput(const std::string& Name, const std::string& FileName) {
     // Replacing a source would lose the user's picture (an icon converted next to itself, or
     // x.png's icon over a queued x.ico), whatever overwriting allows.
@@ -451,7 +491,8 @@ void TTessoraConverter::NoteWritten(const std::string& Name, const std::string& 
 }
 
 bool TTessoraConverter::SaveIcon(const std::string& Name, const std::vector<const TBitmap*>& Images,
-                                 const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex) {
+                                 const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex,
+                                 const std::vector<THotspot>& Hotspots) {
     TMemoryStream Stream;
     bool Warned = false;
     const TIconWarningEvent OnWarning = [&](const std::string& Message) {
@@ -461,8 +502,11 @@ bool TTessoraConverter::SaveIcon(const std::string& Name, const std::vector<cons
         else
             std::cerr << Message << '\n';
     };
-    const bool Complete = WriteIcons(Images, Masks, MaskIndex, std::uint16_t(Images.size()), Stream, OnWarning,
-                                     TIconWriteOptions{FSettings.PngLargeImages});
+    TIconWriteOptions Options;
+    Options.PngLargeImages = FSettings.PngLargeImages;
+    Options.Hotspots = Hotspots;
+    const bool Complete =
+        WriteIcons(Images, Masks, MaskIndex, std::uint16_t(Images.size()), Stream, OnWarning, Options);
     // An incomplete icon is not saved: the error was shown, and an existing file of that
     // name is better kept than replaced by a truncated one.
     if (!Complete || Warned) return false;

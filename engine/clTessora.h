@@ -4,6 +4,7 @@
 #include "engine/Bitmap.h"
 #include "engine/DecodeMemory.h"
 #include "engine/gTessoraTypes.h"
+#include "engine/kbsIcon.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,8 @@ std::string GetSizeSuffix(std::int32_t W, std::int32_t H, TDstPixel Depth);
 std::string SeparateFileName(const std::string& Base, std::int32_t W, std::int32_t H, TDstPixel Depth);
 // Base + ".ico": the icon file with all images of a source.
 std::string OneFileName(const std::string& Base);
+// Base + ".cur": the cursor file with all images of a source.
+std::string CursorFileName(const std::string& Base);
 // The base whose separate file names Stem could be (without ".ico"): "a_16x16x32b" gives "a";
 // nothing when Stem does not end in a size suffix.
 std::optional<std::string> BaseOfSeparateName(const std::string& Stem);
@@ -55,6 +58,12 @@ struct TIconImages {
     std::vector<TBitmap> Masks;
     std::vector<int> MaskIndex;
 };
+
+// Where the point X, Y of Source (in its pixels; -1 for the centre of that axis) lands on the
+// Target image the run makes of it: scaled and centred as the fit places the source, and
+// clamped to the image.
+THotspot SourcePointOnImage(const TBitmap& Source, const TConvertSettings& Settings, const TSize& Target,
+                            std::int32_t X, std::int32_t Y);
 
 // Told before (sSTART_CREATEMAPS) and after (sEND_CREATEMAPS) each image is made.
 using TImageStepEvent =
@@ -203,13 +212,16 @@ private:
                            std::int32_t FileIndex, std::int32_t FileCount);
     void SaveOneFile(const TIconImages& Work, const std::string& Base, const std::string& FileName,
                      std::int32_t FileIndex, std::int32_t FileCount);
+    void SaveCursorFile(const TIconImages& Work, const TBitmap& Source, const std::string& Base,
+                        const std::string& FileName);
     // False, with the reason recorded, when Name must not be written: it is a source of the
     // run, or it exists while overwriting is off.
     bool MayWriteOutput(const std::string& Name, const std::string& FileName);
     void NoteWritten(const std::string& Name, const std::string& FileName);
     // Writes the icon into Stream and saves it, unless the writer reported an error.
     bool SaveIcon(const std::string& Name, const std::vector<const TBitmap*>& Images,
-                  const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex);
+                  const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex,
+                  const std::vector<THotspot>& Hotspots = {});
     void EnsureOutputFolder();
     void Report(const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex,
                 std::int32_t FileCount, std::int32_t DepthCount, TConvertStage Stage) const;

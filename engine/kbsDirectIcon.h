@@ -41,7 +41,8 @@ struct TIconInfo {
 // Larger files are refused before they are read into memory.
 constexpr std::uint64_t MaxIconFileSize = 256ull * 1024 * 1024;
 
-// True when the file name's extension, lower-cased, is ".ico" (the analyzer opens nothing else).
+// True when the file name's extension, lower-cased, is ".ico" or ".cur" (the analyzer opens
+// nothing else).
 bool IsIconFileName(const std::string& FileName);
 
 class TDirectIcon {

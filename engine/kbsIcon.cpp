@@ -104,13 +104,13 @@ std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
 }
 
 // A side of 256 becomes 0 in the entry's byte.
-TIconDirEntry DirEntryOf(const TIconImageLayout& L) {
+TIconDirEntry DirEntryOf(const TIconImageLayout& L, const THotspot* Hotspot) {
     TIconDirEntry E;
     E.bWidth = std::uint8_t(L.Width);
     E.bHeight = std::uint8_t(L.Height);
     E.bColorCount = L.PaletteEntries <= 255 ? std::uint8_t(L.PaletteEntries) : 0;
-    E.wPlanes = 1;
-    E.wBitCount = L.BitCount;
+    E.wPlanes = Hotspot ? Hotspot->X : 1;
+    E.wBitCount = Hotspot ? Hotspot->Y : L.BitCount;
     E.dwBytesInRes = L.BytesInRes;
     E.dwImageOffset = L.ImageOffset;
     return E;
@@ -178,8 +178,12 @@ bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<con
 
         Stream.SetSize(std::size_t(Total));
         Stream.Seek(0);
-        WriteIconHeader(Stream, TIconHeader{0, IconResourceType, Count});
-        for (const TIconImageLayout& L : Layout) WriteIconDirEntry(Stream, DirEntryOf(L));
+        const bool Cursor = !Options.Hotspots.empty();
+        if (Cursor && Options.Hotspots.size() < Count)
+            throw ETessoraError(TMsg::TooFewHotspots, Count, Options.Hotspots.size());
+        WriteIconHeader(Stream, TIconHeader{0, Cursor ? CursorResourceType : IconResourceType, Count});
+        for (std::size_t i = 0; i < Layout.size(); ++i)
+            WriteIconDirEntry(Stream, DirEntryOf(Layout[i], Cursor ? &Options.Hotspots[i] : nullptr));
 
         bool Complete = true;
         for (const TIconImageLayout& L : Layout) {

@@ -131,7 +131,7 @@ TEST_F(CliAnalyze, UsageErrors) {
     };
     const std::vector<TCase> Cases = {
         {{}, "no icon file given"},
-        {{(FDir / "picture.png").string()}, "is not an icon file"},
+        {{(FDir / "picture.png").string()}, "is not an icon or cursor file"},
         {{Path, Path}, "only one icon file"},
         {{Path, "--image", "0"}, "--image and --out go together"},
         {{Path, "--image", "x", "--out", FDir.string()}, "invalid image number"},

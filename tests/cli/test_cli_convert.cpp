@@ -99,6 +99,10 @@ TEST_F(CliConvert, HelpVersionAndUsageErrors) {
         {"convert", "--no-one-file", Pic},
         {"convert", "--separate=yes", Pic},
         {"convert", "--colour", Pic},
+        {"convert", "--hotspot", "3", Pic},
+        {"convert", "--hotspot=-1,2", Pic},
+        {"convert", "--hotspot", "1,x", Pic},
+        {"convert", "--cursor=yes", Pic},
         {"formats", "extra"},
     };
     for (const auto& Args : Bad) {
@@ -468,3 +472,40 @@ TEST_F(CliConvert, SoftEdgesAreKeptByDefaultAndCutWithHardAlpha) {
 }
 
 }  // namespace
+
+TEST_F(CliConvert, CursorFilesCarryTheHotspotScaledToEachSize) {
+    const std::string Pic = MakePicture("arrow.png", 64, 64, clBlack);
+    const TCliResult R = Run({"convert", "-q", "--cursor", "--hotspot", "10,20", "-s", "48,32,16", "-d", "32,4", Pic});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_TRUE(fs::exists(FDir / "arrow.ico"));
+    TDirectIcon Cursor;
+    Cursor.LoadFromFile((FDir / "arrow.cur").string());
+    ASSERT_EQ(Cursor.Header()->idType, 2);
+    ASSERT_EQ(Cursor.ImageCount(), 6);
+    // The middle of source pixel 10 at 3/4, 1/2 and 1/4 of the size; both depths alike.
+    const int Want[][2] = {{7, 15}, {7, 15}, {5, 10}, {5, 10}, {2, 5}, {2, 5}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(Cursor.DirEntry(i).wPlanes, Want[i][0]) << i;
+        EXPECT_EQ(Cursor.DirEntry(i).wBitCount, Want[i][1]) << i;
+    }
+    const TCliResult Report = Run({"analyze", (FDir / "arrow.cur").string()});
+    EXPECT_EQ(Report.ExitCode, 0);
+    EXPECT_THAT(Report.Out, HasSubstr("idType : 2\n"));
+    EXPECT_THAT(Report.Out, HasSubstr("Hotspot       : 2, 5\n"));
+    EXPECT_EQ(Run({"analyze", "--check", (FDir / "arrow.cur").string()}).ExitCode, 0);
+
+    // Without a hotspot the centre; a cursor alone is something to write.
+    fs::remove(FDir / "arrow.ico");
+    ASSERT_EQ(Run({"convert", "-q", "--cursor", "--no-one-file", "-s", "32", Pic}).ExitCode, 0);
+    EXPECT_FALSE(fs::exists(FDir / "arrow.ico"));
+    Cursor.LoadFromFile((FDir / "arrow.cur").string());
+    EXPECT_EQ(Cursor.DirEntry(0).wPlanes, 16);
+    EXPECT_EQ(Cursor.DirEntry(0).wBitCount, 16);
+
+    // A queued cursor of that name is a source: it is not written over.
+    const std::string Before = ReadText(FDir / "arrow.cur");
+    const TCliResult Again = Run({"convert", "-q", "--cursor", Pic, (FDir / "arrow.cur").string()});
+    EXPECT_EQ(Again.ExitCode, 1);
+    EXPECT_THAT(Again.Err, HasSubstr("arrow.cur\" for \"" + Pic + "\": it is a source of this run"));
+    EXPECT_TRUE(ReadText(FDir / "arrow.cur") == Before);
+}

@@ -78,6 +78,9 @@ def settings():
         # Sizes out of order, so that which image Windows picks depends on the order.
         "order": ["-s", "16,48,24,64,32,20", "-d", "4,32", "-t", "asis"],
     }
+    if "--cursor" in helptext:
+        sets["cursor"] = ["-s", "48,32,16", "-d", "32,8,1", "-t", "asis", "--cursor", "--hotspot", "5,9"]
+        sets["cursor-centre"] = ["-s", "64,32", "-d", "32", "--cursor", "--no-one-file"]
     if "--soft-alpha" in helptext:
         sets["soft"] = ["-s", "48,32,16", "-d", "32,8", "-t", "asis", "--soft-alpha"]
     if re.search(r"\b256\b", helptext):
@@ -265,6 +268,69 @@ def our_picks(ico):
     return picks
 
 
+def our_hotspots(cur):
+    """[(width, height, x, y)] of each entry, from tessora-cli analyze."""
+    out = run([CLI, "analyze", cur]).stdout
+    spots = []
+    for block in re.split(r"\[Icon #\d+ DirEntry\]", out)[1:]:
+        w = int(re.search(r"Width\s*:\s*(\d+)", block).group(1)) or 256
+        h = int(re.search(r"Height\s*:\s*(\d+)", block).group(1)) or 256
+        x, y = re.search(r"Hotspot\s*:\s*(\d+), (\d+)", block).groups()
+        spots.append((w, h, int(x), int(y)))
+    return spots
+
+
+def check_cursors(cursors, details):
+    """Cursor files read back by Pillow and icotool and, under Wine, by LoadCursorFromFile and
+    CreateIconFromResourceEx (fIcon = FALSE): every reader must see our hotspots. Returns
+    {reader: (files, entries checked, mismatches)}."""
+    results = {}
+    ours = {cur: our_hotspots(cur) for cur in cursors}
+    checked = bad = 0
+    for cur in cursors:
+        with Image.open(cur) as im:
+            checked += 1
+            largest = max(ours[cur], key=lambda e: e[0] * e[1])
+            if im.format != "CUR" or im.size != largest[:2]:
+                bad += 1
+                details.append(f"Pillow: {os.path.basename(cur)}: {im.format} {im.size}, want CUR {largest[:2]}")
+    results["Pillow"] = (len(cursors), checked, bad)
+    if shutil.which("icotool"):
+        checked = bad = 0
+        for cur in cursors:
+            listed = re.findall(r"--width=(\d+) --height=(\d+) .*--hotspot-x=(\d+) --hotspot-y=(\d+)",
+                                run(["icotool", "-l", cur]).stdout)
+            got = [tuple(int(v) for v in e) for e in listed]
+            checked += len(got)
+            if got != ours[cur]:
+                bad += 1
+                details.append(f"icotool: {os.path.basename(cur)}: {got}, the analyzer {ours[cur]}")
+        results["icotool"] = (len(cursors), checked, bad)
+    said, _ = windows_api(cursors)
+    if said is not None:
+        checked = bad = 0
+        for cur in cursors:
+            lines = said.get(cur, [])
+            for line in lines:
+                parts = line.split()
+                if parts[0] == "HOTSPOT":
+                    checked += 1
+                    i = int(parts[1])
+                    if parts[2] == "FAILED" or tuple(int(v) for v in parts[2:6]) != ours[cur][i]:
+                        bad += 1
+                        details.append(f"Windows: {os.path.basename(cur)} #{i}: {' '.join(parts[2:])}, "
+                                       f"the analyzer {ours[cur][i]}")
+                elif parts[0] == "CURSOR":
+                    # LoadCursorFromFile picks one entry for the system's cursor size: its
+                    # hotspot must be one of the file's.
+                    checked += 1
+                    if parts[1] == "FAILED" or (int(parts[1]), int(parts[2])) not in [e[2:] for e in ours[cur]]:
+                        bad += 1
+                        details.append(f"Windows: {os.path.basename(cur)}: LoadCursorFromFile {' '.join(parts[1:])}")
+        results["Windows/Wine"] = (len(cursors), checked, bad)
+    return results
+
+
 def check_picks(icons, details):
     """The image LookupIconIdFromDirectoryEx picks against the analyzer's pick table, at the
     display depth Wine has. Returns (files, sizes compared, mismatches) or None without Wine."""
@@ -356,7 +422,7 @@ def main():
     src = os.path.join(WORK, "src")
     make_sources(src)
     sources = sorted(os.path.join(src, f) for f in os.listdir(src))
-    icons = []
+    icons, cursors = [], []
     for name, args in settings().items():
         out = os.path.join(WORK, "out", name)
         r = run([CLI, "convert", "-q", "-o", out] + args + sources)
@@ -364,6 +430,7 @@ def main():
             print(f"tessora-cli failed for setting {name}: {r.stderr}")
             return 1
         icons += sorted(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".ico"))
+        cursors += sorted(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".cur"))
 
     readers = [(n, f) for n, f, tool in READERS if tool is None or shutil.which(tool) or os.path.exists(tool)]
     if gdk_available():
@@ -449,7 +516,12 @@ def main():
     if details:
         print()
         print("\n".join(details[:200]))
-    failed = picks is not None and picks[2] > 0
+    cursor_results = check_cursors(cursors, details) if cursors else {}
+    if cursor_results:
+        print()
+        for name, (files, checked, bad) in cursor_results.items():
+            print(f"cursors, {name}: {files} files, {checked} hotspots or images checked, {bad} differ")
+    failed = (picks is not None and picks[2] > 0) or any(r[2] for r in cursor_results.values())
     return 1 if failed or any(stats[n]["ours"] or stats[n]["failed"] for n, _ in readers) else 0
 
 
