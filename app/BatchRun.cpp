@@ -38,6 +38,7 @@ TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     Settings.ZoomToFit = Options.ZoomToFit();
     Settings.Filter = Options.ResamplingFilter();
     Settings.LinearLight = Options.LinearLight();
+    Settings.Sharpen = Options.SharpenAmount();
     Settings.PngLargeImages = Options.CompressLargeImages();
     Settings.CursorFile = Options.CursorFile();
     Settings.HotspotX = Options.HotspotX();

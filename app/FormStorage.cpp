@@ -116,7 +116,8 @@ const std::vector<TStoredProperty>& TFormStorage::StoredProperties() {
         {"cxCheckBox9", "Checked"},    {"CheckBox256", "Checked"},
         {"CheckBoxPng256", "Checked"}, {"cxCheckBoxLinear", "Checked"},
         {"MaxPixelsSpin", "Value"},    {"CheckBoxCursor", "Checked"},
-        {"HotspotXSpin", "Value"},     {"HotspotYSpin", "Value"},
+        {"HotspotXSpin", "Value"},     {"cxCheckBoxSharpen", "Checked"},
+        {"HotspotYSpin", "Value"},
     };
     return properties;
 }

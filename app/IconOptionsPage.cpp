@@ -3,6 +3,7 @@
 #include "ColorButton.h"
 #include "HintRelay.h"
 #include "Skin.h"
+#include "engine/Sharpen.h"
 #include "ui_IconOptionsPage.h"
 #include "util/FileUtils.h"
 
@@ -187,6 +188,7 @@ TDstPixels TIconOptionsPage::GetColorDepths() const {
 
 bool TIconOptionsPage::GetSoftAlpha() const { return ui->cxCheckBoxSoftAlpha->isChecked(); }
 bool TIconOptionsPage::LinearLight() const { return ui->cxCheckBoxLinear->isChecked(); }
+double TIconOptionsPage::SharpenAmount() const { return ui->cxCheckBoxSharpen->isChecked() ? DefaultSharpenAmount : 0; }
 
 std::string TIconOptionsPage::GetOutputDir() const {
     if (ui->RadioButton1->isChecked()) return {};
@@ -334,7 +336,7 @@ TWizardResolutionControls TIconOptionsPage::WizardResolutionControls() const {
 }
 
 QList<QWidget*> TIconOptionsPage::WizardFilterControls() const {
-    return {ui->Label13, ui->cxComboBox1, ui->cxCheckBoxLinear};
+    return {ui->Label13, ui->cxComboBox1, ui->cxCheckBoxLinear, ui->cxCheckBoxSharpen};
 }
 
 TWizardOptionGroups TIconOptionsPage::WizardOptionGroups() const {

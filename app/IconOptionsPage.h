@@ -64,6 +64,8 @@ public:
     // "Keep soft edges (32 bit)": 32-bit images keep the source's soft alpha.
     bool GetSoftAlpha() const;
     bool LinearLight() const;
+    // "Sharpen small images": the unsharp-mask amount, 0 when unticked.
+    double SharpenAmount() const;
     std::string GetOutputDir() const;  // empty: next to each source
     TTransparencySettings GetTransparency() const;
     bool ShrinkToFit() const;

@@ -1,5 +1,7 @@
 #include "cli/ConvertOptions.h"
 
+#include "engine/Sharpen.h"
+
 #include <charconv>
 #include <cstdint>
 #include <iterator>
@@ -140,6 +142,17 @@ std::uint64_t ParseMaxPixels(const std::string& Text) {
     return std::uint64_t(Megapixels) * 1'000'000;
 }
 
+// The amount of --sharpen=AMOUNT: a number from 0 (off) to the largest amount.
+double ParseSharpen(const std::string& Text) {
+    double Amount = 0;
+    const char* End = Text.data() + Text.size();
+    const auto [Ptr, Ec] = std::from_chars(Text.data(), End, Amount);
+    if (Text.empty() || Ec != std::errc() || Ptr != End || !(Amount >= 0 && Amount <= MaxSharpenAmount))
+        throw EUsageError("invalid sharpening amount \"" + Text + "\" (0 to " + std::to_string(int(MaxSharpenAmount)) +
+                          ", 1 by default)");
+    return Amount;
+}
+
 // "X,Y": the cursor's hotspot in the source's pixels.
 void ParseHotspot(const std::string& Text, TConvertSettings& Settings) {
     const std::vector<std::string> Parts = SplitList(Text);
@@ -241,6 +254,8 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             Flag(O.Settings.LinearLight, true);
         else if (Name == "--png256")
             Flag(O.Settings.PngLargeImages, true);
+        else if (Name == "--sharpen")
+            O.Settings.Sharpen = HasInline ? ParseSharpen(Inline) : DefaultSharpenAmount;
         else if (Name == "--cursor")
             Flag(O.Settings.CursorFile, true);
         else if (Name == "--hotspot")

@@ -42,6 +42,8 @@ convert options:
       --linear            resample in linear light (sRGB decoded before filtering)
       --png256            store the 32-bit 256x256 image as PNG (smaller; GNOME's image
                           loader cannot read it); other depths stay bitmaps
+      --sharpen[=AMOUNT]  sharpen images of 48 px and below after resampling, more at 16 than
+                          at 48 (AMOUNT 0 to 4, default 1; off without the option)
       --cursor            also write all images of a source as a cursor file (.cur)
       --hotspot X,Y       the cursor's hotspot in the source's pixels, scaled to each size
                           (default: the source's centre)

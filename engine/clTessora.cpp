@@ -1,6 +1,7 @@
 #include "engine/clTessora.h"
 
 #include "engine/PixelVisibility.h"
+#include "engine/Sharpen.h"
 #include "engine/Stream.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsIcon.h"
@@ -311,7 +312,17 @@ TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settin
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
     std::vector<TSize> Targets;
     for (const TSize& Size : Settings.Sizes) Targets.push_back(GetTargetSize(Size, Source));
-    const std::vector<TBitmap> Seen = SeenAtSizes(Source, Key, Targets, Settings, Drawing);
+    std::vector<TBitmap> Seen = SeenAtSizes(Source, Key, Targets, Settings, Drawing);
+    if (Settings.Sharpen > 0)
+        for (std::size_t s = 0; s < Targets.size(); ++s) {
+            // Only what a filter or a render has scaled is soft; a picture kept at its size or
+            // stretched without a filter already has its pixels' edges.
+            const TSize& T = Targets[s];
+            const bool Scaled =
+                FitScaleSize(Source, T.Width, T.Height, Settings.ShrinkToFit, Settings.ZoomToFit).has_value();
+            if (Scaled && (Drawing || Settings.Filter != sfNONE))
+                SharpenSmallImage(Seen[s], std::max(T.Width, T.Height), Settings.Sharpen);
+        }
     for (std::size_t s = 0; s < Targets.size(); ++s) {
         const TSize& Target = Targets[s];
         // The fit of a size serves all its depths below 32 bits; a 32-bit image is fitted

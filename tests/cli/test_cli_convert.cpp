@@ -103,6 +103,9 @@ TEST_F(CliConvert, HelpVersionAndUsageErrors) {
         {"convert", "--hotspot=-1,2", Pic},
         {"convert", "--hotspot", "1,x", Pic},
         {"convert", "--cursor=yes", Pic},
+        {"convert", "--sharpen=5", Pic},
+        {"convert", "--sharpen=x", Pic},
+        {"convert", "--sharpen=", Pic},
         {"formats", "extra"},
     };
     for (const auto& Args : Bad) {
@@ -508,4 +511,30 @@ TEST_F(CliConvert, CursorFilesCarryTheHotspotScaledToEachSize) {
     EXPECT_EQ(Again.ExitCode, 1);
     EXPECT_THAT(Again.Err, HasSubstr("arrow.cur\" for \"" + Pic + "\": it is a source of this run"));
     EXPECT_TRUE(ReadText(FDir / "arrow.cur") == Before);
+}
+
+TEST_F(CliConvert, SharpenChangesOnlySmallImagesAndTakesAnAmount) {
+    const std::string Pic = MakePicture("ring.png", 90, 90, RGBToColor(200, 30, 30));
+    const auto Images = [&](const std::vector<std::string>& Options) {
+        std::vector<std::string> Args{"convert", "-q", "-s", "64,16", "-t", "none", "-o", (FDir / "out").string()};
+        Args.insert(Args.end(), Options.begin(), Options.end());
+        Args.push_back(Pic);
+        EXPECT_EQ(Run(Args).ExitCode, 0);
+        TDirectIcon Icon;
+        Icon.LoadFromFile((FDir / "out" / "ring.ico").string());
+        std::vector<std::vector<TColor>> Pixels(2);
+        for (int i = 0; i < 2; ++i) {
+            TBitmap Colour;
+            Icon.ExtractImage(i, &Colour);
+            for (int y = 0; y < Colour.Height(); ++y)
+                for (int x = 0; x < Colour.Width(); ++x) Pixels[std::size_t(i)].push_back(Colour.GetPixel(x, y));
+        }
+        return Pixels;
+    };
+    const auto Plain = Images({}), Sharp = Images({"--sharpen"}), Strong = Images({"--sharpen=3"}),
+               Off = Images({"--sharpen=0"});
+    EXPECT_EQ(Plain[0], Sharp[0]);  // 64 px
+    EXPECT_NE(Plain[1], Sharp[1]);  // 16 px
+    EXPECT_NE(Sharp[1], Strong[1]);
+    EXPECT_EQ(Plain, Off);
 }

@@ -97,7 +97,7 @@ TEST(CursorFile, IsTypeTwoWithTheHotspotsInTheDirectoryAndPassesTheChecks) {
 
     Options.Hotspots.pop_back();
     std::string Warning;
-    EXPECT_FALSE(WriteIcons({&A, &B}, {&MA, &MB}, {0, 1}, 2, Stream, [&](const std::string& W) { Warning = W; },
-                            Options));
+    EXPECT_FALSE(WriteIcons(
+        {&A, &B}, {&MA, &MB}, {0, 1}, 2, Stream, [&](const std::string& W) { Warning = W; }, Options));
     EXPECT_EQ("The cursor should hold 2 images but only 1 hotspots were given", Warning);
 }
