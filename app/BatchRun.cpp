@@ -41,6 +41,8 @@ TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     Settings.Sharpen = Options.SharpenAmount();
     Settings.PngLargeImages = Options.CompressLargeImages();
     Settings.CursorFile = Options.CursorFile();
+    Settings.IcnsFile = Options.IcnsFile();
+    Settings.FaviconSet = Options.FaviconSet();
     Settings.HotspotX = Options.HotspotX();
     Settings.HotspotY = Options.HotspotY();
     return Settings;

@@ -230,13 +230,16 @@ bool TIconOptionsPage::SeparateFiles() const { return ui->CheckBox8->isChecked()
 bool TIconOptionsPage::OneFile() const { return ui->cxCheckBox4->isChecked(); }
 bool TIconOptionsPage::CompressLargeImages() const { return ui->CheckBoxPng256->isChecked(); }
 bool TIconOptionsPage::CursorFile() const { return ui->CheckBoxCursor->isChecked(); }
+bool TIconOptionsPage::IcnsFile() const { return ui->CheckBoxIcns->isChecked(); }
+bool TIconOptionsPage::FaviconSet() const { return ui->CheckBoxFavicon->isChecked(); }
 int TIconOptionsPage::HotspotX() const { return ui->HotspotXSpin->value(); }
 int TIconOptionsPage::HotspotY() const { return ui->HotspotYSpin->value(); }
 bool TIconOptionsPage::OverwriteExisting() const { return ui->CheckBox9->isChecked(); }
 bool TIconOptionsPage::OriginalFolderChosen() const { return ui->RadioButton1->isChecked(); }
 
 void TIconOptionsPage::EnsureRunWritesSomething() {
-    if (!ui->cxCheckBox4->isChecked() && !ui->CheckBox8->isChecked() && !ui->CheckBoxCursor->isChecked())
+    if (!ui->cxCheckBox4->isChecked() && !ui->CheckBox8->isChecked() && !ui->CheckBoxCursor->isChecked() &&
+        !ui->CheckBoxIcns->isChecked() && !ui->CheckBoxFavicon->isChecked())
         ui->cxCheckBox4->setChecked(true);
 }
 

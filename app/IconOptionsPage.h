@@ -77,6 +77,9 @@ public:
     bool CompressLargeImages() const;
     // "Save as cursor (.cur)" and the cursor's hotspot in the source's pixels (-1: the centre).
     bool CursorFile() const;
+    // "Save as macOS icon (.icns)" and "Favicon set for a web site".
+    bool IcnsFile() const;
+    bool FaviconSet() const;
     int HotspotX() const;
     int HotspotY() const;
     bool OverwriteExisting() const;

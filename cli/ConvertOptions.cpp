@@ -256,6 +256,12 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             Flag(O.Settings.PngLargeImages, true);
         else if (Name == "--sharpen")
             O.Settings.Sharpen = HasInline ? ParseSharpen(Inline) : DefaultSharpenAmount;
+        else if (Name == "--favicon") {
+            O.Settings.FaviconFolder = Value();
+            O.Settings.FaviconSet = true;
+            if (O.Settings.FaviconFolder.empty()) throw EUsageError("option --favicon needs a folder");
+        } else if (Name == "--icns")
+            Flag(O.Settings.IcnsFile, true);
         else if (Name == "--cursor")
             Flag(O.Settings.CursorFile, true);
         else if (Name == "--hotspot")
@@ -266,7 +272,10 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             throw EUsageError("unknown option \"" + Arg + "\"");
     }
     if (O.Files.empty()) throw EUsageError("no input files");
-    if (!O.Settings.OneFile && !O.Settings.SeparateFiles && !O.Settings.CursorFile)
-        throw EUsageError("nothing would be written: --no-one-file needs --separate or --cursor");
+    if (!O.Settings.OneFile && !O.Settings.SeparateFiles && !O.Settings.CursorFile && !O.Settings.IcnsFile &&
+        !O.Settings.FaviconSet)
+        throw EUsageError("nothing would be written: --no-one-file needs --separate, --cursor, --icns or --favicon");
+    // Several pictures' sets cannot share one folder.
+    O.Settings.FaviconPerSource = O.Files.size() > 1;
     return O;
 }

@@ -44,6 +44,12 @@ convert options:
                           loader cannot read it); other depths stay bitmaps
       --sharpen[=AMOUNT]  sharpen images of 48 px and below after resampling, more at 16 than
                           at 48 (AMOUNT 0 to 4, default 1; off without the option)
+      --favicon DIR       also write a favicon set into DIR (a folder per picture when there
+                          are several): favicon.ico (48, 32, 16), apple-touch-icon.png (180),
+                          icon-192.png, icon-512.png, icon.svg for an SVG source,
+                          site.webmanifest and head-links.html; prints the <link> lines
+      --icns              also write a macOS icon file (.icns): 16 to 1024 pixels (icp4,
+                          icp5, icp6, ic07 to ic14) as PNG streams, from the same settings
       --cursor            also write all images of a source as a cursor file (.cur)
       --hotspot X,Y       the cursor's hotspot in the source's pixels, scaled to each size
                           (default: the source's centre)

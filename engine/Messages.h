@@ -59,6 +59,7 @@
     X(TooFewMaskPositions, "The icon should hold %1 images but only %2 mask positions were given") \
     X(MaskPositionOutOfRange, "mask position %1 is not one of the %2 masks") \
     X(IconFileOver4GB, "The icon file would exceed 4 GB") \
+    X(IcnsImageMissing, "the macOS icon lacks its image of %1 pixels a side") \
     X(TooFewHotspots, "The cursor should hold %1 images but only %2 hotspots were given") \
     /* Bitmaps and resampling */ \
     X(ImageLabel, "Image") \

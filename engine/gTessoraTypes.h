@@ -100,6 +100,13 @@ struct TConvertSettings {
     bool PngLargeImages = false;  // 32-bit 256 x 256 images as RGBA PNG streams instead of bitmaps
     // Unsharp-mask amount for images of 48 px and below after resampling; 0: not sharpened.
     double Sharpen = 0;
+    // A favicon set per source (favicon.ico, PNGs for phones and web apps, a web manifest): into
+    // FaviconFolder, in a folder of its own per source named after it when FaviconPerSource;
+    // with no folder, into "<output base>-favicon".
+    bool FaviconSet = false;
+    std::string FaviconFolder;
+    bool FaviconPerSource = false;
+    bool IcnsFile = false;    // also write a macOS icon file (.icns) of 16 to 1024 pixels
     bool CursorFile = false;  // also write all images of a source as a cursor file (.cur)
     // The cursor's hotspot in the source's pixels, scaled to each image; -1: the source's centre.
     std::int32_t HotspotX = -1;

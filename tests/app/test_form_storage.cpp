@@ -78,6 +78,8 @@ TEST_F(FormStorage, WrittenValuesComeBackFromTheFile) {
         window.Control<QCheckBox>("CheckBox256")->setChecked(true);
         window.Control<QCheckBox>("CheckBoxPng256")->setChecked(true);
         window.Control<QCheckBox>("CheckBoxCursor")->setChecked(true);
+        window.Control<QCheckBox>("CheckBoxIcns")->setChecked(true);
+        window.Control<QCheckBox>("CheckBoxFavicon")->setChecked(true);
         window.Control<QSpinBox>("HotspotYSpin")->setValue(7);
         window.Control<QSpinBox>("JvSpinEdit1")->setValue(100);
         window.Preview->setChecked(true);
@@ -87,10 +89,10 @@ TEST_F(FormStorage, WrittenValuesComeBackFromTheFile) {
 
     const QString text = FileText();
     EXPECT_TRUE(text.contains(QStringLiteral("[Form2]")));
-    for (const char* line :
-         {"CheckBox1_Checked=TRUE", "CheckBox5_Checked=FALSE", "AdvGlowButton12_Down=TRUE", "cxComboBox1_ItemIndex=2",
-          "Panel1_Tag=3", "JvImage1_Tag=1", "CheckBox256_Checked=TRUE", "CheckBoxPng256_Checked=TRUE",
-          "CheckBoxCursor_Checked=TRUE", "HotspotXSpin_Value=-1", "HotspotYSpin_Value=7"})
+    for (const char* line : {"CheckBox1_Checked=TRUE", "CheckBox5_Checked=FALSE", "AdvGlowButton12_Down=TRUE",
+                             "cxComboBox1_ItemIndex=2", "Panel1_Tag=3", "JvImage1_Tag=1", "CheckBox256_Checked=TRUE",
+                             "CheckBoxPng256_Checked=TRUE", "CheckBoxCursor_Checked=TRUE", "HotspotXSpin_Value=-1",
+                             "HotspotYSpin_Value=7", "CheckBoxIcns_Checked=TRUE", "CheckBoxFavicon_Checked=TRUE"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
     EXPECT_FALSE(text.contains(QLatin1String("JvSpinEdit"))) << "the custom size is not stored";
 

@@ -156,7 +156,7 @@ TEST_F(IconOptionsPage, SoftEdgesAndLinearLightReachTheRunSettings) {
     EXPECT_TRUE(ReadConvertSettings(Page).LinearLight);
 }
 
-TEST_F(IconOptionsPage, CursorOutputAndItsHotspotReachTheRunSettings) {
+TEST_F(IconOptionsPage, CursorMacIconAndFaviconOutputsReachTheRunSettings) {
     auto* X = Control<QSpinBox>("HotspotXSpin");
     auto* Y = Control<QSpinBox>("HotspotYSpin");
     EXPECT_FALSE(ReadConvertSettings(Page).CursorFile);
@@ -169,8 +169,20 @@ TEST_F(IconOptionsPage, CursorOutputAndItsHotspotReachTheRunSettings) {
     EXPECT_TRUE(Settings.CursorFile);
     EXPECT_EQ(Settings.HotspotX, 12);
     EXPECT_EQ(Settings.HotspotY, -1);
-    // A cursor alone is something to write: the icon file is not ticked again.
+    // A cursor or a macOS icon alone is something to write: the icon file is not ticked again.
     Box("cxCheckBox4")->setChecked(false);
+    Page.EnsureRunWritesSomething();
+    EXPECT_FALSE(Box("cxCheckBox4")->isChecked());
+    Box("CheckBoxCursor")->click();
+    Box("CheckBoxIcns")->click();
+    EXPECT_TRUE(ReadConvertSettings(Page).IcnsFile);
+    Page.EnsureRunWritesSomething();
+    EXPECT_FALSE(Box("cxCheckBox4")->isChecked());
+    Box("CheckBoxIcns")->click();
+    Box("CheckBoxFavicon")->click();
+    const TConvertSettings Favicon = ReadConvertSettings(Page);
+    EXPECT_TRUE(Favicon.FaviconSet);
+    EXPECT_EQ(Favicon.FaviconFolder, "");  // a folder beside each icon
     Page.EnsureRunWritesSomething();
     EXPECT_FALSE(Box("cxCheckBox4")->isChecked());
 }

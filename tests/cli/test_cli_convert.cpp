@@ -538,3 +538,112 @@ TEST_F(CliConvert, SharpenChangesOnlySmallImagesAndTakesAnAmount) {
     EXPECT_NE(Sharp[1], Strong[1]);
     EXPECT_EQ(Plain, Off);
 }
+
+namespace {
+
+// Runs Pillow (Debian's python3) on Script with the given arguments; false when it is missing.
+bool HavePillow() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
+
+}  // namespace
+
+// Pillow, a reader of its own, opens every type of the macOS icon; its 16 px image is the
+// icon's 32-bit 16 px image, so both come from one pipeline.
+TEST_F(CliConvert, MacIconsHoldEverySizeAsPngReadableByPillow) {
+    if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+    const std::string Pic = MakePicture("logo.png", 100, 60, RGBToColor(20, 120, 220));
+    const TCliResult R = Run({"convert", "-q", "--icns", "-s", "16", "-d", "32", Pic});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const std::string Script = R"(
+import sys
+from PIL import Image, IcnsImagePlugin
+icns = IcnsImagePlugin.IcnsFile(open(sys.argv[1], "rb"))
+for s in sorted(icns.itersizes()):
+    im = icns.getimage(s)
+    print(s[0] * s[2], im.size[0], im.size[1], im.mode)
+ico = Image.open(sys.argv[2]).convert("RGBA")
+print("same16", icns.getimage((16, 16, 1)).tobytes() == ico.tobytes())
+)";
+    std::ofstream(FDir / "read.py") << Script;
+    const TCliResult Read =
+        RunCommand("/usr/bin/python3 " + Quote((FDir / "read.py").string()) + " " +
+                   Quote((FDir / "logo.icns").string()) + " " + Quote((FDir / "logo.ico").string()));
+    EXPECT_EQ(Read.Out, "16 16 16 RGBA\n32 32 32 RGBA\n32 32 32 RGBA\n64 64 64 RGBA\n64 64 64 RGBA\n"
+                        "128 128 128 RGBA\n256 256 256 RGBA\n256 256 256 RGBA\n512 512 512 RGBA\n"
+                        "512 512 512 RGBA\n1024 1024 1024 RGBA\nsame16 True\n")
+        << Read.Err;
+
+    // A drawing is rendered at 1024 pixels, not enlarged: its square's edge stays one pixel wide.
+    std::ofstream(FDir / "square.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                                       << R"(<rect x="25" y="25" width="50" height="50" fill="#c03020"/></svg>)";
+    ASSERT_EQ(Run({"convert", "-q", "--icns", "--no-one-file", (FDir / "square.svg").string()}).ExitCode, 0);
+    std::ofstream(FDir / "edge.py") << R"(
+import sys
+from PIL import IcnsImagePlugin
+im = IcnsImagePlugin.IcnsFile(open(sys.argv[1], "rb")).getimage((512, 512, 2))
+row = [im.getpixel((x, 512))[3] for x in range(1024)]
+print(sum(1 for a in row if 0 < a < 255), row[200], row[512])
+)";
+    const TCliResult Edge = RunCommand("/usr/bin/python3 " + Quote((FDir / "edge.py").string()) + " " +
+                                       Quote((FDir / "square.icns").string()));
+    EXPECT_EQ(Edge.Out, "0 0 255\n") << Edge.Err;
+
+    // A queued file of that name is a source of the run: it is not written over.
+    std::ofstream(FDir / "logo.icns", std::ios::trunc) << "mine";
+    const TCliResult Again = Run({"convert", "-q", "--icns", Pic, (FDir / "logo.icns").string()});
+    EXPECT_EQ(Again.ExitCode, 1);
+    EXPECT_EQ(ReadText(FDir / "logo.icns"), "mine");
+}
+
+// Every file of a favicon set, read back by Pillow and Python's JSON reader.
+TEST_F(CliConvert, FaviconSetsHoldEveryFileAndPrintTheirLinks) {
+    if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+    const std::string Svg = (FDir / "mark.svg").string();
+    std::ofstream(Svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
+                       << R"(<circle cx="32" cy="32" r="28" fill="#2060c0"/></svg>)";
+    const std::string Pic = MakePicture("photo.png", 80, 60, RGBToColor(200, 40, 40));
+    const fs::path Site = FDir / "site";
+    const TCliResult One = Run({"convert", "-q", "--favicon", Site.string(), Svg});
+    ASSERT_EQ(One.ExitCode, 0) << One.Err;
+    EXPECT_EQ(One.Out, "Favicon set in " + Site.string() +
+                           "; put its files at the site's root and these lines into each page's <head>:\n"
+                           "  <link rel=\"icon\" href=\"/favicon.ico\" sizes=\"32x32\">\n"
+                           "  <link rel=\"icon\" href=\"/icon.svg\" type=\"image/svg+xml\">\n"
+                           "  <link rel=\"apple-touch-icon\" href=\"/apple-touch-icon.png\">\n"
+                           "  <link rel=\"manifest\" href=\"/site.webmanifest\">\n");
+    EXPECT_TRUE(fs::exists(FDir / "mark.ico"));
+    std::ofstream(FDir / "read.py") << R"(
+import json, os, sys
+from PIL import Image
+d = sys.argv[1]
+ico = Image.open(os.path.join(d, "favicon.ico"))
+print("ico", sorted(ico.info["sizes"]))
+for name in ("apple-touch-icon.png", "icon-192.png", "icon-512.png"):
+    im = Image.open(os.path.join(d, name))
+    print(name, im.size, im.mode, im.getpixel((im.width // 2, im.height // 2))[3])
+m = json.load(open(os.path.join(d, "site.webmanifest")))
+print(m["name"], [(i["src"], i["sizes"]) for i in m["icons"]])
+print(sorted(os.listdir(d)))
+)";
+    const auto Read = [&](const fs::path& Folder) {
+        return RunCommand("/usr/bin/python3 " + Quote((FDir / "read.py").string()) + " " + Quote(Folder.string()));
+    };
+    const TCliResult Files = Read(Site);
+    EXPECT_EQ(Files.Out, "ico [(16, 16), (32, 32), (48, 48)]\n"
+                         "apple-touch-icon.png (180, 180) RGBA 255\n"
+                         "icon-192.png (192, 192) RGBA 255\n"
+                         "icon-512.png (512, 512) RGBA 255\n"
+                         "mark [('/icon-192.png', '192x192'), ('/icon-512.png', '512x512')]\n"
+                         "['apple-touch-icon.png', 'favicon.ico', 'head-links.html', 'icon-192.png', 'icon-512.png', "
+                         "'icon.svg', 'site.webmanifest']\n")
+        << Files.Err;
+    EXPECT_EQ(ReadText(Site / "icon.svg"), ReadText(Svg));
+    EXPECT_EQ(Run({"analyze", "--check", (Site / "favicon.ico").string()}).ExitCode, 0);
+
+    // Several pictures: a folder each, and no SVG for a raster picture.
+    const TCliResult Two = Run({"convert", "-q", "--no-one-file", "--favicon", Site.string(), Svg, Pic});
+    ASSERT_EQ(Two.ExitCode, 0) << Two.Err;
+    EXPECT_THAT(Two.Out, HasSubstr("Favicon set in " + (Site / "photo").string()));
+    EXPECT_THAT(Read(Site / "photo").Out, HasSubstr("['apple-touch-icon.png', 'favicon.ico', 'head-links.html', "
+                                                    "'icon-192.png', 'icon-512.png', 'site.webmanifest']"));
+    EXPECT_TRUE(fs::exists(Site / "mark" / "icon.svg"));
+}

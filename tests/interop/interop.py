@@ -81,6 +81,8 @@ def settings():
     if "--cursor" in helptext:
         sets["cursor"] = ["-s", "48,32,16", "-d", "32,8,1", "-t", "asis", "--cursor", "--hotspot", "5,9"]
         sets["cursor-centre"] = ["-s", "64,32", "-d", "32", "--cursor", "--no-one-file"]
+    if "--icns" in helptext:
+        sets["icns"] = ["-s", "32", "-d", "32", "-t", "asis", "--icns"]
     if "--soft-alpha" in helptext:
         sets["soft"] = ["-s", "48,32,16", "-d", "32,8", "-t", "asis", "--soft-alpha"]
     if re.search(r"\b256\b", helptext):
@@ -331,6 +333,60 @@ def check_cursors(cursors, details):
     return results
 
 
+ICNS_TYPES = [("icp4", 16), ("ic11", 32), ("icp5", 32), ("ic12", 64), ("icp6", 64), ("ic07", 128),
+              ("ic13", 256), ("ic08", 256), ("ic14", 512), ("ic09", 512), ("ic10", 1024)]
+
+
+def check_icns(files, details):
+    """macOS icons read back by Pillow (every type, RGBA, of its size) and, when installed, by
+    libicns' icns2png (the elements listed; the types it knows, 256 to 1024, extracted and equal
+    to Pillow's reading). Returns {reader: (files, images checked, mismatches)}."""
+    from PIL import IcnsImagePlugin
+    results = {}
+    checked = bad = 0
+    pillow = {}
+    for f in files:
+        with open(f, "rb") as stream:
+            icns = IcnsImagePlugin.IcnsFile(stream)
+            sizes = sorted(icns.itersizes())
+            want = sorted({(s // 2, s // 2, 2) if code in ("ic11", "ic12", "ic13", "ic14", "ic10") else (s, s, 1)
+                           for code, s in ICNS_TYPES})
+            if sizes != want:
+                bad += 1
+                details.append(f"Pillow: {os.path.basename(f)}: sizes {sizes}")
+                continue
+            for size in sizes:
+                im = icns.getimage(size)
+                checked += 1
+                side = size[0] * size[2]
+                pillow[(f, side)] = im
+                if im.mode != "RGBA" or im.size != (side, side):
+                    bad += 1
+                    details.append(f"Pillow: {os.path.basename(f)} {size}: {im.mode} {im.size}")
+    results["Pillow"] = (len(files), checked, bad)
+    if shutil.which("icns2png"):
+        checked = bad = 0
+        for f in files:
+            listed = re.findall(r"'(\w{4})'", run(["icns2png", "-l", f]).stdout)
+            checked += 1
+            if listed != [code for code, _ in ICNS_TYPES]:
+                bad += 1
+                details.append(f"icns2png: {os.path.basename(f)}: lists {listed}")
+            out = os.path.join(WORK, "icns2png")
+            shutil.rmtree(out, ignore_errors=True)
+            os.makedirs(out)
+            for side in (256, 512, 1024):
+                run(["icns2png", "-x", "-s", str(side), "-o", out, f])
+                found = [n for n in os.listdir(out) if f"_{side}x{side}x32" in n]
+                checked += 1
+                if not found or Image.open(os.path.join(out, found[0])).convert("RGBA").tobytes() != \
+                        pillow[(f, side)].tobytes():
+                    bad += 1
+                    details.append(f"icns2png: {os.path.basename(f)} {side}: {found or 'not extracted'}")
+        results["icns2png"] = (len(files), checked, bad)
+    return results
+
+
 def check_picks(icons, details):
     """The image LookupIconIdFromDirectoryEx picks against the analyzer's pick table, at the
     display depth Wine has. Returns (files, sizes compared, mismatches) or None without Wine."""
@@ -422,7 +478,7 @@ def main():
     src = os.path.join(WORK, "src")
     make_sources(src)
     sources = sorted(os.path.join(src, f) for f in os.listdir(src))
-    icons, cursors = [], []
+    icons, cursors, macs = [], [], []
     for name, args in settings().items():
         out = os.path.join(WORK, "out", name)
         r = run([CLI, "convert", "-q", "-o", out] + args + sources)
@@ -431,6 +487,7 @@ def main():
             return 1
         icons += sorted(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".ico"))
         cursors += sorted(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".cur"))
+        macs += sorted(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".icns"))
 
     readers = [(n, f) for n, f, tool in READERS if tool is None or shutil.which(tool) or os.path.exists(tool)]
     if gdk_available():
@@ -521,7 +578,15 @@ def main():
         print()
         for name, (files, checked, bad) in cursor_results.items():
             print(f"cursors, {name}: {files} files, {checked} hotspots or images checked, {bad} differ")
-    failed = (picks is not None and picks[2] > 0) or any(r[2] for r in cursor_results.values())
+    icns_results = check_icns(macs, details) if macs else {}
+    if icns_results:
+        print()
+        for name, (files, checked, bad) in icns_results.items():
+            print(f"macOS icons, {name}: {files} files, {checked} images or listings checked, {bad} differ")
+        if "icns2png" in icns_results:
+            print("expected: libicns 0.8.1 names but cannot decode the types icp4 to ic07 and ic11 to ic14")
+    failed = (picks is not None and picks[2] > 0) or any(r[2] for r in cursor_results.values()) or \
+        any(r[2] for r in icns_results.values())
     return 1 if failed or any(stats[n]["ours"] or stats[n]["failed"] for n, _ in readers) else 0
 
 
