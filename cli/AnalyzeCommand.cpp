@@ -139,12 +139,7 @@ int RunSurvey(const TAnalyzeArgs& Parsed) {
     int Result = ecSuccess;
     for (const std::string& FileName : Parsed.FileNames) {
         TDirectIcon Icon;
-        std::string Failure;
-        try {
-            Icon.LoadFromFile(FileName);
-        } catch (const ETessoraError& E) {
-            Failure = E.what();
-        }
+        const std::string Failure = LoadIconFile(Icon, FileName);
         if (!Icon.Header()) {
             PrintLine(std::cerr, "tessora-cli analyze: " + FileName + ": " + Failure);
             Result = ecRunError;
@@ -176,12 +171,7 @@ int RunAnalyzeCommand(const std::vector<std::string>& Args) {
     if (Parsed.Check || Parsed.Pick) return RunSurvey(Parsed);
     const std::string& FileName = Parsed.FileNames.front();
     TDirectIcon Icon;
-    std::string Failure;
-    try {
-        Icon.LoadFromFile(FileName);
-    } catch (const ETessoraError& E) {
-        Failure = E.what();
-    }
+    const std::string Failure = LoadIconFile(Icon, FileName);
     // Whatever was read before a failure is still reported.
     for (const std::string& Line : BuildIconReport(Icon)) PrintLine(std::cout, Line);
     std::cout.flush();

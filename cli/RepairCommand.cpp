@@ -44,12 +44,7 @@ int RunRepairCommand(const std::vector<std::string>& Args) {
         return Fail("\"" + Out + "\" is the file to repair; it is replaced only with --in-place", ecUsage);
 
     TDirectIcon Icon;
-    std::string LoadError;
-    try {
-        Icon.LoadFromFile(In);
-    } catch (const ETessoraError& E) {
-        LoadError = E.what();
-    }
+    const std::string LoadError = LoadIconFile(Icon, In);
     if (!Icon.Header()) return Fail(In + ": " + LoadError, ecRunError);
     if (CheckIcon(Icon, LoadError).empty()) {
         PrintLine(std::cout, In + ": no problems found; nothing to repair");

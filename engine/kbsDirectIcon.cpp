@@ -320,6 +320,15 @@ void TDirectIcon::AddCalcReport(std::vector<std::string>& Lines, int n) const {
                  });
 }
 
+std::string LoadIconFile(TDirectIcon& Icon, const std::string& FileName) {
+    try {
+        Icon.LoadFromFile(FileName);
+    } catch (const ETessoraError& E) {
+        return E.what();
+    }
+    return {};
+}
+
 std::vector<std::string> BuildIconReport(const TDirectIcon& Icon) {
     std::vector<std::string> Lines;
     const TIconHeader* H = Icon.Header();

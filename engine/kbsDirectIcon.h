@@ -106,6 +106,10 @@ private:
     TIconInfo FIconInfo;
 };
 
+// Loads FileName into Icon: the text of a failed load (what was read before it stays in Icon),
+// else empty.
+std::string LoadIconFile(TDirectIcon& Icon, const std::string& FileName);
+
 // The analyzer's whole report for what Icon holds: the count and header lines, then per
 // image its banner and the directory, bitmap header (or PNG stream) and calculation blocks.
 std::vector<std::string> BuildIconReport(const TDirectIcon& Icon);

@@ -3,6 +3,7 @@
 #include "engine/kbsDirectIcon.h"
 #include "engine/kbsIcon.h"
 #include "engine/srGraphics.h"
+#include "support/IconFixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -165,24 +166,6 @@ TEST_F(CliAnalyze, MissingFileFails) {
     EXPECT_EQ("", R.Out);
     EXPECT_THAT(R.Err, HasSubstr("missing.ico"));
 }
-
-namespace {
-
-// A red disc of Side pixels on clear ground, 32 bits with its mask.
-void DiscImage(int Side, TBitmap& Image, TBitmap& Mask) {
-    Image = TBitmap(Side, Side, pf32bit);
-    Mask = TBitmap(Side, Side, pf1bit);
-    for (int y = 0; y < Side; ++y)
-        for (int x = 0; x < Side; ++x) {
-            const int dx = 2 * x + 1 - Side, dy = 2 * y + 1 - Side;
-            const bool Inside = dx * dx + dy * dy < Side * Side;
-            std::uint8_t* P = Image.ScanLine(y) + 4 * x;
-            P[0] = 0, P[1] = 0, P[2] = Inside ? 200 : 0, P[3] = Inside ? 255 : 0;
-            SetRowBit(Mask.ScanLine(y), x, !Inside);
-        }
-}
-
-}  // namespace
 
 TEST_F(CliAnalyze, CheckPassesOnEveryIconTessoraWrites) {
     TBitmap Disc, DiscMask;

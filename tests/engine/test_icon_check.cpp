@@ -3,6 +3,7 @@
 #include "engine/ImageWriters.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsIcon.h"
+#include "support/IconFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +28,6 @@ std::size_t OffsetOf(const TBytes& B, int n) {
     std::size_t V = 0;
     for (int i = 3; i >= 0; --i) V = (V << 8) | B.at(EntryAt(n) + 12 + std::size_t(i));
     return V;
-}
-
-// A red disc on clear ground: alpha 255 inside, 0 (and black) outside; mask set outside.
-void Disc(int Side, TBitmap& Image, TBitmap& Mask) {
-    Image = TBitmap(Side, Side, pf32bit);
-    Mask = TBitmap(Side, Side, pf1bit);
-    Mask.SetMonochrome(true);
-    for (int y = 0; y < Side; ++y)
-        for (int x = 0; x < Side; ++x) {
-            const int dx = 2 * x + 1 - Side, dy = 2 * y + 1 - Side;
-            const bool Inside = dx * dx + dy * dy < Side * Side;
-            std::uint8_t* P = Image.ScanLine(y) + 4 * x;
-            P[0] = 0, P[1] = 0, P[2] = Inside ? 200 : 0, P[3] = Inside ? 255 : 0;
-            SetRowBit(Mask.ScanLine(y), x, !Inside);
-        }
 }
 
 // A 16-colour square, green with a clear (and black) top-left corner.
@@ -72,7 +58,7 @@ TBytes Write(const std::vector<const TBitmap*>& Images, const std::vector<const 
 // the last 64).
 TBytes GoodFile() {
     TBitmap Big, BigMask, Small, SmallMask;
-    Disc(32, Big, BigMask);
+    DiscImage(32, Big, BigMask);
     Square4(Small, SmallMask);
     return Write({&Big, &Small}, {&BigMask, &SmallMask});
 }
@@ -153,7 +139,7 @@ TEST(IconCheck, EveryKindOfFaultIsFoundAndRepaired) {
         {"256 given as 255",
          [](TBytes& B) {
              TBitmap Large, LargeMask;
-             Disc(256, Large, LargeMask);
+             DiscImage(256, Large, LargeMask);
              B = Write({&Large}, {&LargeMask});
              B[EntryAt(0)] = B[EntryAt(0) + 1] = 255;
          },
@@ -176,14 +162,14 @@ TEST(IconCheck, EveryKindOfFaultIsFoundAndRepaired) {
         {"small before large",
          [](TBytes& B) {
              TBitmap S, SM, L, LM;
-             Disc(16, S, SM), Disc(32, L, LM);
+             DiscImage(16, S, SM), DiscImage(32, L, LM);
              B = Write({&S, &L}, {&SM, &LM});
          },
          TIconFault::OrderPicksWorse, 0, true},
         {"duplicate",
          [](TBytes& B) {
              TBitmap S, SM;
-             Disc(16, S, SM);
+             DiscImage(16, S, SM);
              B = Write({&S, &S}, {&SM, &SM});
          },
          TIconFault::Duplicate, 1, true},
@@ -273,7 +259,7 @@ TEST(IconCheck, WindowsPickRule) {
 
 TEST(IconCheck, PickTableMarksEnlargedImages) {
     TBitmap S, SM, L, LM;
-    Disc(16, S, SM), Disc(48, L, LM);
+    DiscImage(16, S, SM), DiscImage(48, L, LM);
     TDirectIcon Icon;
     Icon.LoadFromBytes(Write({&L, &S}, {&LM, &SM}));
     const std::vector<TIconPick> Table = IconPickTable(Icon);

@@ -339,8 +339,8 @@ ICNS_TYPES = [("icp4", 16), ("ic11", 32), ("icp5", 32), ("ic12", 64), ("icp6", 6
 
 def check_icns(files, details):
     """macOS icons read back by Pillow (every type, RGBA, of its size) and, when installed, by
-    libicns' icns2png (the elements listed; the types it knows, 256 to 1024, extracted and equal
-    to Pillow's reading). Returns {reader: (files, images checked, mismatches)}."""
+    libicns' icns2png (the elements listed; the types it decodes, ic09 and ic10, extracted and
+    equal to Pillow's reading). Returns {reader: (files, images checked, mismatches)}."""
     from PIL import IcnsImagePlugin
     results = {}
     checked = bad = 0
@@ -357,6 +357,7 @@ def check_icns(files, details):
                 continue
             for size in sizes:
                 im = icns.getimage(size)
+                im.load()  # read now: the file closes after this loop
                 checked += 1
                 side = size[0] * size[2]
                 pillow[(f, side)] = im
@@ -375,9 +376,10 @@ def check_icns(files, details):
             out = os.path.join(WORK, "icns2png")
             shutil.rmtree(out, ignore_errors=True)
             os.makedirs(out)
-            for side in (256, 512, 1024):
-                run(["icns2png", "-x", "-s", str(side), "-o", out, f])
-                found = [n for n in os.listdir(out) if f"_{side}x{side}x32" in n]
+            # It takes what it can decode: ic09 and ic10.
+            run(["icns2png", "-x", "-o", out, f])
+            for side in (512, 1024):
+                found = [n for n in os.listdir(out) if n.endswith(f"_{side}x{side}x32.png")]
                 checked += 1
                 if not found or Image.open(os.path.join(out, found[0])).convert("RGBA").tobytes() != \
                         pillow[(f, side)].tobytes():
@@ -584,7 +586,8 @@ def main():
         for name, (files, checked, bad) in icns_results.items():
             print(f"macOS icons, {name}: {files} files, {checked} images or listings checked, {bad} differ")
         if "icns2png" in icns_results:
-            print("expected: libicns 0.8.1 names but cannot decode the types icp4 to ic07 and ic11 to ic14")
+            print("expected: libicns 0.8.1 lists every type but decodes only ic09 and ic10 (not icp4 to ic08, "
+                  "ic11 to ic14)")
     failed = (picks is not None and picks[2] > 0) or any(r[2] for r in cursor_results.values()) or \
         any(r[2] for r in icns_results.values())
     return 1 if failed or any(stats[n]["ours"] or stats[n]["failed"] for n, _ in readers) else 0

@@ -14,10 +14,8 @@
 #include <string.h>
 #include <windows.h>
 
-static unsigned read16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-static unsigned long read32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | ((unsigned long)p[2] << 16) | ((unsigned long)p[3] << 24);
-}
+#include "probe_file.h"
+
 
 static const int sizes[] = {16, 20, 24, 32, 40, 48, 64, 96, 128, 256};
 
@@ -76,23 +74,12 @@ static void hotspots(const char* name, const unsigned char* data, long size, uns
 }
 
 static void probe(const char* name) {
-    FILE* f;
-    long size;
+    long size = 0;
     unsigned char* data;
     unsigned count, type;
     printf("FILE %s\n", name);
-    f = fopen(name, "rb");
-    if (!f) return;
-    fseek(f, 0, SEEK_END);
-    size = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    data = malloc(size > 0 ? size : 1);
-    if (size < 6 || fread(data, 1, size, f) != (size_t)size) {
-        fclose(f);
-        free(data);
-        return;
-    }
-    fclose(f);
+    data = read_file(name, &size);
+    if (!data) return;
     type = read16(data + 2);
     count = read16(data + 4);
     if (6 + 16 * (long)count <= size) {
