@@ -147,7 +147,8 @@ TIconAnalyzerPage::TIconAnalyzerPage(QWidget* Parent)
         const int Entry = Item->data(Qt::UserRole).toInt();
         if (Entry >= 0) ShowAnalyzedImage(Entry);
     });
-    ui->PickTable->header()->setSectionResizeMode(QHeaderView::Stretch);
+    ui->PickTable->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->PickTable->setHeaderHidden(true);  // until a file gives it columns
 
     // Dropped files are taken after the drop has ended, so a warning box never holds up the
     // program the files came from; the first icon file of a drop is analysed.
@@ -237,9 +238,11 @@ void TIconAnalyzerPage::ShowProblems(const QString& LoadError) {
 void TIconAnalyzerPage::ShowPickTable() {
     QTreeWidget* Table = ui->PickTable;
     Table->clear();
+    Table->setHeaderHidden(true);
     const std::vector<TPickCandidate> Candidates = PickCandidates(*FDirectIcon);
-    if (Candidates.empty()) return;
     const std::vector<TIconPick> Picks = IconPickTable(*FDirectIcon);
+    if (Candidates.empty() || Picks.empty()) return;  // no image, or a cursor, picked by another rule
+    Table->setHeaderHidden(false);
     const int Depths = int(std::size(PickDepths));
     QStringList Headers{property(SizeHeaderProperty).toString()};
     for (int Depth : PickDepths) Headers << property(DepthHeaderProperty).toString().arg(Depth);
