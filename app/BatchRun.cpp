@@ -41,7 +41,13 @@ TConvertSettings ReadConvertSettings(const TIconOptionsPage& Options) {
     Settings.ZoomToFit = Options.ZoomToFit();
     Settings.Filter = Options.ResamplingFilter();
     Settings.LinearLight = Options.LinearLight();
+    Settings.Sharpen = Options.SharpenAmount();
     Settings.PngLargeImages = Options.CompressLargeImages();
+    Settings.CursorFile = Options.CursorFile();
+    Settings.IcnsFile = Options.IcnsFile();
+    Settings.FaviconSet = Options.FaviconSet();
+    Settings.HotspotX = Options.HotspotX();
+    Settings.HotspotY = Options.HotspotY();
     return Settings;
 }
 

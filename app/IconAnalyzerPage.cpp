@@ -5,6 +5,7 @@
 #include "HintRelay.h"
 #include "Skin.h"
 #include "WarningBox.h"
+#include "engine/IconCheck.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 #include "kbsDropFilesHandler.h"
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTextDocument>
 #include <QTimer>
@@ -28,6 +30,12 @@ namespace {
 // files reach them like any other text.
 const char* const DialogTitleProperty = "openDialogTitle";
 const char* const FilterNameProperty = "iconFileFilter";
+// Texts of the problems list and the pick table, translated the same way.
+const char* const NoProblemsProperty = "noProblemsText";
+const char* const SizeHeaderProperty = "pickSizeHeader";
+const char* const DepthHeaderProperty = "pickDepthHeader";
+const char* const PickCellProperty = "pickCellText";
+const char* const EnlargedProperty = "pickEnlargedText";
 
 // The side of a directory entry; 0 stands for 256.
 int EntrySide(std::uint8_t Side) { return Side == 0 ? 256 : Side; }
@@ -75,7 +83,7 @@ QImage MaskToImage(const TBitmap& Mask) {
 QString DefaultOpenIconDialog(QWidget* Parent, const QString& Title, const QString& FilterName) {
     QFileDialog Dialog(Parent, Title);
     Dialog.setFileMode(QFileDialog::ExistingFile);
-    Dialog.setNameFilter(FilterName + QStringLiteral(" (*.ico *.ICO)"));
+    Dialog.setNameFilter(FilterName + QStringLiteral(" (*.ico *.ICO *.cur *.CUR)"));
     return Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty() ? Dialog.selectedFiles().first()
                                                                                    : QString();
 }
@@ -87,8 +95,16 @@ TIconAnalyzerPage::TIconAnalyzerPage(QWidget* Parent)
     ui->setupUi(this);
     setProperty(DialogTitleProperty, QStringLiteral("Load Icon"));
     setProperty(FilterNameProperty, QStringLiteral("Icon File"));
-    setProperty("lngProperties", QStringList{QStringLiteral("windowTitle"), QString::fromLatin1(DialogTitleProperty),
-                                             QString::fromLatin1(FilterNameProperty)});
+    setProperty(NoProblemsProperty, QStringLiteral("No problems found."));
+    setProperty(SizeHeaderProperty, QStringLiteral("Size"));
+    setProperty(DepthHeaderProperty, QStringLiteral("%1-bit display"));
+    setProperty(PickCellProperty, QStringLiteral("#%1: %2 x %3, %4 bit"));
+    setProperty(EnlargedProperty, QStringLiteral("%1 (enlarged)"));
+    setProperty("lngProperties",
+                QStringList{QStringLiteral("windowTitle"), QString::fromLatin1(DialogTitleProperty),
+                            QString::fromLatin1(FilterNameProperty), QString::fromLatin1(NoProblemsProperty),
+                            QString::fromLatin1(SizeHeaderProperty), QString::fromLatin1(DepthHeaderProperty),
+                            QString::fromLatin1(PickCellProperty), QString::fromLatin1(EnlargedProperty)});
     FOpenIconDialog = [this](QWidget* Parent) {
         return DefaultOpenIconDialog(Parent, property(DialogTitleProperty).toString(),
                                      property(FilterNameProperty).toString());
@@ -127,6 +143,13 @@ TIconAnalyzerPage::TIconAnalyzerPage(QWidget* Parent)
         if (FDirectIcon) ShowAnalyzedImage(ImageCount() - 1);
     });
     ui->cxTextEdit1->installEventFilter(this);
+    // A problem of one image shows that image.
+    connect(ui->ProblemsList, &QListWidget::itemActivated, this, [this](QListWidgetItem* Item) {
+        const int Entry = Item->data(Qt::UserRole).toInt();
+        if (Entry >= 0) ShowAnalyzedImage(Entry);
+    });
+    ui->PickTable->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->PickTable->setHeaderHidden(true);  // until a file gives it columns
 
     // Dropped files are taken after the drop has ended, so a warning box never holds up the
     // program the files came from; the first icon file of a drop is analysed.
@@ -178,6 +201,8 @@ void TIconAnalyzerPage::AnalyzeIcon(const QString& FileName) {
     FPosition = 0;
     ui->cxImage3->Clear();
     ui->cxMemo1->clear();
+    ui->ProblemsList->clear();
+    ui->PickTable->clear();
     ui->cxTextEdit1->clear();
     ClearImageViews();
     ui->FileNameLabel->setText(QFileInfo(FileName).fileName());
@@ -193,9 +218,55 @@ void TIconAnalyzerPage::AnalyzeIcon(const QString& FileName) {
     QStringList Report;
     for (const std::string& Line : BuildIconReport(*FDirectIcon)) Report << QString::fromStdString(Line);
     ui->cxMemo1->setPlainText(Report.join(QLatin1Char('\n')));
+    ShowProblems(Error);
+    ShowPickTable();
     ShowFilePicture();
     if (!Error.isEmpty()) Warn(Error);
     ShowAnalyzedImage(0);
+}
+
+void TIconAnalyzerPage::ShowProblems(const QString& LoadError) {
+    ui->ProblemsList->clear();
+    if (!FDirectIcon->Header()) return;  // the warning box tells why nothing was read
+    // A failed load is a problem too: it heads the list, translated as in the warning box.
+    if (!LoadError.isEmpty()) new QListWidgetItem(LoadError, ui->ProblemsList);
+    std::vector<TIconProblem> Problems;
+    try {
+        Problems = CheckIcon(*FDirectIcon);
+    } catch (const std::exception& E) {
+        Problems.push_back({-1, TIconFault::Unreadable, E.what()});
+    }
+    for (const TIconProblem& P : Problems) {
+        auto* Item = new QListWidgetItem(EngineText(P.Text), ui->ProblemsList);
+        Item->setData(Qt::UserRole, P.Entry);
+    }
+    if (ui->ProblemsList->count() == 0) new QListWidgetItem(property(NoProblemsProperty).toString(), ui->ProblemsList);
+}
+
+void TIconAnalyzerPage::ShowPickTable() {
+    QTreeWidget* Table = ui->PickTable;
+    Table->clear();
+    Table->setHeaderHidden(true);
+    const std::vector<TPickCandidate> Candidates = PickCandidates(*FDirectIcon);
+    const std::vector<TIconPick> Picks = IconPickTable(*FDirectIcon);
+    if (Candidates.empty() || Picks.empty()) return;  // no image, or a cursor, picked by another rule
+    Table->setHeaderHidden(false);
+    const int Depths = int(std::size(PickDepths));
+    QStringList Headers{property(SizeHeaderProperty).toString()};
+    for (int Depth : PickDepths) Headers << property(DepthHeaderProperty).toString().arg(Depth);
+    Table->setColumnCount(1 + Depths);
+    Table->setHeaderLabels(Headers);
+    QTreeWidgetItem* Row = nullptr;
+    for (int i = 0; i < int(Picks.size()); ++i) {
+        const TIconPick& P = Picks[std::size_t(i)];
+        if (i % Depths == 0) Row = new QTreeWidgetItem(Table, QStringList{QStringLiteral("%1 px").arg(P.Size)});
+        if (P.Entry < 0) continue;
+        const TPickCandidate& C = Candidates[std::size_t(P.Entry)];
+        QString Text = property(PickCellProperty).toString().arg(P.Entry).arg(C.Width).arg(C.Height).arg(C.Bits);
+        if (P.ScaledUp) Text = property(EnlargedProperty).toString().arg(Text);
+        Row->setText(1 + i % Depths, Text);
+        if (P.ScaledUp) Row->setForeground(1 + i % Depths, QColor(0xB0, 0x40, 0x20));
+    }
 }
 
 void TIconAnalyzerPage::ShowFilePicture() {

@@ -53,6 +53,10 @@ private:
     void ClearImageViews();
     void ShowSizeLine(const QString& Text);
     void ShowFilePicture();
+    // The problems the checks find (LoadError: the translated text of a failed load), and the
+    // image Windows picks at each size.
+    void ShowProblems(const QString& LoadError);
+    void ShowPickTable();
     int ImageCount() const;
     void Warn(const QString& Text);
 

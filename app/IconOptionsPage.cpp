@@ -3,6 +3,7 @@
 #include "ColorButton.h"
 #include "HintRelay.h"
 #include "Skin.h"
+#include "engine/Sharpen.h"
 #include "ui_IconOptionsPage.h"
 #include "util/FileUtils.h"
 
@@ -143,6 +144,9 @@ void TIconOptionsPage::ConnectControls() {
     connect(ui->JvSpinEdit2, &QSpinBox::valueChanged, this, &TIconOptionsPage::JvSpinEdit2PropertiesChange);
     connect(ui->JvImage1, &QToolButton::toggled, this, &TIconOptionsPage::JvImage1StateChanged);
     connect(ui->CheckBox256, &QCheckBox::toggled, ui->CheckBoxPng256, &QWidget::setEnabled);
+    for (QWidget* Hotspot : {static_cast<QWidget*>(ui->HotspotLabel), static_cast<QWidget*>(ui->HotspotXSpin),
+                             static_cast<QWidget*>(ui->HotspotYSpin)})
+        connect(ui->CheckBoxCursor, &QCheckBox::toggled, Hotspot, &QWidget::setEnabled);
     for (QToolButton* corner : CornerButtons()) {
         connect(corner, &QToolButton::clicked, this, [this, corner] {
             Image1Click();
@@ -184,6 +188,7 @@ TDstPixels TIconOptionsPage::GetColorDepths() const {
 
 bool TIconOptionsPage::GetSoftAlpha() const { return ui->cxCheckBoxSoftAlpha->isChecked(); }
 bool TIconOptionsPage::LinearLight() const { return ui->cxCheckBoxLinear->isChecked(); }
+double TIconOptionsPage::SharpenAmount() const { return ui->cxCheckBoxSharpen->isChecked() ? DefaultSharpenAmount : 0; }
 
 std::string TIconOptionsPage::GetOutputDir() const {
     if (ui->RadioButton1->isChecked()) return {};
@@ -224,11 +229,18 @@ TStretchFilter TIconOptionsPage::ResamplingFilter() const {
 bool TIconOptionsPage::SeparateFiles() const { return ui->CheckBox8->isChecked(); }
 bool TIconOptionsPage::OneFile() const { return ui->cxCheckBox4->isChecked(); }
 bool TIconOptionsPage::CompressLargeImages() const { return ui->CheckBoxPng256->isChecked(); }
+bool TIconOptionsPage::CursorFile() const { return ui->CheckBoxCursor->isChecked(); }
+bool TIconOptionsPage::IcnsFile() const { return ui->CheckBoxIcns->isChecked(); }
+bool TIconOptionsPage::FaviconSet() const { return ui->CheckBoxFavicon->isChecked(); }
+int TIconOptionsPage::HotspotX() const { return ui->HotspotXSpin->value(); }
+int TIconOptionsPage::HotspotY() const { return ui->HotspotYSpin->value(); }
 bool TIconOptionsPage::OverwriteExisting() const { return ui->CheckBox9->isChecked(); }
 bool TIconOptionsPage::OriginalFolderChosen() const { return ui->RadioButton1->isChecked(); }
 
 void TIconOptionsPage::EnsureRunWritesSomething() {
-    if (!ui->cxCheckBox4->isChecked() && !ui->CheckBox8->isChecked()) ui->cxCheckBox4->setChecked(true);
+    if (!ui->cxCheckBox4->isChecked() && !ui->CheckBox8->isChecked() && !ui->CheckBoxCursor->isChecked() &&
+        !ui->CheckBoxIcns->isChecked() && !ui->CheckBoxFavicon->isChecked())
+        ui->cxCheckBox4->setChecked(true);
 }
 
 bool TIconOptionsPage::AspectLocked() const { return ui->JvImage1->property("Tag").toInt() == 0; }
@@ -327,7 +339,7 @@ TWizardResolutionControls TIconOptionsPage::WizardResolutionControls() const {
 }
 
 QList<QWidget*> TIconOptionsPage::WizardFilterControls() const {
-    return {ui->Label13, ui->cxComboBox1, ui->cxCheckBoxLinear};
+    return {ui->Label13, ui->cxComboBox1, ui->cxCheckBoxLinear, ui->cxCheckBoxSharpen};
 }
 
 TWizardOptionGroups TIconOptionsPage::WizardOptionGroups() const {

@@ -64,6 +64,8 @@ public:
     // "Keep soft edges (32 bit)": 32-bit images keep the source's soft alpha.
     bool GetSoftAlpha() const;
     bool LinearLight() const;
+    // "Sharpen small images": the unsharp-mask amount, 0 when unticked.
+    double SharpenAmount() const;
     std::string GetOutputDir() const;  // empty: next to each source
     TTransparencySettings GetTransparency() const;
     bool ShrinkToFit() const;
@@ -73,9 +75,16 @@ public:
     bool OneFile() const;
     // "Compress 256x256 images (PNG)": 256x256 images are stored as PNG streams.
     bool CompressLargeImages() const;
+    // "Save as cursor (.cur)" and the cursor's hotspot in the source's pixels (-1: the centre).
+    bool CursorFile() const;
+    // "Save as macOS icon (.icns)" and "Favicon set for a web site".
+    bool IcnsFile() const;
+    bool FaviconSet() const;
+    int HotspotX() const;
+    int HotspotY() const;
     bool OverwriteExisting() const;
     bool OriginalFolderChosen() const;
-    // Ticks "Put all Incons into one File" when neither output kind is ticked.
+    // Ticks "Put all Incons into one File" when no output kind is ticked.
     void EnsureRunWritesSomething();
 
     bool AspectLocked() const;

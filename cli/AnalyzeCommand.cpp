@@ -1,26 +1,33 @@
 // tessora-cli analyze: prints the icon analyzer's report and can write one image of the
-// icon file and its mask as PNG files.
+// icon file and its mask as PNG files; --check lists what readers trip over in any number of
+// icon files, --pick which image Windows shows at each size.
 #include "cli/Commands.h"
 #include "cli/PrintableText.h"
 
+#include "engine/IconCheck.h"
 #include "engine/ImageWriters.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsDirectIcon.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
 namespace {
 
-const char* const AnalyzeUsage = "usage: tessora-cli analyze FILE.ico [--image N --out DIR]\n";
+const char* const AnalyzeUsage = "usage: tessora-cli analyze FILE.ico|FILE.cur [--image N --out DIR]\n"
+                                 "       tessora-cli analyze --check|--pick FILE.ico|FILE.cur...\n";
 
 struct TAnalyzeArgs {
-    std::string FileName;
+    std::vector<std::string> FileNames;
     std::optional<int> Image;
     std::string OutFolder;
+    bool Check = false;
+    bool Pick = false;
 };
 
 class EAnalyzeUsage : public std::runtime_error {
@@ -51,18 +58,23 @@ TAnalyzeArgs ParseAnalyzeArgs(const std::vector<std::string>& Args) {
                 Parsed.Image = ParseImageNumber(Value);
             else
                 Parsed.OutFolder = Value;
+        } else if (Arg == "--check" || Arg == "--pick") {
+            (Arg == "--check" ? Parsed.Check : Parsed.Pick) = true;
         } else if (Arg.size() > 1 && Arg[0] == '-') {
             throw EAnalyzeUsage("unknown option \"" + Arg + "\"");
-        } else if (Parsed.FileName.empty()) {
-            Parsed.FileName = Arg;
         } else {
-            throw EAnalyzeUsage("only one icon file can be analysed at a time");
+            Parsed.FileNames.push_back(Arg);
         }
     }
-    if (Parsed.FileName.empty()) throw EAnalyzeUsage("no icon file given");
-    if (!IsIconFileName(Parsed.FileName)) throw EAnalyzeUsage("\"" + Parsed.FileName + "\" is not an icon file (.ico)");
+    const bool Survey = Parsed.Check || Parsed.Pick;
+    if (Parsed.FileNames.empty()) throw EAnalyzeUsage("no icon file given");
+    if (Parsed.FileNames.size() > 1 && !Survey)
+        throw EAnalyzeUsage("only one icon file can be analysed at a time (--check and --pick take several)");
+    for (const std::string& Name : Parsed.FileNames)
+        if (!IsIconFileName(Name)) throw EAnalyzeUsage("\"" + Name + "\" is not an icon or cursor file (.ico, .cur)");
     if (Parsed.Image.has_value() != !Parsed.OutFolder.empty())
         throw EAnalyzeUsage("--image and --out go together, each with a value");
+    if (Parsed.Image && Survey) throw EAnalyzeUsage("--image and --out do not go with --check or --pick");
     return Parsed;
 }
 
@@ -88,6 +100,62 @@ void WriteImageFiles(TDirectIcon& Icon, int n, const std::string& Folder) {
     PrintLine(std::cout, "Mask #" + std::to_string(n) + " written to " + MaskFile);
 }
 
+// "#3 32x32 8-bit", with " (enlarged)" when Windows scales it up.
+std::string PickText(const TIconPick& Pick, const std::vector<TPickCandidate>& Candidates) {
+    if (Pick.Entry < 0) return "-";
+    const TPickCandidate& C = Candidates[std::size_t(Pick.Entry)];
+    return "#" + std::to_string(Pick.Entry) + " " + std::to_string(C.Width) + "x" + std::to_string(C.Height) + " " +
+           std::to_string(C.Bits) + "-bit" + (Pick.ScaledUp ? " (enlarged)" : "");
+}
+
+void PrintPickTable(const std::string& FileName, const TDirectIcon& Icon) {
+    const std::vector<TIconPick> Table = IconPickTable(Icon);
+    if (Table.empty()) {
+        PrintLine(std::cout, FileName + ": a cursor; Windows picks its image by another rule");
+        return;
+    }
+    PrintLine(std::cout, FileName + ": the image Windows shows");
+    const std::vector<TPickCandidate> Candidates = PickCandidates(Icon);
+    std::string Head = "  size";
+    for (int Depth : PickDepths) {
+        std::string Column = "  " + std::to_string(Depth) + "-bit display";
+        Head += Column + std::string(Column.size() < 30 ? 30 - Column.size() : 0, ' ');
+    }
+    PrintLine(std::cout, Head.substr(0, Head.find_last_not_of(' ') + 1));
+    for (std::size_t i = 0; i < Table.size(); i += std::size(PickDepths)) {
+        std::string Row = std::to_string(Table[i].Size);
+        Row = "  " + std::string(4 - std::min<std::size_t>(4, Row.size()), ' ') + Row;
+        for (std::size_t d = 0; d < std::size(PickDepths); ++d) {
+            const std::string Cell = "  " + PickText(Table[i + d], Candidates);
+            Row += Cell + std::string(Cell.size() < 30 ? 30 - Cell.size() : 0, ' ');
+        }
+        PrintLine(std::cout, Row.substr(0, Row.find_last_not_of(' ') + 1));
+    }
+}
+
+// --check and --pick over every file: 0 when all are clean, 1 when a check found problems,
+// 3 when a file could not be read at all.
+int RunSurvey(const TAnalyzeArgs& Parsed) {
+    int Result = ecSuccess;
+    for (const std::string& FileName : Parsed.FileNames) {
+        TDirectIcon Icon;
+        const std::string Failure = LoadIconFile(Icon, FileName);
+        if (!Icon.Header()) {
+            PrintLine(std::cerr, "tessora-cli analyze: " + FileName + ": " + Failure);
+            Result = ecRunError;
+            continue;
+        }
+        if (Parsed.Check) {
+            const std::vector<TIconProblem> Problems = CheckIcon(Icon, Failure);
+            for (const TIconProblem& P : Problems) PrintLine(std::cout, FileName + ": " + P.Text);
+            if (Problems.empty()) PrintLine(std::cout, FileName + ": no problems found");
+            if (!Problems.empty() && Result == ecSuccess) Result = ecSkipped;
+        }
+        if (Parsed.Pick) PrintPickTable(FileName, Icon);
+    }
+    return Result;
+}
+
 }  // namespace
 
 int RunAnalyzeCommand(const std::vector<std::string>& Args) {
@@ -100,13 +168,10 @@ int RunAnalyzeCommand(const std::vector<std::string>& Args) {
         return ecUsage;
     }
 
+    if (Parsed.Check || Parsed.Pick) return RunSurvey(Parsed);
+    const std::string& FileName = Parsed.FileNames.front();
     TDirectIcon Icon;
-    std::string Failure;
-    try {
-        Icon.LoadFromFile(Parsed.FileName);
-    } catch (const ETessoraError& E) {
-        Failure = E.what();
-    }
+    const std::string Failure = LoadIconFile(Icon, FileName);
     // Whatever was read before a failure is still reported.
     for (const std::string& Line : BuildIconReport(Icon)) PrintLine(std::cout, Line);
     std::cout.flush();
@@ -116,7 +181,7 @@ int RunAnalyzeCommand(const std::vector<std::string>& Args) {
     };
     if (!Failure.empty()) return Fail(Failure, ecRunError);
     // Nothing to show is a fault of the file, not of the command line.
-    if (Icon.ImageCount() == 0) return Fail("\"" + Parsed.FileName + "\" holds no images", ecRunError);
+    if (Icon.ImageCount() == 0) return Fail("\"" + FileName + "\" holds no images", ecRunError);
     if (!Parsed.Image) return ecSuccess;
     if (*Parsed.Image >= Icon.ImageCount())
         return Fail("there is no image #" + std::to_string(*Parsed.Image) + "; the file holds " +

@@ -13,6 +13,7 @@ enum TExitCode : int {
 
 int RunConvertCommand(const std::vector<std::string>& Args);
 int RunAnalyzeCommand(const std::vector<std::string>& Args);
+int RunRepairCommand(const std::vector<std::string>& Args);
 int RunFormatsCommand(const std::vector<std::string>& Args);
 
 // The usage text of the whole program.

@@ -143,6 +143,7 @@ public:
         WriteFinishedLogs(true);
         FDisplay.Finish();
         const int Outcome = ReportOutcome();
+        PrintFaviconLinks();
         if (!FOptions.Quiet)
             PrintLine(std::cerr, "tessora-cli: " + Summary(std::chrono::steady_clock::now() - Started));
         return Outcome;
@@ -250,6 +251,24 @@ private:
             return ecRunError;
         }
         return Incomplete ? ecSkipped : ecSuccess;
+    }
+
+    // For every favicon set written, where it is and the lines to paste into a page's head.
+    void PrintFaviconLinks() const {
+        for (const TFileResult& R : FResults) {
+            const auto Written = [&](const char* File) {
+                return std::any_of(R.Written.begin(), R.Written.end(), [&](const TOutputFile& W) {
+                    return W.Name.size() >= std::strlen(File) &&
+                           W.Name.compare(W.Name.size() - std::strlen(File), std::string::npos, File) == 0;
+                });
+            };
+            if (R.Written.empty() || !Written(FaviconManifestName)) continue;
+            const std::string Folder = FaviconFolderOf(R.Written.front().SourceFile, FOptions.Settings);
+            PrintLine(std::cout, "Favicon set in " + Folder +
+                                     "; put its files at the site's root and these lines "
+                                     "into each page's <head>:");
+            for (const std::string& Line : FaviconLinks(Written(FaviconSvgName))) PrintLine(std::cout, "  " + Line);
+        }
     }
 
     // "N converted, M skipped, K icons written in T s": sources whose icons were made, sources

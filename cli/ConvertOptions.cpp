@@ -1,5 +1,7 @@
 #include "cli/ConvertOptions.h"
 
+#include "engine/Sharpen.h"
+
 #include <charconv>
 #include <cstdint>
 #include <iterator>
@@ -140,6 +142,28 @@ std::uint64_t ParseMaxPixels(const std::string& Text) {
     return std::uint64_t(Megapixels) * 1'000'000;
 }
 
+// The amount of --sharpen=AMOUNT: a number from 0 (off) to the largest amount.
+double ParseSharpen(const std::string& Text) {
+    double Amount = 0;
+    const char* End = Text.data() + Text.size();
+    const auto [Ptr, Ec] = std::from_chars(Text.data(), End, Amount);
+    if (Text.empty() || Ec != std::errc() || Ptr != End || !(Amount >= 0 && Amount <= MaxSharpenAmount))
+        throw EUsageError("invalid sharpening amount \"" + Text + "\" (0 to " + std::to_string(int(MaxSharpenAmount)) +
+                          ", 1 by default)");
+    return Amount;
+}
+
+// "X,Y": the cursor's hotspot in the source's pixels.
+void ParseHotspot(const std::string& Text, TConvertSettings& Settings) {
+    const std::vector<std::string> Parts = SplitList(Text);
+    int X = 0, Y = 0;
+    if (Parts.size() != 2 || !ParseInt(Parts[0], X) || !ParseInt(Parts[1], Y) || X < 0 || Y < 0 || X > 65535 ||
+        Y > 65535)
+        throw EUsageError("invalid hotspot \"" + Text + "\" (X,Y in the source's pixels, each 0 to 65535)");
+    Settings.HotspotX = X;
+    Settings.HotspotY = Y;
+}
+
 // Walks the arguments, handing out option values given as "--name VALUE", "--name=VALUE",
 // "-x VALUE" or "-xVALUE".
 class TArgCursor {
@@ -230,13 +254,28 @@ TConvertOptions ParseConvertOptions(const std::vector<std::string>& Args) {
             Flag(O.Settings.LinearLight, true);
         else if (Name == "--png256")
             Flag(O.Settings.PngLargeImages, true);
+        else if (Name == "--sharpen")
+            O.Settings.Sharpen = HasInline ? ParseSharpen(Inline) : DefaultSharpenAmount;
+        else if (Name == "--favicon") {
+            O.Settings.FaviconFolder = Value();
+            O.Settings.FaviconSet = true;
+            if (O.Settings.FaviconFolder.empty()) throw EUsageError("option --favicon needs a folder");
+        } else if (Name == "--icns")
+            Flag(O.Settings.IcnsFile, true);
+        else if (Name == "--cursor")
+            Flag(O.Settings.CursorFile, true);
+        else if (Name == "--hotspot")
+            ParseHotspot(Value(), O.Settings);
         else if (Name == "-q" || Name == "--quiet")
             Flag(O.Quiet, true);
         else
             throw EUsageError("unknown option \"" + Arg + "\"");
     }
     if (O.Files.empty()) throw EUsageError("no input files");
-    if (!O.Settings.OneFile && !O.Settings.SeparateFiles)
-        throw EUsageError("nothing would be written: --no-one-file needs --separate");
+    if (!O.Settings.OneFile && !O.Settings.SeparateFiles && !O.Settings.CursorFile && !O.Settings.IcnsFile &&
+        !O.Settings.FaviconSet)
+        throw EUsageError("nothing would be written: --no-one-file needs --separate, --cursor, --icns or --favicon");
+    // Several pictures' sets cannot share one folder.
+    O.Settings.FaviconPerSource = O.Files.size() > 1;
     return O;
 }

@@ -13,7 +13,9 @@
 const char* UsageText() {
     return R"(Usage:
   tessora-cli convert [options] FILE...
-  tessora-cli analyze FILE.ico [--image N --out DIR]
+  tessora-cli analyze FILE.ico|FILE.cur [--image N --out DIR]
+  tessora-cli analyze --check|--pick FILE.ico|FILE.cur...
+  tessora-cli repair IN.ico OUT.ico | --in-place FILE.ico
   tessora-cli formats
   tessora-cli --help | --version
 
@@ -40,6 +42,17 @@ convert options:
       --linear            resample in linear light (sRGB decoded before filtering)
       --png256            store the 32-bit 256x256 image as PNG (smaller; GNOME's image
                           loader cannot read it); other depths stay bitmaps
+      --sharpen[=AMOUNT]  sharpen images of 48 px and below after resampling, more at 16 than
+                          at 48 (AMOUNT 0 to 4, default 1; off without the option)
+      --favicon DIR       also write a favicon set into DIR (a folder per picture when there
+                          are several): favicon.ico (48, 32, 16), apple-touch-icon.png (180),
+                          icon-192.png, icon-512.png, icon.svg for an SVG source,
+                          site.webmanifest and head-links.html; prints the <link> lines
+      --icns              also write a macOS icon file (.icns): 16 to 1024 pixels (icp4,
+                          icp5, icp6, ic07 to ic14) as PNG streams, from the same settings
+      --cursor            also write all images of a source as a cursor file (.cur)
+      --hotspot X,Y       the cursor's hotspot in the source's pixels, scaled to each size
+                          (default: the source's centre)
       --max-pixels N      read sources of up to N megapixels (default 128; larger ones are
                           refused before they are decoded)
       --progress-log FILE append the progress-log lines of the run to FILE
@@ -48,9 +61,16 @@ convert options:
 
 analyze prints the header, directory entries and bitmap headers of an icon file; with
 --image N --out DIR it also writes image N and its mask as PNG files into DIR.
+analyze --check names, entry by entry, what readers trip over: headers that disagree with
+the image, a missing or short AND mask, a mask that disagrees with alpha, colour under
+transparent pixels, PNG entries that are not RGBA, 256-pixel sides not given as 0, duplicate
+images, an order that makes Windows enlarge a smaller image (exit status 1 when it finds any).
+analyze --pick shows which image Windows picks at 16 to 256 px on 8- and 32-bit displays.
+repair rewrites such an icon so that every check passes and says what it changed; it writes
+over the file only with --in-place.
 formats lists the registered file extensions and their descriptions.
 
-An icon file that would replace one of the run's own sources is never written.
+An icon or cursor file that would replace one of the run's own sources is never written.
 
 Exit status: 0 every file converted; 1 one or more files were skipped, or an icon file was
 not written because it is a source or cannot be written (each named on stderr with the
@@ -95,6 +115,7 @@ int main(int argc, char** argv) {
     }
     if (Command == "convert") return RunConvertCommand(Rest);
     if (Command == "analyze") return RunAnalyzeCommand(Rest);
+    if (Command == "repair") return RunRepairCommand(Rest);
     if (Command == "formats") return RunFormatsCommand(Rest);
     PrintLine(std::cerr, "tessora-cli: unknown command \"" + Command + "\"");
     std::cerr << '\n' << UsageText();

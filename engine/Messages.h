@@ -59,6 +59,8 @@
     X(TooFewMaskPositions, "The icon should hold %1 images but only %2 mask positions were given") \
     X(MaskPositionOutOfRange, "mask position %1 is not one of the %2 masks") \
     X(IconFileOver4GB, "The icon file would exceed 4 GB") \
+    X(IcnsImageMissing, "the macOS icon lacks its image of %1 pixels a side") \
+    X(TooFewHotspots, "The cursor should hold %1 images but only %2 hotspots were given") \
     /* Bitmaps and resampling */ \
     X(ImageLabel, "Image") \
     X(InvalidBitmapSize, "%1 x %2 pixels is not a valid size") \
@@ -96,6 +98,32 @@
     X(ColourRowsRunPastEnd, "the colour rows run past the end of the file (%1 bytes)") \
     X(PngDataRunsPastEnd, "the PNG data of %1 bytes at offset %2 runs past the end of the file (%3 bytes)") \
     X(NoPngReader, "the image is PNG-compressed and no PNG reader is available") \
+    /* Checking and repairing icon files */ \
+    X(CheckHeaderReserved, "the header's reserved field is %1, not 0") \
+    X(CheckHeaderType, "the header's type is %1, neither 1 (icon) nor 2 (cursor)") \
+    X(CheckHotspotOutside, "its hotspot %1, %2 lies outside its %3 x %4 image") \
+    X(CheckPaletteTooLarge, "a palette of %1 entries is too large for %2 bits per pixel") \
+    X(CheckPngWithoutHeader, "its PNG stream has no IHDR chunk") \
+    X(CheckDataPastEnd, "the directory puts its %1 bytes at offset %2, past the end of the file (%3 bytes)") \
+    X(CheckSizeDisagrees, "the directory says %1 x %2 pixels, the image is %3 x %4") \
+    X(CheckLargeSideNotZero, "the directory gives a side of 256 pixels as %1 instead of 0") \
+    X(CheckBitCountDisagrees, "the directory says %1 bits per pixel, the image has %2") \
+    X(CheckColourCountDisagrees, "the directory says %1 colours, the image's palette has %2 (0 stands for 256 or none)") \
+    X(CheckBytesDisagree, "the directory says %1 bytes, the image takes %2") \
+    X(CheckPngNotRgba, "its PNG stream has %1 bits per pixel, not 32-bit RGBA; Windows draws other PNG codings wrongly") \
+    X(CheckPngCutShort, "its PNG stream is cut short before its IEND chunk") \
+    X(CheckColourRowsShort, "its colour rows are cut short (%1 of %2 bytes)") \
+    X(CheckMaskMissing, "it has no AND mask; readers take whatever follows as its mask") \
+    X(CheckMaskUnpadded, "its AND mask rows are not padded to 4 bytes (%1 bytes instead of %2)") \
+    X(CheckMaskShort, "its AND mask is cut short (%1 of %2 bytes)") \
+    X(CheckMaskDisagreesWithAlpha, "its AND mask disagrees with its alpha channel at %1 pixels") \
+    X(CheckColourUnderTransparent, "%1 fully transparent pixels carry colour, which shows against the background or at the edges when it is scaled") \
+    X(CheckDuplicate, "it repeats icon #%1 (%2 x %3, %4 bits) exactly; Windows never shows it") \
+    X(CheckOrderPicksWorse, "it comes before icon #%1: for %2 px Windows enlarges this %3 x %4 image instead of shrinking the %5 x %6 one") \
+    X(RepairEntriesUnread, "%1 image(s) of the file cannot be read; repairing it would lose them") \
+    X(RepairEntryUnreadable, "It is not repaired, as an image would be lost: %1") \
+    X(RepairDroppedDuplicate, "removed: an exact copy of icon #%1, never shown") \
+    X(RepairReordered, "images put larger first, so that Windows shrinks rather than enlarges (old numbers in the new order: %1)") \
     /* Image readers (after the format's name) */ \
     X(FileTruncated, "file is truncated.") \
     X(ImageDataTruncated, "image data is truncated.") \

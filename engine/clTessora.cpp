@@ -1,6 +1,9 @@
 #include "engine/clTessora.h"
 
+#include "engine/IcnsWriter.h"
+#include "engine/ImageWriters.h"
 #include "engine/PixelVisibility.h"
+#include "engine/Sharpen.h"
 #include "engine/Stream.h"
 #include "engine/TessoraError.h"
 #include "engine/kbsIcon.h"
@@ -10,10 +13,13 @@
 #include "util/TextUtils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -126,6 +132,44 @@ std::string SeparateFileName(const std::string& Base, std::int32_t W, std::int32
 }
 
 std::string OneFileName(const std::string& Base) { return Base + ".ico"; }
+
+std::string CursorFileName(const std::string& Base) { return Base + ".cur"; }
+
+std::string IcnsFileName(const std::string& Base) { return Base + ".icns"; }
+
+std::string FaviconFolderOf(const std::string& FileName, const TConvertSettings& Settings) {
+    if (Settings.FaviconFolder.empty()) return GetOutputBase(FileName, Settings.OutputFolder) + "-favicon";
+    if (!Settings.FaviconPerSource) return Settings.FaviconFolder;
+    return AddTrailingBackslash(Settings.FaviconFolder) +
+           WithoutFileExtension(FileName.substr(FileNameStart(FileName)));
+}
+
+std::vector<std::string> FaviconLinks(bool WithSvg) {
+    std::vector<std::string> Lines{R"(<link rel="icon" href="/favicon.ico" sizes="32x32">)"};
+    if (WithSvg) Lines.push_back(R"(<link rel="icon" href="/icon.svg" type="image/svg+xml">)");
+    Lines.push_back(R"(<link rel="apple-touch-icon" href="/apple-touch-icon.png">)");
+    Lines.push_back(R"(<link rel="manifest" href="/site.webmanifest">)");
+    return Lines;
+}
+
+std::string FaviconManifest(const std::string& Name) {
+    std::string Quoted;
+    for (const unsigned char c : Name) {
+        if (c == '"' || c == '\\')
+            Quoted += std::string("\\") + char(c);
+        else if (c < 0x20) {
+            char Escape[8];
+            std::snprintf(Escape, sizeof Escape, "\\u%04x", c);
+            Quoted += Escape;
+        } else
+            Quoted += char(c);
+    }
+    return "{\n  \"name\": \"" + Quoted + "\",\n  \"short_name\": \"" + Quoted +
+           "\",\n  \"icons\": [\n"
+           "    {\"src\": \"/icon-192.png\", \"sizes\": \"192x192\", \"type\": \"image/png\"},\n"
+           "    {\"src\": \"/icon-512.png\", \"sizes\": \"512x512\", \"type\": \"image/png\"}\n"
+           "  ],\n  \"display\": \"standalone\"\n}\n";
+}
 
 std::optional<std::string> BaseOfSeparateName(const std::string& Stem) {
     // Read from the end: depth text (possibly empty), "x", digits, "x", digits, "_".
@@ -281,7 +325,54 @@ std::vector<TBitmap> SeenAtSizes(const TBitmap& Source, std::optional<TColor> Ke
     return Result;
 }
 
+// Sharpens the small images that a filter or a render has scaled: a picture kept at its size or
+// stretched without a filter already has its pixels' edges.
+void SharpenScaled(const TBitmap& Source, const TConvertSettings& Settings, const std::vector<TSize>& Targets,
+                   const TVectorDrawing* Drawing, std::vector<TBitmap>& Seen) {
+    if (Settings.Sharpen <= 0) return;
+    for (std::size_t s = 0; s < Targets.size(); ++s) {
+        const TSize& T = Targets[s];
+        const bool Scaled =
+            FitScaleSize(Source, T.Width, T.Height, Settings.ShrinkToFit, Settings.ZoomToFit).has_value();
+        if (Scaled && (Drawing || Settings.Filter != sfNONE))
+            SharpenSmallImage(Seen[s], std::max(T.Width, T.Height), Settings.Sharpen);
+    }
+}
+
 }  // namespace
+
+std::vector<TBitmap> MakeRgbaImages(const TBitmap& Source, const TConvertSettings& Settings,
+                                    const std::vector<int>& Sides, const TVectorDrawing* Drawing) {
+    const std::optional<TColor> Key = GetTransparentKey(Settings.Transparency, Source);
+    std::vector<TSize> Targets;
+    for (int Side : Sides) Targets.push_back({Side, Side});
+    std::vector<TBitmap> Seen = SeenAtSizes(Source, Key, Targets, Settings, Drawing);
+    SharpenScaled(Source, Settings, Targets, Drawing, Seen);
+    std::vector<TBitmap> Images;
+    for (std::size_t i = 0; i < Targets.size(); ++i) {
+        TBitmap Image, Mask;
+        PlaceSeen(Seen[i], Image, Mask, Targets[i].Width, Targets[i].Height, pf32bit, Settings.SoftAlpha);
+        Images.push_back(std::move(Image));
+    }
+    return Images;
+}
+
+THotspot SourcePointOnImage(const TBitmap& Source, const TConvertSettings& Settings, const TSize& Target,
+                            std::int32_t X, std::int32_t Y) {
+    const int W = Source.Width(), H = Source.Height();
+    const std::optional<TSize> Scaled =
+        FitScaleSize(Source, Target.Width, Target.Height, Settings.ShrinkToFit, Settings.ZoomToFit);
+    const TSize Shown = Scaled.value_or(TSize{W, H});
+    int Left = 0, Top = 0;
+    CenteredOffset(Shown.Width, Shown.Height, Target.Width, Target.Height, Left, Top);
+    // The centre of the source pixel, scaled: pixel edges map onto pixel edges.
+    const auto Place = [](std::int32_t P, int From, int To, int Offset, int Side) {
+        const double Centre = P < 0 ? From / 2.0 : P + 0.5;
+        const int Placed = Offset + int(std::floor(Centre * To / std::max(From, 1)));
+        return std::uint16_t(std::clamp(Placed, 0, std::max(Side - 1, 0)));
+    };
+    return {Place(X, W, Shown.Width, Left, Target.Width), Place(Y, H, Shown.Height, Top, Target.Height)};
+}
 
 TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settings, const TImageStepEvent& OnStep,
                            const TVectorDrawing* Drawing) {
@@ -291,7 +382,8 @@ TIconImages MakeIconImages(const TBitmap& Source, const TConvertSettings& Settin
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
     std::vector<TSize> Targets;
     for (const TSize& Size : Settings.Sizes) Targets.push_back(GetTargetSize(Size, Source));
-    const std::vector<TBitmap> Seen = SeenAtSizes(Source, Key, Targets, Settings, Drawing);
+    std::vector<TBitmap> Seen = SeenAtSizes(Source, Key, Targets, Settings, Drawing);
+    SharpenScaled(Source, Settings, Targets, Drawing, Seen);
     for (std::size_t s = 0; s < Targets.size(); ++s) {
         const TSize& Target = Targets[s];
         // The fit of a size serves all its depths below 32 bits; a 32-bit image is fitted
@@ -396,6 +488,9 @@ bool TTessoraConverter::ConvertFile(const std::string& FileName, std::int32_t Fi
     const std::string Base = GetOutputBase(FileName);
     if (FSettings.SeparateFiles) SaveSeparateFiles(Work, Base, FileName, FileIndex, FileCount);
     if (FSettings.OneFile) SaveOneFile(Work, Base, FileName, FileIndex, FileCount);
+    if (FSettings.CursorFile) SaveCursorFile(Work, Source, Base, FileName);
+    if (FSettings.IcnsFile) SaveIcnsFile(Source, Drawing.get(), Base, FileName);
+    if (FSettings.FaviconSet) SaveFaviconSet(Source, Drawing.get(), FileName);
     return true;
 }
 
@@ -433,6 +528,104 @@ void TTessoraConverter::SaveOneFile(const TIconImages& Work, const std::string& 
     }
 }
 
+void TTessoraConverter::SaveCursorFile(const TIconImages& Work, const TBitmap& Source, const std::string& Base,
+                                       const std::string& FileName) {
+    const std::string Name = CursorFileName(Base);
+    if (!MayWriteOutput(Name, FileName)) return;
+    if (Work.Images.size() > std::numeric_limits<std::uint16_t>::max())
+        throw ETessoraError(TMsg::TooManyImagesForIconFile, Name);
+    std::vector<const TBitmap*> Images, Masks;
+    for (const TBitmap& Image : Work.Images) Images.push_back(&Image);
+    for (const TBitmap& Mask : Work.Masks) Masks.push_back(&Mask);
+    // Every depth of a size shares its hotspot.
+    std::vector<THotspot> Hotspots;
+    const std::size_t DepthCount = Work.Depths.size();
+    for (std::size_t k = 0; k < Work.Images.size(); ++k) {
+        const TSize Target = GetTargetSize(FSettings.Sizes[k / std::max<std::size_t>(DepthCount, 1)], Source);
+        Hotspots.push_back(SourcePointOnImage(Source, FSettings, Target, FSettings.HotspotX, FSettings.HotspotY));
+    }
+    if (SaveIcon(Name, Images, Masks, Work.MaskIndex, Hotspots)) NoteWritten(Name, FileName);
+}
+
+void TTessoraConverter::SaveOutput(const std::string& Name, const std::string& FileName, const TMemoryStream& Bytes) {
+    if (MayWriteOutput(Name, FileName) && SaveStream(Name, Bytes)) NoteWritten(Name, FileName);
+}
+
+void TTessoraConverter::SaveFaviconSet(const TBitmap& Source, const TVectorDrawing* Drawing,
+                                       const std::string& FileName) {
+    const std::string Folder = FaviconFolderOf(FileName, FSettings);
+    const std::string In = AddTrailingBackslash(Folder);
+    std::error_code Ec;
+    fs::create_directories(fs::u8path(Folder), Ec);
+    if (!fs::is_directory(fs::u8path(Folder))) {
+        FSkippedFiles.push_back(
+            {FileName, skUnwritable, Message(TMsg::CannotCreateOutputFolder, Folder, Ec.message()), Folder});
+        return;
+    }
+    // The browsers' sizes: 16 and 32 for tabs, 48 for the desktop; larger ones first.
+    TConvertSettings Ico = FSettings;
+    Ico.Sizes = {{48, 48}, {32, 32}, {16, 16}};
+    Ico.Depths = TDstPixels{dp32bit};
+    std::vector<TMemoryStream> Pngs;
+    TMemoryStream IcoBytes;
+    try {
+        const TIconImages Work = MakeIconImages(Source, Ico, {}, Drawing);
+        std::vector<const TBitmap*> Images, Masks;
+        for (const TBitmap& Image : Work.Images) Images.push_back(&Image);
+        for (const TBitmap& Mask : Work.Masks) Masks.push_back(&Mask);
+        std::string Warning;
+        if (!WriteIcons(Images, Masks, Work.MaskIndex, std::uint16_t(Images.size()), IcoBytes,
+                        [&](const std::string& Text) { Warning = Text; }))
+            throw ETessoraError(Warning);
+        std::vector<int> Sides;
+        for (const auto& Png : FaviconPngs) Sides.push_back(Png.Side);
+        for (const TBitmap& Image : MakeRgbaImages(Source, FSettings, Sides, Drawing))
+            Pngs.emplace_back(EncodePng(Image));
+    } catch (const ETessoraError& E) {
+        FSkippedFiles.push_back({FileName, skUnwritable, E.what(), In + FaviconIcoName});
+        return;
+    }
+    SaveOutput(In + FaviconIcoName, FileName, IcoBytes);
+    for (std::size_t i = 0; i < Pngs.size(); ++i) SaveOutput(In + FaviconPngs[i].Name, FileName, Pngs[i]);
+    // A drawing serves every size itself: browsers that take SVG get it as it is.
+    const bool Svg = LowerFileExtension(FileName) == ".svg";
+    if (Svg) {
+        TMemoryStream Copy;
+        try {
+            Copy.LoadFromFile(FileName);
+        } catch (const ETessoraError& E) {
+            FSkippedFiles.push_back({FileName, skUnwritable, E.what(), In + FaviconSvgName});
+        }
+        if (Copy.Size() > 0) SaveOutput(In + FaviconSvgName, FileName, Copy);
+    }
+    const std::string Name = WithoutFileExtension(FileName.substr(FileNameStart(FileName)));
+    const std::string Manifest = FaviconManifest(Name);
+    SaveOutput(In + FaviconManifestName, FileName,
+               TMemoryStream(std::vector<std::uint8_t>(Manifest.begin(), Manifest.end())));
+    std::string Links;
+    for (const std::string& Line : FaviconLinks(Svg)) Links += Line + "\n";
+    SaveOutput(In + FaviconLinksName, FileName, TMemoryStream(std::vector<std::uint8_t>(Links.begin(), Links.end())));
+}
+
+void TTessoraConverter::SaveIcnsFile(const TBitmap& Source, const TVectorDrawing* Drawing, const std::string& Base,
+                                     const std::string& FileName) {
+    const std::string Name = IcnsFileName(Base);
+    if (!MayWriteOutput(Name, FileName)) return;
+    const std::vector<int> Sides = IcnsSides();
+    TMemoryStream Stream;
+    try {
+        const std::vector<TBitmap> Images = MakeRgbaImages(Source, FSettings, Sides, Drawing);
+        std::map<int, const TBitmap*> BySide;
+        for (std::size_t i = 0; i < Sides.size(); ++i) BySide[Sides[i]] = &Images[i];
+        Stream = TMemoryStream(WriteIcns(BySide));
+    } catch (const ETessoraError& E) {
+        // A render that fails at 1024 pixels loses this file only; the icons stand.
+        FSkippedFiles.push_back({FileName, skUnwritable, E.what(), Name});
+        return;
+    }
+    if (SaveStream(Name, Stream)) NoteWritten(Name, FileName);
+}
+
 bool TTessoraConverter::MayWriteOutput(const std::string& Name, const std::string& FileName) {
     // Replacing a source would lose the user's picture (an icon converted next to itself, or
     // x.png's icon over a queued x.ico), whatever overwriting allows.
@@ -451,7 +644,8 @@ void TTessoraConverter::NoteWritten(const std::string& Name, const std::string& 
 }
 
 bool TTessoraConverter::SaveIcon(const std::string& Name, const std::vector<const TBitmap*>& Images,
-                                 const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex) {
+                                 const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex,
+                                 const std::vector<THotspot>& Hotspots) {
     TMemoryStream Stream;
     bool Warned = false;
     const TIconWarningEvent OnWarning = [&](const std::string& Message) {
@@ -461,11 +655,18 @@ bool TTessoraConverter::SaveIcon(const std::string& Name, const std::vector<cons
         else
             std::cerr << Message << '\n';
     };
-    const bool Complete = WriteIcons(Images, Masks, MaskIndex, std::uint16_t(Images.size()), Stream, OnWarning,
-                                     TIconWriteOptions{FSettings.PngLargeImages});
+    TIconWriteOptions Options;
+    Options.PngLargeImages = FSettings.PngLargeImages;
+    Options.Hotspots = Hotspots;
+    const bool Complete =
+        WriteIcons(Images, Masks, MaskIndex, std::uint16_t(Images.size()), Stream, OnWarning, Options);
     // An incomplete icon is not saved: the error was shown, and an existing file of that
     // name is better kept than replaced by a truncated one.
     if (!Complete || Warned) return false;
+    return SaveStream(Name, Stream);
+}
+
+bool TTessoraConverter::SaveStream(const std::string& Name, const TMemoryStream& Stream) {
     // A folder that cannot be made fails every later file too: that ends the run. A file
     // that cannot be written is this source's trouble alone: it is skipped with the reason.
     EnsureOutputFolder();

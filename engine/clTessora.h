@@ -4,6 +4,7 @@
 #include "engine/Bitmap.h"
 #include "engine/DecodeMemory.h"
 #include "engine/gTessoraTypes.h"
+#include "engine/kbsIcon.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,26 @@ std::string GetSizeSuffix(std::int32_t W, std::int32_t H, TDstPixel Depth);
 std::string SeparateFileName(const std::string& Base, std::int32_t W, std::int32_t H, TDstPixel Depth);
 // Base + ".ico": the icon file with all images of a source.
 std::string OneFileName(const std::string& Base);
+// Base + ".cur": the cursor file with all images of a source.
+std::string CursorFileName(const std::string& Base);
+// Base + ".icns": the macOS icon file of a source.
+std::string IcnsFileName(const std::string& Base);
+// The folder a source's favicon set goes into (see TConvertSettings::FaviconSet).
+std::string FaviconFolderOf(const std::string& FileName, const TConvertSettings& Settings);
+// The files of a favicon set.
+inline constexpr const char* FaviconIcoName = "favicon.ico";
+inline constexpr const char* FaviconSvgName = "icon.svg";
+inline constexpr const char* FaviconManifestName = "site.webmanifest";
+inline constexpr const char* FaviconLinksName = "head-links.html";
+inline constexpr struct {
+    const char* Name;
+    int Side;
+} FaviconPngs[] = {{"apple-touch-icon.png", 180}, {"icon-192.png", 192}, {"icon-512.png", 512}};
+// The HTML lines that announce a favicon set (with its SVG when it has one), to paste into a
+// page's head; paths from the site's root.
+std::vector<std::string> FaviconLinks(bool WithSvg);
+// The web manifest of a set for a site named Name.
+std::string FaviconManifest(const std::string& Name);
 // The base whose separate file names Stem could be (without ".ico"): "a_16x16x32b" gives "a";
 // nothing when Stem does not end in a size suffix.
 std::optional<std::string> BaseOfSeparateName(const std::string& Stem);
@@ -55,6 +76,19 @@ struct TIconImages {
     std::vector<TBitmap> Masks;
     std::vector<int> MaskIndex;
 };
+
+// Where the point X, Y of Source (in its pixels; -1 for the centre of that axis) lands on the
+// Target image the run makes of it: scaled and centred as the fit places the source, and
+// clamped to the image.
+THotspot SourcePointOnImage(const TBitmap& Source, const TConvertSettings& Settings, const TSize& Target,
+                            std::int32_t X, std::int32_t Y);
+
+// Square 32-bit images of the given sides (any size, no cap at 255), made of Source as the run
+// makes its 32-bit icon images: the same transparency, fit, filter, soft alpha and sharpening,
+// a drawing rendered per size. For formats other than icons. Throws ETessoraError when a
+// render fails.
+std::vector<TBitmap> MakeRgbaImages(const TBitmap& Source, const TConvertSettings& Settings,
+                                    const std::vector<int>& Sides, const TVectorDrawing* Drawing = nullptr);
 
 // Told before (sSTART_CREATEMAPS) and after (sEND_CREATEMAPS) each image is made.
 using TImageStepEvent =
@@ -203,13 +237,23 @@ private:
                            std::int32_t FileIndex, std::int32_t FileCount);
     void SaveOneFile(const TIconImages& Work, const std::string& Base, const std::string& FileName,
                      std::int32_t FileIndex, std::int32_t FileCount);
+    void SaveCursorFile(const TIconImages& Work, const TBitmap& Source, const std::string& Base,
+                        const std::string& FileName);
+    void SaveFaviconSet(const TBitmap& Source, const TVectorDrawing* Drawing, const std::string& FileName);
+    // Saves Bytes as Name unless it is a source of the run (or exists while overwriting is off).
+    void SaveOutput(const std::string& Name, const std::string& FileName, const TMemoryStream& Bytes);
+    void SaveIcnsFile(const TBitmap& Source, const TVectorDrawing* Drawing, const std::string& Base,
+                      const std::string& FileName);
+    // Saves Stream as Name; false, with the reason recorded, when it cannot be written.
+    bool SaveStream(const std::string& Name, const TMemoryStream& Stream);
     // False, with the reason recorded, when Name must not be written: it is a source of the
     // run, or it exists while overwriting is off.
     bool MayWriteOutput(const std::string& Name, const std::string& FileName);
     void NoteWritten(const std::string& Name, const std::string& FileName);
     // Writes the icon into Stream and saves it, unless the writer reported an error.
     bool SaveIcon(const std::string& Name, const std::vector<const TBitmap*>& Images,
-                  const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex);
+                  const std::vector<const TBitmap*>& Masks, const std::vector<int>& MaskIndex,
+                  const std::vector<THotspot>& Hotspots = {});
     void EnsureOutputFolder();
     void Report(const std::string& FileName, std::int32_t FileIndex, std::int32_t SizeIndex, std::int32_t DepthIndex,
                 std::int32_t FileCount, std::int32_t DepthCount, TConvertStage Stage) const;

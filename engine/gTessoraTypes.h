@@ -98,6 +98,19 @@ struct TConvertSettings {
     bool SoftAlpha = true;        // 32-bit images keep the filtered alpha (else 0 or 255); mask where alpha < 128
     bool LinearLight = false;     // filter in linear light (sRGB decoded before, encoded after)
     bool PngLargeImages = false;  // 32-bit 256 x 256 images as RGBA PNG streams instead of bitmaps
+    // Unsharp-mask amount for images of 48 px and below after resampling; 0: not sharpened.
+    double Sharpen = 0;
+    // A favicon set per source (favicon.ico, PNGs for phones and web apps, a web manifest): into
+    // FaviconFolder, in a folder of its own per source named after it when FaviconPerSource;
+    // with no folder, into "<output base>-favicon".
+    bool FaviconSet = false;
+    std::string FaviconFolder;
+    bool FaviconPerSource = false;
+    bool IcnsFile = false;    // also write a macOS icon file (.icns) of 16 to 1024 pixels
+    bool CursorFile = false;  // also write all images of a source as a cursor file (.cur)
+    // The cursor's hotspot in the source's pixels, scaled to each image; -1: the source's centre.
+    std::int32_t HotspotX = -1;
+    std::int32_t HotspotY = -1;
     std::uint64_t MaxSourcePixels = DefaultMaxSourcePixels;  // larger sources are refused unread; 0: no limit
 };
 

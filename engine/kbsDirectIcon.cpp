@@ -133,7 +133,10 @@ int EntryHeight(const TIconDirEntry& E, const TBitmapInfoHeader& B) {
 
 }  // namespace
 
-bool IsIconFileName(const std::string& FileName) { return LowerFileExtension(FileName) == ".ico"; }
+bool IsIconFileName(const std::string& FileName) {
+    const std::string Extension = LowerFileExtension(FileName);
+    return Extension == ".ico" || Extension == ".cur";
+}
 
 TDirectIcon::TDirectIcon() = default;
 TDirectIcon::~TDirectIcon() = default;
@@ -236,6 +239,11 @@ void TDirectIcon::AddDirEntryReport(std::vector<std::string>& Lines, int n) cons
                                   "Reserved      : " + std::to_string(E.bReserved),
                                   "Planes        : " + std::to_string(E.wPlanes),
                                   "Bit Count     : " + std::to_string(E.wBitCount),
+                              });
+    // A cursor keeps its hotspot where an icon keeps planes and bit count.
+    if (FHeader && FHeader->idType == CursorResourceType)
+        Lines.push_back("Hotspot       : " + std::to_string(E.wPlanes) + ", " + std::to_string(E.wBitCount));
+    Lines.insert(Lines.end(), {
                                   "Bytes in Res  : " + std::to_string(E.dwBytesInRes),
                                   "Image OffSet  : " + std::to_string(E.dwImageOffset),
                                   " ",
@@ -310,6 +318,15 @@ void TDirectIcon::AddCalcReport(std::vector<std::string>& Lines, int n) const {
                      "Current File Pos : " + std::to_string(FStream.Position()),
                      " ",
                  });
+}
+
+std::string LoadIconFile(TDirectIcon& Icon, const std::string& FileName) {
+    try {
+        Icon.LoadFromFile(FileName);
+    } catch (const ETessoraError& E) {
+        return E.what();
+    }
+    return {};
 }
 
 std::vector<std::string> BuildIconReport(const TDirectIcon& Icon) {

@@ -41,7 +41,8 @@ struct TIconInfo {
 // Larger files are refused before they are read into memory.
 constexpr std::uint64_t MaxIconFileSize = 256ull * 1024 * 1024;
 
-// True when the file name's extension, lower-cased, is ".ico" (the analyzer opens nothing else).
+// True when the file name's extension, lower-cased, is ".ico" or ".cur" (the analyzer opens
+// nothing else).
 bool IsIconFileName(const std::string& FileName);
 
 class TDirectIcon {
@@ -86,6 +87,8 @@ public:
     // Position of the stream: after loading, the end of the last bitmap header read.
     std::size_t StreamPosition() const { return FStream.Position(); }
     const TIconInfo& IconInfo() const { return FIconInfo; }
+    // The whole file as loaded.
+    const std::vector<std::uint8_t>& FileBytes() const { return FStream.Bytes(); }
 
 private:
     void Clear();
@@ -102,6 +105,10 @@ private:
     std::vector<std::optional<TPngStreamInfo>> FPngInfos;
     TIconInfo FIconInfo;
 };
+
+// Loads FileName into Icon: the text of a failed load (what was read before it stays in Icon),
+// else empty.
+std::string LoadIconFile(TDirectIcon& Icon, const std::string& FileName);
 
 // The analyzer's whole report for what Icon holds: the count and header lines, then per
 // image its banner and the directory, bitmap header (or PNG stream) and calculation blocks.

@@ -89,7 +89,9 @@ std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
         L.AndRowSize = std::uint32_t(IconPaddedRowBytes(L.Width, 1));
         L.BytesInRes =
             std::uint32_t(BitmapInfoHeaderSize) + 4 * L.PaletteEntries + L.Height * (L.XorRowSize + L.AndRowSize);
-        if (Options.PngLargeImages && L.Width == LargeIconSide && L.Height == LargeIconSide && L.BitCount == 32) {
+        const bool PngImage = i < Options.PngImages.size() && Options.PngImages[i];
+        if (PngImage ||
+            (Options.PngLargeImages && L.Width == LargeIconSide && L.Height == LargeIconSide && L.BitCount == 32)) {
             L.Png = EncodeIconPng(*L.Image, *L.Mask);
             L.BytesInRes = std::uint32_t(L.Png.size());
         }
@@ -102,13 +104,13 @@ std::vector<TIconImageLayout> LayOut(const std::vector<const TBitmap*>& Images,
 }
 
 // A side of 256 becomes 0 in the entry's byte.
-TIconDirEntry DirEntryOf(const TIconImageLayout& L) {
+TIconDirEntry DirEntryOf(const TIconImageLayout& L, const THotspot* Hotspot) {
     TIconDirEntry E;
     E.bWidth = std::uint8_t(L.Width);
     E.bHeight = std::uint8_t(L.Height);
     E.bColorCount = L.PaletteEntries <= 255 ? std::uint8_t(L.PaletteEntries) : 0;
-    E.wPlanes = 1;
-    E.wBitCount = L.BitCount;
+    E.wPlanes = Hotspot ? Hotspot->X : 1;
+    E.wBitCount = Hotspot ? Hotspot->Y : L.BitCount;
     E.dwBytesInRes = L.BytesInRes;
     E.dwImageOffset = L.ImageOffset;
     return E;
@@ -176,8 +178,12 @@ bool WriteIcons(const std::vector<const TBitmap*>& Images, const std::vector<con
 
         Stream.SetSize(std::size_t(Total));
         Stream.Seek(0);
-        WriteIconHeader(Stream, TIconHeader{0, IconResourceType, Count});
-        for (const TIconImageLayout& L : Layout) WriteIconDirEntry(Stream, DirEntryOf(L));
+        const bool Cursor = !Options.Hotspots.empty();
+        if (Cursor && Options.Hotspots.size() < Count)
+            throw ETessoraError(TMsg::TooFewHotspots, Count, Options.Hotspots.size());
+        WriteIconHeader(Stream, TIconHeader{0, Cursor ? CursorResourceType : IconResourceType, Count});
+        for (std::size_t i = 0; i < Layout.size(); ++i)
+            WriteIconDirEntry(Stream, DirEntryOf(Layout[i], Cursor ? &Options.Hotspots[i] : nullptr));
 
         bool Complete = true;
         for (const TIconImageLayout& L : Layout) {

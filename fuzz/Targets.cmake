@@ -22,6 +22,7 @@ set(TESSORA_FUZZ_TARGETS
   "webp|fuzz_reader.cpp|webp"
   "svg|fuzz_reader.cpp|svg"
   "direct_icon|fuzz_direct_icon.cpp|"
+  "icon_check|fuzz_icon_check.cpp|"
   "round_trip|fuzz_round_trip.cpp|")
 
 # Calls Function(name source extension) for every target.

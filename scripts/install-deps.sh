@@ -16,7 +16,7 @@ PACKAGES=(
 
 # The interoperability check (make interop) opens icons in other programs' readers.
 if [[ "${1:-}" == "--interop" ]]; then
-  PACKAGES+=(python3-pil python3-gi gir1.2-gdkpixbuf-2.0 icoutils wine64 gcc-mingw-w64-x86-64)
+  PACKAGES+=(python3-pil python3-gi gir1.2-gdkpixbuf-2.0 icoutils icnsutils wine64 gcc-mingw-w64-x86-64)
 fi
 # The drawing-against-raster figures (make figures) rasterise their logo with rsvg-convert.
 if [[ "${1:-}" == "--figures" ]]; then

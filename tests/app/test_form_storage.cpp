@@ -77,6 +77,10 @@ TEST_F(FormStorage, WrittenValuesComeBackFromTheFile) {
         window.Control<QCheckBox>("CheckBox7")->setChecked(true);
         window.Control<QCheckBox>("CheckBox256")->setChecked(true);
         window.Control<QCheckBox>("CheckBoxPng256")->setChecked(true);
+        window.Control<QCheckBox>("CheckBoxCursor")->setChecked(true);
+        window.Control<QCheckBox>("CheckBoxIcns")->setChecked(true);
+        window.Control<QCheckBox>("CheckBoxFavicon")->setChecked(true);
+        window.Control<QSpinBox>("HotspotYSpin")->setValue(7);
         window.Control<QSpinBox>("JvSpinEdit1")->setValue(100);
         window.Preview->setChecked(true);
         TFormStorage storage(Organization, Application);
@@ -85,9 +89,10 @@ TEST_F(FormStorage, WrittenValuesComeBackFromTheFile) {
 
     const QString text = FileText();
     EXPECT_TRUE(text.contains(QStringLiteral("[Form2]")));
-    for (const char* line :
-         {"CheckBox1_Checked=TRUE", "CheckBox5_Checked=FALSE", "AdvGlowButton12_Down=TRUE", "cxComboBox1_ItemIndex=2",
-          "Panel1_Tag=3", "JvImage1_Tag=1", "CheckBox256_Checked=TRUE", "CheckBoxPng256_Checked=TRUE"})
+    for (const char* line : {"CheckBox1_Checked=TRUE", "CheckBox5_Checked=FALSE", "AdvGlowButton12_Down=TRUE",
+                             "cxComboBox1_ItemIndex=2", "Panel1_Tag=3", "JvImage1_Tag=1", "CheckBox256_Checked=TRUE",
+                             "CheckBoxPng256_Checked=TRUE", "CheckBoxCursor_Checked=TRUE", "HotspotXSpin_Value=-1",
+                             "HotspotYSpin_Value=7", "CheckBoxIcns_Checked=TRUE", "CheckBoxFavicon_Checked=TRUE"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
     EXPECT_FALSE(text.contains(QLatin1String("JvSpinEdit"))) << "the custom size is not stored";
 
@@ -107,6 +112,9 @@ TEST_F(FormStorage, WrittenValuesComeBackFromTheFile) {
     EXPECT_TRUE(window.Preview->isChecked());
     EXPECT_TRUE(window.Control<QCheckBox>("CheckBox256")->isChecked());
     EXPECT_TRUE(window.Page->CompressLargeImages());
+    EXPECT_TRUE(window.Page->CursorFile());
+    EXPECT_EQ(window.Page->HotspotX(), -1);
+    EXPECT_EQ(window.Page->HotspotY(), 7);
     EXPECT_EQ(window.Control<QSpinBox>("JvSpinEdit1")->value(), 64);
 }
 
@@ -202,9 +210,10 @@ TEST(MainWindowRestart, EveryStoredOptionComesBack) {
         int Filter;
         const char* Folder;
         int PictureLimit;
+        int HotspotX, HotspotY;
     };
-    const TRound Rounds[] = {{"RadioButton1", "Image4", "RadioButton4", 2, "/srv/icons/", 200},
-                             {"RadioButton2", "Image2", nullptr, 5, "/srv/other icons/", 7}};
+    const TRound Rounds[] = {{"RadioButton1", "Image4", "RadioButton4", 2, "/srv/icons/", 200, 3, 40},
+                             {"RadioButton2", "Image2", nullptr, 5, "/srv/other icons/", 7, -1, 0}};
     QMap<QString, QString> Before;
     for (const TRound& Round : Rounds) {
         SCOPED_TRACE(Round.Destination);
@@ -251,6 +260,10 @@ TEST(MainWindowRestart, EveryStoredOptionComesBack) {
                 ->setText(QString::fromLatin1(Round.Folder));
             qobject_cast<QSpinBox*>(Form.StoredControls().value(QStringLiteral("MaxPixelsSpin")))
                 ->setValue(Round.PictureLimit);
+            qobject_cast<QSpinBox*>(Form.StoredControls().value(QStringLiteral("HotspotXSpin")))
+                ->setValue(Round.HotspotX);
+            qobject_cast<QSpinBox*>(Form.StoredControls().value(QStringLiteral("HotspotYSpin")))
+                ->setValue(Round.HotspotY);
             Left = ShownOptions(Form);
             for (auto It = Left.cbegin(); It != Left.cend(); ++It) {
                 if (!It.key().startsWith(QLatin1String("RadioButton"))) {

@@ -16,9 +16,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,18 @@ TBytes ThreeImageIcon() {
     static const TBitmap MA = CornerMask(16), MB = CornerMask(32), MC = CornerMask(48);
     TMemoryStream Stream;
     EXPECT_TRUE(WriteIcons({&A, &B, &C}, {&MA, &MB, &MC}, {0, 1, 2}, 3, Stream));
+    return Stream.Bytes();
+}
+
+// 48 and 16 pixels at 32 bits, clear and black where the mask is set, larger first.
+TBytes GoodIcon() {
+    TBitmap Large = SolidImage(48, pf32bit, clBlack), Small = SolidImage(16, pf32bit, clBlack);
+    TBitmap LargeMask = SolidImage(48, pf1bit, clBlack), SmallMask = SolidImage(16, pf1bit, clBlack);
+    for (TBitmap* Image : {&Large, &Small})
+        for (int y = 0; y < Image->Height(); ++y)
+            for (int x = 0; x < Image->Width(); ++x) Image->ScanLine(y)[4 * x + 3] = 255;
+    TMemoryStream Stream;
+    EXPECT_TRUE(WriteIcons({&Large, &Small}, {&LargeMask, &SmallMask}, {0, 1}, 2, Stream));
     return Stream.Bytes();
 }
 
@@ -232,6 +246,46 @@ TEST_F(IconAnalyzerTest, BrokenFilesWarnAndLeaveNothingOfThePreviousFile) {
     EXPECT_TRUE(Shown("cxImage5").isNull());
     Click("JvBitmapButton6");
     EXPECT_EQ(Shown("cxImage5").size(), QSize(32, 32));
+}
+
+TEST_F(IconAnalyzerTest, ListsTheProblemsAndTheImageWindowsPicks) {
+    // Small images first and colour under the transparent corners: readers' troubles.
+    Page->AnalyzeIcon(Write(QStringLiteral("three.ico"), ThreeImageIcon()));
+    auto* Problems = Find<QListWidget>("ProblemsList");
+    QStringList Texts;
+    for (int i = 0; i < Problems->count(); ++i) Texts << Problems->item(i)->text();
+    EXPECT_TRUE(Texts.contains(QStringLiteral("Icon #0: 1 fully transparent pixels carry colour, which shows against "
+                                              "the background or at the edges when it is scaled")))
+        << Texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Texts.last().startsWith(QStringLiteral("Icon #2: "))) << Texts.last().toStdString();
+    // Choosing a problem shows its image.
+    emit Problems->itemActivated(Problems->item(Problems->count() - 1));
+    EXPECT_EQ(Position(), QStringLiteral("3 / 3"));
+
+    auto* Table = Find<QTreeWidget>("PickTable");
+    ASSERT_EQ(Table->topLevelItemCount(), 10);
+    ASSERT_EQ(Table->columnCount(), 3);
+    EXPECT_EQ(Table->headerItem()->text(2), QStringLiteral("32-bit display"));
+    const auto Cell = [&](int Row, int Column) { return Table->topLevelItem(Row)->text(Column); };
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("20 px"));
+    EXPECT_EQ(Cell(1, 2), QStringLiteral("#0: 16 x 16, 4 bit (enlarged)"));
+    // 24 is as near to 16 as to 32: the depth nearer the display's decides.
+    EXPECT_EQ(Cell(2, 1), QStringLiteral("#1: 32 x 32, 8 bit"));
+    EXPECT_EQ(Cell(9, 2), QStringLiteral("#2: 48 x 48, 24 bit (enlarged)"));
+
+    // A broken file: the load error heads the list; a file with no images has no table.
+    Page->AnalyzeIcon(Write(QStringLiteral("good.ico"), GoodIcon()));
+    ASSERT_EQ(Problems->count(), 1);
+    EXPECT_EQ(Problems->item(0)->text(), QStringLiteral("No problems found."));
+    TBytes PastEnd = ThreeImageIcon();
+    PutU32(PastEnd, EntryAt(1) + 12, 1000000);
+    Page->AnalyzeIcon(Write(QStringLiteral("pastend.ico"), PastEnd));
+    ASSERT_GE(Problems->count(), 1);
+    EXPECT_TRUE(Problems->item(0)->text().contains(QStringLiteral("lies beyond the end of the file")));
+    Page->AnalyzeIcon(Write(QStringLiteral("empty.ico"), TBytes{0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(Table->topLevelItemCount(), 0);
+    ASSERT_EQ(Problems->count(), 1);
+    EXPECT_EQ(Problems->item(0)->text(), QStringLiteral("the file holds no images."));
 }
 
 TEST_F(IconAnalyzerTest, PngEntriesAreShownWithTheirOwnSize) {

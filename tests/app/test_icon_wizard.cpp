@@ -157,9 +157,10 @@ QList<QWidget*> BorrowedControls(TTessoraMainForm& Form) {
         Controls << Form.findChild<QWidget*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
     for (const char* Name : {"ToolBar1", "cxPageControl1", "Panel2"})
         Controls << Form.QueuePage()->findChild<QWidget*>(QString::fromLatin1(Name));
-    for (const char* Name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6",
-                             "CheckBox256", "CheckBoxPng256", "CheckBox7", "Label1", "Label2", "JvSpinEdit1",
-                             "JvSpinEdit2", "CheckBox10", "CheckBox11", "Label13", "cxComboBox1", "cxCheckBoxLinear"})
+    for (const char* Name :
+         {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox256", "CheckBoxPng256",
+          "CheckBox7", "Label1", "Label2", "JvSpinEdit1", "JvSpinEdit2", "CheckBox10", "CheckBox11", "Label13",
+          "cxComboBox1", "cxCheckBoxLinear", "cxCheckBoxSharpen"})
         Controls << Form.OptionsPage()->findChild<QWidget*>(QString::fromLatin1(Name));
     for (const char* Group : {"JvGroupBox3", "JvGroupBox4", "JvGroupBox1"})
         Controls << Form.OptionsPage()

@@ -156,6 +156,37 @@ TEST_F(IconOptionsPage, SoftEdgesAndLinearLightReachTheRunSettings) {
     EXPECT_TRUE(ReadConvertSettings(Page).LinearLight);
 }
 
+TEST_F(IconOptionsPage, CursorMacIconAndFaviconOutputsReachTheRunSettings) {
+    auto* X = Control<QSpinBox>("HotspotXSpin");
+    auto* Y = Control<QSpinBox>("HotspotYSpin");
+    EXPECT_FALSE(ReadConvertSettings(Page).CursorFile);
+    EXPECT_FALSE(X->isEnabled());
+    EXPECT_EQ(X->text(), QStringLiteral("centre"));  // -1: the source's centre
+    Box("CheckBoxCursor")->click();
+    ASSERT_TRUE(X->isEnabled() && Y->isEnabled());
+    X->setValue(12);
+    const TConvertSettings Settings = ReadConvertSettings(Page);
+    EXPECT_TRUE(Settings.CursorFile);
+    EXPECT_EQ(Settings.HotspotX, 12);
+    EXPECT_EQ(Settings.HotspotY, -1);
+    // A cursor or a macOS icon alone is something to write: the icon file is not ticked again.
+    Box("cxCheckBox4")->setChecked(false);
+    Page.EnsureRunWritesSomething();
+    EXPECT_FALSE(Box("cxCheckBox4")->isChecked());
+    Box("CheckBoxCursor")->click();
+    Box("CheckBoxIcns")->click();
+    EXPECT_TRUE(ReadConvertSettings(Page).IcnsFile);
+    Page.EnsureRunWritesSomething();
+    EXPECT_FALSE(Box("cxCheckBox4")->isChecked());
+    Box("CheckBoxIcns")->click();
+    Box("CheckBoxFavicon")->click();
+    const TConvertSettings Favicon = ReadConvertSettings(Page);
+    EXPECT_TRUE(Favicon.FaviconSet);
+    EXPECT_EQ(Favicon.FaviconFolder, "");  // a folder beside each icon
+    Page.EnsureRunWritesSomething();
+    EXPECT_FALSE(Box("cxCheckBox4")->isChecked());
+}
+
 TEST_F(IconOptionsPage, OutputFolder) {
     auto* folder = Control<QLineEdit>("JvDirectoryEdit1");
     folder->setText(QStringLiteral("/tmp/icons"));

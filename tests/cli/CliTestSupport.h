@@ -50,6 +50,11 @@ protected:
     TCliResult RunCli(const std::vector<std::string>& Args) const {
         std::string Command = Quote(std::string(TESSORA_BIN_DIR) + "/tessora-cli");
         for (const std::string& A : Args) Command += " " + Quote(A);
+        return RunCommand(Command);
+    }
+
+    // Runs a shell command line, capturing both output streams.
+    TCliResult RunCommand(std::string Command) const {
         Command += " >" + Quote((FDir / "out.txt").string()) + " 2>" + Quote((FDir / "err.txt").string());
         const int Status = std::system(Command.c_str());
         TCliResult R;

@@ -99,6 +99,13 @@ TEST_F(CliConvert, HelpVersionAndUsageErrors) {
         {"convert", "--no-one-file", Pic},
         {"convert", "--separate=yes", Pic},
         {"convert", "--colour", Pic},
+        {"convert", "--hotspot", "3", Pic},
+        {"convert", "--hotspot=-1,2", Pic},
+        {"convert", "--hotspot", "1,x", Pic},
+        {"convert", "--cursor=yes", Pic},
+        {"convert", "--sharpen=5", Pic},
+        {"convert", "--sharpen=x", Pic},
+        {"convert", "--sharpen=", Pic},
         {"formats", "extra"},
     };
     for (const auto& Args : Bad) {
@@ -468,3 +475,175 @@ TEST_F(CliConvert, SoftEdgesAreKeptByDefaultAndCutWithHardAlpha) {
 }
 
 }  // namespace
+
+TEST_F(CliConvert, CursorFilesCarryTheHotspotScaledToEachSize) {
+    const std::string Pic = MakePicture("arrow.png", 64, 64, clBlack);
+    const TCliResult R = Run({"convert", "-q", "--cursor", "--hotspot", "10,20", "-s", "48,32,16", "-d", "32,4", Pic});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    EXPECT_TRUE(fs::exists(FDir / "arrow.ico"));
+    TDirectIcon Cursor;
+    Cursor.LoadFromFile((FDir / "arrow.cur").string());
+    ASSERT_EQ(Cursor.Header()->idType, 2);
+    ASSERT_EQ(Cursor.ImageCount(), 6);
+    // The middle of source pixel 10 at 3/4, 1/2 and 1/4 of the size; both depths alike.
+    const int Want[][2] = {{7, 15}, {7, 15}, {5, 10}, {5, 10}, {2, 5}, {2, 5}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(Cursor.DirEntry(i).wPlanes, Want[i][0]) << i;
+        EXPECT_EQ(Cursor.DirEntry(i).wBitCount, Want[i][1]) << i;
+    }
+    const TCliResult Report = Run({"analyze", (FDir / "arrow.cur").string()});
+    EXPECT_EQ(Report.ExitCode, 0);
+    EXPECT_THAT(Report.Out, HasSubstr("idType : 2\n"));
+    EXPECT_THAT(Report.Out, HasSubstr("Hotspot       : 2, 5\n"));
+    EXPECT_EQ(Run({"analyze", "--check", (FDir / "arrow.cur").string()}).ExitCode, 0);
+
+    // Without a hotspot the centre; a cursor alone is something to write.
+    fs::remove(FDir / "arrow.ico");
+    ASSERT_EQ(Run({"convert", "-q", "--cursor", "--no-one-file", "-s", "32", Pic}).ExitCode, 0);
+    EXPECT_FALSE(fs::exists(FDir / "arrow.ico"));
+    Cursor.LoadFromFile((FDir / "arrow.cur").string());
+    EXPECT_EQ(Cursor.DirEntry(0).wPlanes, 16);
+    EXPECT_EQ(Cursor.DirEntry(0).wBitCount, 16);
+
+    // A queued cursor of that name is a source: it is not written over.
+    const std::string Before = ReadText(FDir / "arrow.cur");
+    const TCliResult Again = Run({"convert", "-q", "--cursor", Pic, (FDir / "arrow.cur").string()});
+    EXPECT_EQ(Again.ExitCode, 1);
+    EXPECT_THAT(Again.Err, HasSubstr("arrow.cur\" for \"" + Pic + "\": it is a source of this run"));
+    EXPECT_TRUE(ReadText(FDir / "arrow.cur") == Before);
+}
+
+TEST_F(CliConvert, SharpenChangesOnlySmallImagesAndTakesAnAmount) {
+    const std::string Pic = MakePicture("ring.png", 90, 90, RGBToColor(200, 30, 30));
+    const auto Images = [&](const std::vector<std::string>& Options) {
+        std::vector<std::string> Args{"convert", "-q", "-s", "64,16", "-t", "none", "-o", (FDir / "out").string()};
+        Args.insert(Args.end(), Options.begin(), Options.end());
+        Args.push_back(Pic);
+        EXPECT_EQ(Run(Args).ExitCode, 0);
+        TDirectIcon Icon;
+        Icon.LoadFromFile((FDir / "out" / "ring.ico").string());
+        std::vector<std::vector<TColor>> Pixels(2);
+        for (int i = 0; i < 2; ++i) {
+            TBitmap Colour;
+            Icon.ExtractImage(i, &Colour);
+            for (int y = 0; y < Colour.Height(); ++y)
+                for (int x = 0; x < Colour.Width(); ++x) Pixels[std::size_t(i)].push_back(Colour.GetPixel(x, y));
+        }
+        return Pixels;
+    };
+    const auto Plain = Images({}), Sharp = Images({"--sharpen"}), Strong = Images({"--sharpen=3"}),
+               Off = Images({"--sharpen=0"});
+    EXPECT_EQ(Plain[0], Sharp[0]);  // 64 px
+    EXPECT_NE(Plain[1], Sharp[1]);  // 16 px
+    EXPECT_NE(Sharp[1], Strong[1]);
+    EXPECT_EQ(Plain, Off);
+}
+
+namespace {
+
+// Runs Pillow (Debian's python3) on Script with the given arguments; false when it is missing.
+bool HavePillow() { return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") == 0; }
+
+}  // namespace
+
+// Pillow, a reader of its own, opens every type of the macOS icon; its 16 px image is the
+// icon's 32-bit 16 px image, so both come from one pipeline.
+TEST_F(CliConvert, MacIconsHoldEverySizeAsPngReadableByPillow) {
+    if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+    const std::string Pic = MakePicture("logo.png", 100, 60, RGBToColor(20, 120, 220));
+    const TCliResult R = Run({"convert", "-q", "--icns", "-s", "16", "-d", "32", Pic});
+    ASSERT_EQ(R.ExitCode, 0) << R.Err;
+    const std::string Script = R"(
+import sys
+from PIL import Image, IcnsImagePlugin
+icns = IcnsImagePlugin.IcnsFile(open(sys.argv[1], "rb"))
+for s in sorted(icns.itersizes()):
+    im = icns.getimage(s)
+    print(s[0] * s[2], im.size[0], im.size[1], im.mode)
+ico = Image.open(sys.argv[2]).convert("RGBA")
+print("same16", icns.getimage((16, 16, 1)).tobytes() == ico.tobytes())
+)";
+    std::ofstream(FDir / "read.py") << Script;
+    const TCliResult Read =
+        RunCommand("/usr/bin/python3 " + Quote((FDir / "read.py").string()) + " " +
+                   Quote((FDir / "logo.icns").string()) + " " + Quote((FDir / "logo.ico").string()));
+    EXPECT_EQ(Read.Out, "16 16 16 RGBA\n32 32 32 RGBA\n32 32 32 RGBA\n64 64 64 RGBA\n64 64 64 RGBA\n"
+                        "128 128 128 RGBA\n256 256 256 RGBA\n256 256 256 RGBA\n512 512 512 RGBA\n"
+                        "512 512 512 RGBA\n1024 1024 1024 RGBA\nsame16 True\n")
+        << Read.Err;
+
+    // A drawing is rendered at 1024 pixels, not enlarged: its square's edge stays one pixel wide.
+    std::ofstream(FDir / "square.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                                       << R"(<rect x="25" y="25" width="50" height="50" fill="#c03020"/></svg>)";
+    ASSERT_EQ(Run({"convert", "-q", "--icns", "--no-one-file", (FDir / "square.svg").string()}).ExitCode, 0);
+    std::ofstream(FDir / "edge.py") << R"(
+import sys
+from PIL import IcnsImagePlugin
+im = IcnsImagePlugin.IcnsFile(open(sys.argv[1], "rb")).getimage((512, 512, 2))
+row = [im.getpixel((x, 512))[3] for x in range(1024)]
+print(sum(1 for a in row if 0 < a < 255), row[200], row[512])
+)";
+    const TCliResult Edge = RunCommand("/usr/bin/python3 " + Quote((FDir / "edge.py").string()) + " " +
+                                       Quote((FDir / "square.icns").string()));
+    EXPECT_EQ(Edge.Out, "0 0 255\n") << Edge.Err;
+
+    // A queued file of that name is a source of the run: it is not written over.
+    std::ofstream(FDir / "logo.icns", std::ios::trunc) << "mine";
+    const TCliResult Again = Run({"convert", "-q", "--icns", Pic, (FDir / "logo.icns").string()});
+    EXPECT_EQ(Again.ExitCode, 1);
+    EXPECT_EQ(ReadText(FDir / "logo.icns"), "mine");
+}
+
+// Every file of a favicon set, read back by Pillow and Python's JSON reader.
+TEST_F(CliConvert, FaviconSetsHoldEveryFileAndPrintTheirLinks) {
+    if (!HavePillow()) GTEST_SKIP() << "Pillow is not installed";
+    const std::string Svg = (FDir / "mark.svg").string();
+    std::ofstream(Svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
+                       << R"(<circle cx="32" cy="32" r="28" fill="#2060c0"/></svg>)";
+    const std::string Pic = MakePicture("photo.png", 80, 60, RGBToColor(200, 40, 40));
+    const fs::path Site = FDir / "site";
+    const TCliResult One = Run({"convert", "-q", "--favicon", Site.string(), Svg});
+    ASSERT_EQ(One.ExitCode, 0) << One.Err;
+    EXPECT_EQ(One.Out, "Favicon set in " + Site.string() +
+                           "; put its files at the site's root and these lines into each page's <head>:\n"
+                           "  <link rel=\"icon\" href=\"/favicon.ico\" sizes=\"32x32\">\n"
+                           "  <link rel=\"icon\" href=\"/icon.svg\" type=\"image/svg+xml\">\n"
+                           "  <link rel=\"apple-touch-icon\" href=\"/apple-touch-icon.png\">\n"
+                           "  <link rel=\"manifest\" href=\"/site.webmanifest\">\n");
+    EXPECT_TRUE(fs::exists(FDir / "mark.ico"));
+    std::ofstream(FDir / "read.py") << R"(
+import json, os, sys
+from PIL import Image
+d = sys.argv[1]
+ico = Image.open(os.path.join(d, "favicon.ico"))
+print("ico", sorted(ico.info["sizes"]))
+for name in ("apple-touch-icon.png", "icon-192.png", "icon-512.png"):
+    im = Image.open(os.path.join(d, name))
+    print(name, im.size, im.mode, im.getpixel((im.width // 2, im.height // 2))[3])
+m = json.load(open(os.path.join(d, "site.webmanifest")))
+print(m["name"], [(i["src"], i["sizes"]) for i in m["icons"]])
+print(sorted(os.listdir(d)))
+)";
+    const auto Read = [&](const fs::path& Folder) {
+        return RunCommand("/usr/bin/python3 " + Quote((FDir / "read.py").string()) + " " + Quote(Folder.string()));
+    };
+    const TCliResult Files = Read(Site);
+    EXPECT_EQ(Files.Out, "ico [(16, 16), (32, 32), (48, 48)]\n"
+                         "apple-touch-icon.png (180, 180) RGBA 255\n"
+                         "icon-192.png (192, 192) RGBA 255\n"
+                         "icon-512.png (512, 512) RGBA 255\n"
+                         "mark [('/icon-192.png', '192x192'), ('/icon-512.png', '512x512')]\n"
+                         "['apple-touch-icon.png', 'favicon.ico', 'head-links.html', 'icon-192.png', 'icon-512.png', "
+                         "'icon.svg', 'site.webmanifest']\n")
+        << Files.Err;
+    EXPECT_EQ(ReadText(Site / "icon.svg"), ReadText(Svg));
+    EXPECT_EQ(Run({"analyze", "--check", (Site / "favicon.ico").string()}).ExitCode, 0);
+
+    // Several pictures: a folder each, and no SVG for a raster picture.
+    const TCliResult Two = Run({"convert", "-q", "--no-one-file", "--favicon", Site.string(), Svg, Pic});
+    ASSERT_EQ(Two.ExitCode, 0) << Two.Err;
+    EXPECT_THAT(Two.Out, HasSubstr("Favicon set in " + (Site / "photo").string()));
+    EXPECT_THAT(Read(Site / "photo").Out, HasSubstr("['apple-touch-icon.png', 'favicon.ico', 'head-links.html', "
+                                                    "'icon-192.png', 'icon-512.png', 'site.webmanifest']"));
+    EXPECT_TRUE(fs::exists(Site / "mark" / "icon.svg"));
+}

@@ -571,8 +571,8 @@ TEST(DirectIconExtract, PngEntryDecodesWithMaskFromAlpha) {
                 HasSubstr("Icon #1: the PNG data of " + std::to_string(Png.size() + 1) + " bytes at offset"));
 }
 
-TEST(DirectIconFileName, OnlyIcoExtensionIsAnalysed) {
-    for (const char* Name : {"ICON.ICO", "dir/a.ico", "x.Ico"}) EXPECT_TRUE(IsIconFileName(Name)) << Name;
-    for (const char* Name : {"image.png", "a.ico.png", "ico", "folder.ico/file", ""})
+TEST(DirectIconFileName, OnlyIconAndCursorExtensionsAreAnalysed) {
+    for (const char* Name : {"ICON.ICO", "dir/a.ico", "x.Ico", "arrow.CUR"}) EXPECT_TRUE(IsIconFileName(Name)) << Name;
+    for (const char* Name : {"image.png", "a.ico.png", "ico", "folder.ico/file", "a.cursor", ""})
         EXPECT_FALSE(IsIconFileName(Name)) << Name;
 }

@@ -75,7 +75,14 @@ def settings():
         "padding": ["-s", "37x23,22x22,23x23,21x21", "-d", "1,4,8,24,32", "-t", "asis"],
         "gray": ["-s", "asis,32", "-d", "gray,8", "-t", "asis"],
         "corner": ["-s", "32", "-d", "32", "-t", "lefttop"],
+        # Sizes out of order, so that which image Windows picks depends on the order.
+        "order": ["-s", "16,48,24,64,32,20", "-d", "4,32", "-t", "asis"],
     }
+    if "--cursor" in helptext:
+        sets["cursor"] = ["-s", "48,32,16", "-d", "32,8,1", "-t", "asis", "--cursor", "--hotspot", "5,9"]
+        sets["cursor-centre"] = ["-s", "64,32", "-d", "32", "--cursor", "--no-one-file"]
+    if "--icns" in helptext:
+        sets["icns"] = ["-s", "32", "-d", "32", "-t", "asis", "--icns"]
     if "--soft-alpha" in helptext:
         sets["soft"] = ["-s", "48,32,16", "-d", "32,8", "-t", "asis", "--soft-alpha"]
     if re.search(r"\b256\b", helptext):
@@ -214,20 +221,193 @@ def read_gdk(ico, scratch):
     return [image.copy()], []
 
 
-def wine_program():
-    """Builds the Windows drawing probe once; None when mingw-w64 or Wine is missing."""
+def wine_program(source="win_draw_ico.c"):
+    """Builds a Windows probe once; None when mingw-w64 or Wine is missing."""
     wine = shutil.which("wine") or shutil.which("wine64") or shutil.which("/usr/lib/wine/wine64")
     gcc = shutil.which("x86_64-w64-mingw32-gcc")
     if not wine or not gcc:
         return None
-    exe = os.path.join(WORK, "win_draw_ico.exe")
+    exe = os.path.join(WORK, os.path.splitext(source)[0] + ".exe")
     if not os.path.exists(exe):
         here = os.path.dirname(os.path.abspath(__file__))
-        r = run([gcc, "-O1", "-o", exe, os.path.join(here, "win_draw_ico.c"), "-lgdi32", "-luser32"])
+        r = run([gcc, "-O1", "-o", exe, os.path.join(here, source), "-lgdi32", "-luser32"])
         if r.returncode != 0:
             print("cannot build the Windows probe:", r.stderr)
             return None
     return [wine, exe]
+
+
+def wine_env():
+    return dict(os.environ, WINEDEBUG="-all", WINEPREFIX=os.path.join(WORK, "wineprefix"), DISPLAY="")
+
+
+def windows_api(files):
+    """What the Windows API says of each file: {file: [lines]} and the display depth."""
+    program = wine_program("win_icon_api.c")
+    if not program:
+        return None, None
+    r = run(program + files, env=wine_env(), timeout=1200)
+    said, current, depth = {}, None, None
+    for line in r.stdout.splitlines():
+        if line.startswith("DEPTH "):
+            depth = int(line.split()[1])
+        elif line.startswith("FILE "):
+            current = said.setdefault(line[5:].strip(), [])
+        elif current is not None:
+            current.append(line)
+    return said, depth
+
+
+def our_picks(ico):
+    """{(size, depth): entry} from tessora-cli analyze --pick."""
+    out = run([CLI, "analyze", "--pick", ico]).stdout.splitlines()
+    depths = [int(d) for d in re.findall(r"(\d+)-bit display", out[1])]
+    picks = {}
+    for line in out[2:]:
+        size = int(line.split()[0])
+        for depth, entry in zip(depths, re.findall(r"#(\d+)", line)):
+            picks[(size, depth)] = int(entry)
+    return picks
+
+
+def our_hotspots(cur):
+    """[(width, height, x, y)] of each entry, from tessora-cli analyze."""
+    out = run([CLI, "analyze", cur]).stdout
+    spots = []
+    for block in re.split(r"\[Icon #\d+ DirEntry\]", out)[1:]:
+        w = int(re.search(r"Width\s*:\s*(\d+)", block).group(1)) or 256
+        h = int(re.search(r"Height\s*:\s*(\d+)", block).group(1)) or 256
+        x, y = re.search(r"Hotspot\s*:\s*(\d+), (\d+)", block).groups()
+        spots.append((w, h, int(x), int(y)))
+    return spots
+
+
+def check_cursors(cursors, details):
+    """Cursor files read back by Pillow and icotool and, under Wine, by LoadCursorFromFile and
+    CreateIconFromResourceEx (fIcon = FALSE): every reader must see our hotspots. Returns
+    {reader: (files, entries checked, mismatches)}."""
+    results = {}
+    ours = {cur: our_hotspots(cur) for cur in cursors}
+    checked = bad = 0
+    for cur in cursors:
+        with Image.open(cur) as im:
+            checked += 1
+            largest = max(ours[cur], key=lambda e: e[0] * e[1])
+            if im.format != "CUR" or im.size != largest[:2]:
+                bad += 1
+                details.append(f"Pillow: {os.path.basename(cur)}: {im.format} {im.size}, want CUR {largest[:2]}")
+    results["Pillow"] = (len(cursors), checked, bad)
+    if shutil.which("icotool"):
+        checked = bad = 0
+        for cur in cursors:
+            listed = re.findall(r"--width=(\d+) --height=(\d+) .*--hotspot-x=(\d+) --hotspot-y=(\d+)",
+                                run(["icotool", "-l", cur]).stdout)
+            got = [tuple(int(v) for v in e) for e in listed]
+            checked += len(got)
+            if got != ours[cur]:
+                bad += 1
+                details.append(f"icotool: {os.path.basename(cur)}: {got}, the analyzer {ours[cur]}")
+        results["icotool"] = (len(cursors), checked, bad)
+    said, _ = windows_api(cursors)
+    if said is not None:
+        checked = bad = 0
+        for cur in cursors:
+            lines = said.get(cur, [])
+            for line in lines:
+                parts = line.split()
+                if parts[0] == "HOTSPOT":
+                    checked += 1
+                    i = int(parts[1])
+                    if parts[2] == "FAILED" or tuple(int(v) for v in parts[2:6]) != ours[cur][i]:
+                        bad += 1
+                        details.append(f"Windows: {os.path.basename(cur)} #{i}: {' '.join(parts[2:])}, "
+                                       f"the analyzer {ours[cur][i]}")
+                elif parts[0] == "CURSOR":
+                    # LoadCursorFromFile picks one entry for the system's cursor size: its
+                    # hotspot must be one of the file's.
+                    checked += 1
+                    if parts[1] == "FAILED" or (int(parts[1]), int(parts[2])) not in [e[2:] for e in ours[cur]]:
+                        bad += 1
+                        details.append(f"Windows: {os.path.basename(cur)}: LoadCursorFromFile {' '.join(parts[1:])}")
+        results["Windows/Wine"] = (len(cursors), checked, bad)
+    return results
+
+
+ICNS_TYPES = [("icp4", 16), ("ic11", 32), ("icp5", 32), ("ic12", 64), ("icp6", 64), ("ic07", 128),
+              ("ic13", 256), ("ic08", 256), ("ic14", 512), ("ic09", 512), ("ic10", 1024)]
+
+
+def check_icns(files, details):
+    """macOS icons read back by Pillow (every type, RGBA, of its size) and, when installed, by
+    libicns' icns2png (the elements listed; the types it decodes, ic09 and ic10, extracted and
+    equal to Pillow's reading). Returns {reader: (files, images checked, mismatches)}."""
+    from PIL import IcnsImagePlugin
+    results = {}
+    checked = bad = 0
+    pillow = {}
+    for f in files:
+        with open(f, "rb") as stream:
+            icns = IcnsImagePlugin.IcnsFile(stream)
+            sizes = sorted(icns.itersizes())
+            want = sorted({(s // 2, s // 2, 2) if code in ("ic11", "ic12", "ic13", "ic14", "ic10") else (s, s, 1)
+                           for code, s in ICNS_TYPES})
+            if sizes != want:
+                bad += 1
+                details.append(f"Pillow: {os.path.basename(f)}: sizes {sizes}")
+                continue
+            for size in sizes:
+                im = icns.getimage(size)
+                im.load()  # read now: the file closes after this loop
+                checked += 1
+                side = size[0] * size[2]
+                pillow[(f, side)] = im
+                if im.mode != "RGBA" or im.size != (side, side):
+                    bad += 1
+                    details.append(f"Pillow: {os.path.basename(f)} {size}: {im.mode} {im.size}")
+    results["Pillow"] = (len(files), checked, bad)
+    if shutil.which("icns2png"):
+        checked = bad = 0
+        for f in files:
+            listed = re.findall(r"'(\w{4})'", run(["icns2png", "-l", f]).stdout)
+            checked += 1
+            if listed != [code for code, _ in ICNS_TYPES]:
+                bad += 1
+                details.append(f"icns2png: {os.path.basename(f)}: lists {listed}")
+            out = os.path.join(WORK, "icns2png")
+            shutil.rmtree(out, ignore_errors=True)
+            os.makedirs(out)
+            # It takes what it can decode: ic09 and ic10.
+            run(["icns2png", "-x", "-o", out, f])
+            for side in (512, 1024):
+                found = [n for n in os.listdir(out) if n.endswith(f"_{side}x{side}x32.png")]
+                checked += 1
+                if not found or Image.open(os.path.join(out, found[0])).convert("RGBA").tobytes() != \
+                        pillow[(f, side)].tobytes():
+                    bad += 1
+                    details.append(f"icns2png: {os.path.basename(f)} {side}: {found or 'not extracted'}")
+        results["icns2png"] = (len(files), checked, bad)
+    return results
+
+
+def check_picks(icons, details):
+    """The image LookupIconIdFromDirectoryEx picks against the analyzer's pick table, at the
+    display depth Wine has. Returns (files, sizes compared, mismatches) or None without Wine."""
+    said, depth = windows_api(icons)
+    if said is None:
+        return None
+    compared = mismatched = 0
+    for ico in icons:
+        ours = our_picks(ico)
+        for line in said.get(ico, []):
+            _, size, entry = line.split()
+            if (int(size), depth) not in ours:
+                continue
+            compared += 1
+            if ours[(int(size), depth)] != int(entry):
+                mismatched += 1
+                details.append(f"Windows pick: {os.path.basename(ico)} at {size} px, {depth} bits: Windows #{entry}, "
+                               f"the analyzer #{ours[(int(size), depth)]}")
+    return len(icons), compared, mismatched, depth
 
 
 WINE = None
@@ -236,8 +416,7 @@ WINE_DRAWN = {}
 
 def draw_with_wine(icons):
     """Draws every icon in one Wine run; fills WINE_DRAWN with each file's output lines."""
-    env = dict(os.environ, WINEDEBUG="-all", WINEPREFIX=os.path.join(WORK, "wineprefix"), DISPLAY="")
-    r = run(WINE + icons, env=env, timeout=1200)
+    r = run(WINE + icons, env=wine_env(), timeout=1200)
     current = None
     for line in r.stdout.splitlines():
         if line.startswith("FILE "):
@@ -301,7 +480,7 @@ def main():
     src = os.path.join(WORK, "src")
     make_sources(src)
     sources = sorted(os.path.join(src, f) for f in os.listdir(src))
-    icons = []
+    icons, cursors, macs = [], [], []
     for name, args in settings().items():
         out = os.path.join(WORK, "out", name)
         r = run([CLI, "convert", "-q", "-o", out] + args + sources)
@@ -309,6 +488,8 @@ def main():
             print(f"tessora-cli failed for setting {name}: {r.stderr}")
             return 1
         icons += sorted(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".ico"))
+        cursors += sorted(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".cur"))
+        macs += sorted(os.path.join(out, f) for f in os.listdir(out) if f.endswith(".icns"))
 
     readers = [(n, f) for n, f, tool in READERS if tool is None or shutil.which(tool) or os.path.exists(tool)]
     if gdk_available():
@@ -385,10 +566,31 @@ def main():
         for key, count in stats[name].items():
             if key.startswith("known:"):
                 print(f"expected, {name} x{count}: {KNOWN[key[6:]]}")
+    picks = check_picks(icons, details) if WINE else None
+    if picks:
+        files, compared, mismatched, depth = picks
+        print()
+        print(f"Windows pick (LookupIconIdFromDirectoryEx, {depth}-bit display): {files} files, "
+              f"{compared} sizes compared, {mismatched} differ from the analyzer's table")
     if details:
         print()
         print("\n".join(details[:200]))
-    return 1 if any(stats[n]["ours"] or stats[n]["failed"] for n, _ in readers) else 0
+    cursor_results = check_cursors(cursors, details) if cursors else {}
+    if cursor_results:
+        print()
+        for name, (files, checked, bad) in cursor_results.items():
+            print(f"cursors, {name}: {files} files, {checked} hotspots or images checked, {bad} differ")
+    icns_results = check_icns(macs, details) if macs else {}
+    if icns_results:
+        print()
+        for name, (files, checked, bad) in icns_results.items():
+            print(f"macOS icons, {name}: {files} files, {checked} images or listings checked, {bad} differ")
+        if "icns2png" in icns_results:
+            print("expected: libicns 0.8.1 lists every type but decodes only ic09 and ic10 (not icp4 to ic08, "
+                  "ic11 to ic14)")
+    failed = (picks is not None and picks[2] > 0) or any(r[2] for r in cursor_results.values()) or \
+        any(r[2] for r in icns_results.values())
+    return 1 if failed or any(stats[n]["ours"] or stats[n]["failed"] for n, _ in readers) else 0
 
 
 def known_fault(reader, entry, transparency, colour):

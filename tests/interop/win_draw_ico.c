@@ -9,10 +9,8 @@
 #include <stdlib.h>
 #include <windows.h>
 
-static unsigned read16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-static unsigned long read32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | ((unsigned long)p[2] << 16) | ((unsigned long)p[3] << 24);
-}
+#include "probe_file.h"
+
 
 static void draw(HICON icon, int w, int h, DWORD background, DWORD* out) {
     BITMAPINFO bi;
@@ -37,23 +35,12 @@ static void draw(HICON icon, int w, int h, DWORD background, DWORD* out) {
 }
 
 static void draw_file(const char* name) {
-    FILE* f;
-    long size;
+    long size = 0;
     unsigned char* data;
     unsigned count, i;
     printf("FILE %s\n", name);
-    f = fopen(name, "rb");
-    if (!f) return;
-    fseek(f, 0, SEEK_END);
-    size = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    data = malloc(size > 0 ? size : 1);
-    if (size < 6 || fread(data, 1, size, f) != (size_t)size) {
-        fclose(f);
-        free(data);
-        return;
-    }
-    fclose(f);
+    data = read_file(name, &size);
+    if (!data) return;
     count = read16(data + 4);
     for (i = 0; i < count && 6 + 16 * (long)(i + 1) <= size; ++i) {
         const unsigned char* e = data + 6 + 16 * i;
