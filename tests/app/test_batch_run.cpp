@@ -176,11 +176,14 @@ TEST_F(BatchRunTest, StopEndsTheRunAfterTheCurrentFileAndSaysSo) {
     EXPECT_FALSE(Shown(&Root, "btnStopRun"));
     // Every line of the result stands on its own.
     const QList<QLabel*> Lines = Display->findChildren<QLabel*>();
-    for (const QLabel* A : Lines)
-        for (const QLabel* B : Lines)
-            if (A < B && A->isVisible() && B->isVisible() && !A->text().isEmpty() && !B->text().isEmpty())
+    for (const QLabel* A : Lines) {
+        for (const QLabel* B : Lines) {
+            if (A < B && A->isVisible() && B->isVisible() && !A->text().isEmpty() && !B->text().isEmpty()) {
                 EXPECT_FALSE(A->geometry().intersects(B->geometry()))
                     << A->objectName().toStdString() << " and " << B->objectName().toStdString();
+            }
+        }
+    }
 
     // The next run goes to its end and no longer says it was stopped.
     Run.SetReportGate({});
