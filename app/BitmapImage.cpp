@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-bool HasAlpha(const TBitmap& Bitmap) {
+bool UsesAlpha(const TBitmap& Bitmap) {
     if (Bitmap.PixelFormat() != pf32bit) return false;
     for (int y = 0; y < Bitmap.Height(); ++y) {
         const std::uint8_t* Row = Bitmap.ScanLine(y);
@@ -14,12 +12,10 @@ bool HasAlpha(const TBitmap& Bitmap) {
     return false;
 }
 
-}  // namespace
-
 QImage BitmapToImage(const TBitmap& Bitmap) {
     if (Bitmap.Empty()) return QImage();
     const int W = Bitmap.Width(), H = Bitmap.Height();
-    const bool Alpha = HasAlpha(Bitmap);
+    const bool Alpha = UsesAlpha(Bitmap);
     QImage Image(W, H, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (Image.isNull()) return Image;  // out of memory
     for (int y = 0; y < H; ++y) {

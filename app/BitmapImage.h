@@ -4,6 +4,9 @@
 
 #include <QImage>
 
+// A 32-bit bitmap whose alpha bytes are not all 0: one that carries an alpha channel.
+bool UsesAlpha(const TBitmap& Bitmap);
+
 // A 32-bit bitmap whose alpha bytes are not all 0 keeps its alpha (ARGB32); every other
 // bitmap, 32-bit without alpha included, becomes an opaque RGB32 image. Empty gives null.
 QImage BitmapToImage(const TBitmap& Bitmap);

@@ -1,5 +1,6 @@
 #include "clPreviewBuilder.h"
 
+#include "BitmapImage.h"
 #include "engine/Resampler.h"
 #include "engine/srGraphics.h"
 
@@ -145,21 +146,6 @@ void TPreviewBuilder::BuildPreview() {
     FPicture.reset();
     if (FOnDone) FOnDone(*this);
 }
-
-namespace {
-
-// A 32-bit picture whose alpha channel is in use (all zero means it carries none).
-bool UsesAlpha(const TBitmap& Bitmap) {
-    if (Bitmap.PixelFormat() != pf32bit) return false;
-    for (int y = 0; y < Bitmap.Height(); ++y) {
-        const std::uint8_t* Row = Bitmap.ScanLine(y);
-        for (int x = 0; x < Bitmap.Width(); ++x)
-            if (Row[4 * x + 3] != 0) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 void TPreviewBuilder::ScaleDown() {
     if (!IsCurrent()) return;
