@@ -5,7 +5,9 @@
 #include "fTessora.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -45,6 +47,24 @@ std::string ClippedTexts(QWidget* Window) {
     return Clipped.join(QStringLiteral(", ")).toStdString();
 }
 
+// Controls of Window drawn over each other (a lent control left where its home put it).
+std::string OverlappingControls(QWidget* Window) {
+    QList<QWidget*> Controls;
+    for (QWidget* W : Window->findChildren<QWidget*>())
+        if (W->isVisible() && W->window() == Window &&
+            (qobject_cast<QAbstractButton*>(W) || qobject_cast<QAbstractSpinBox*>(W) || qobject_cast<QLineEdit*>(W)))
+            Controls << W;
+    QStringList Overlaps;
+    for (int I = 0; I < Controls.size(); ++I)
+        for (int J = I + 1; J < Controls.size(); ++J) {
+            const QWidget *A = Controls[I], *B = Controls[J];
+            if (A->isAncestorOf(B) || B->isAncestorOf(A)) continue;
+            const QRect RA(A->mapTo(Window, QPoint(0, 0)), A->size()), RB(B->mapTo(Window, QPoint(0, 0)), B->size());
+            if (RA.intersects(RB)) Overlaps << A->objectName() + QStringLiteral("/") + B->objectName();
+        }
+    return Overlaps.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST(GermanTexts, FitOnEveryPageOfTheMainWindowAndTheWizard) {
     TTessoraMainForm Form;
     Form.Languages().SetLanguageID(GermanID);
@@ -64,6 +84,7 @@ TEST(GermanTexts, FitOnEveryPageOfTheMainWindowAndTheWizard) {
     for (int I = 0; I < Steps->count(); ++I) {
         Steps->setCurrentIndex(I);
         EXPECT_EQ(ClippedTexts(Wizard), "") << Steps->currentWidget()->objectName().toStdString();
+        EXPECT_EQ(OverlappingControls(Wizard), "") << Steps->currentWidget()->objectName().toStdString();
     }
     Wizard->RestoreBorrowedControls();
     Form.Languages().SetLanguageID(TLanguageManager::BuiltInLanguageID);
