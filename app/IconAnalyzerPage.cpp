@@ -98,7 +98,7 @@ TIconAnalyzerPage::TIconAnalyzerPage(QWidget* Parent)
     setProperty(NoProblemsProperty, QStringLiteral("No problems found."));
     setProperty(SizeHeaderProperty, QStringLiteral("Size"));
     setProperty(DepthHeaderProperty, QStringLiteral("%1-bit display"));
-    setProperty(PickCellProperty, QStringLiteral("#%1: %2 x %3, %4 bit"));
+    setProperty(PickCellProperty, QStringLiteral("#%1: %2×%3, %4 bit"));
     setProperty(EnlargedProperty, QStringLiteral("%1 (enlarged)"));
     setProperty("lngProperties",
                 QStringList{QStringLiteral("windowTitle"), QString::fromLatin1(DialogTitleProperty),
@@ -256,6 +256,10 @@ void TIconAnalyzerPage::ShowPickTable() {
     for (int Depth : PickDepths) Headers << property(DepthHeaderProperty).toString().arg(Depth);
     Table->setColumnCount(1 + Depths);
     Table->setHeaderLabels(Headers);
+    // The size column as wide as its texts, the depth columns share the rest.
+    Table->header()->setStretchLastSection(false);
+    Table->header()->setSectionResizeMode(QHeaderView::Stretch);
+    Table->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     QTreeWidgetItem* Row = nullptr;
     for (int i = 0; i < int(Picks.size()); ++i) {
         const TIconPick& P = Picks[std::size_t(i)];

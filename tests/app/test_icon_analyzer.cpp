@@ -268,10 +268,10 @@ TEST_F(IconAnalyzerTest, ListsTheProblemsAndTheImageWindowsPicks) {
     EXPECT_EQ(Table->headerItem()->text(2), QStringLiteral("32-bit display"));
     const auto Cell = [&](int Row, int Column) { return Table->topLevelItem(Row)->text(Column); };
     EXPECT_EQ(Cell(1, 0), QStringLiteral("20 px"));
-    EXPECT_EQ(Cell(1, 2), QStringLiteral("#0: 16 x 16, 4 bit (enlarged)"));
+    EXPECT_EQ(Cell(1, 2), QStringLiteral("#0: 16×16, 4 bit (enlarged)"));
     // 24 is as near to 16 as to 32: the depth nearer the display's decides.
-    EXPECT_EQ(Cell(2, 1), QStringLiteral("#1: 32 x 32, 8 bit"));
-    EXPECT_EQ(Cell(9, 2), QStringLiteral("#2: 48 x 48, 24 bit (enlarged)"));
+    EXPECT_EQ(Cell(2, 1), QStringLiteral("#1: 32×32, 8 bit"));
+    EXPECT_EQ(Cell(9, 2), QStringLiteral("#2: 48×48, 24 bit (enlarged)"));
 
     // A broken file: the load error heads the list; a file with no images has no table.
     Page->AnalyzeIcon(Write(QStringLiteral("good.ico"), GoodIcon()));
