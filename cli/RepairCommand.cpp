@@ -8,8 +8,12 @@
 #include "engine/clTessora.h"
 #include "engine/kbsDirectIcon.h"
 
+#include "util/FileUtils.h"
+
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -40,7 +44,10 @@ int RunRepairCommand(const std::vector<std::string>& Args) {
         return Fail(InPlace ? "--in-place takes one icon file" : "give the icon file and the file to write", ecUsage);
     const std::string& In = Files[0];
     const std::string& Out = InPlace ? Files[0] : Files[1];
-    if (!InPlace && PathKey(In) == PathKey(Out))
+    // The same file by another name too (a link): writing it would replace the icon to repair.
+    std::error_code Ignored;
+    if (!InPlace &&
+        (PathKey(In) == PathKey(Out) || std::filesystem::equivalent(Utf8ToPath(In), Utf8ToPath(Out), Ignored)))
         return Fail("\"" + Out + "\" is the file to repair; it is replaced only with --in-place", ecUsage);
 
     TDirectIcon Icon;

@@ -234,6 +234,8 @@ TEST_F(CliAnalyze, CheckNamesTheFaultsAndRepairMendsThem) {
     const TCliResult Same = RunCli({"repair", Faulty, (FDir / "." / "faulty.ico").string()});
     EXPECT_EQ(2, Same.ExitCode);
     EXPECT_THAT(Same.Err, HasSubstr("replaced only with --in-place"));
+    std::filesystem::create_symlink(Faulty, FDir / "link.ico");  // nor through a link to it
+    EXPECT_EQ(2, RunCli({"repair", Faulty, (FDir / "link.ico").string()}).ExitCode);
     EXPECT_TRUE(Before == ReadText(Faulty));
     EXPECT_EQ(0, RunCli({"repair", "--in-place", Faulty}).ExitCode);
     EXPECT_TRUE(ReadText(Mended) == ReadText(Faulty));
