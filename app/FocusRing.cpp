@@ -35,6 +35,7 @@ protected:
     }
 };
 
+// Watches the whole application (one event filter on it sees every widget's events).
 class TFocusRingTracker : public QObject {
 public:
     explicit TFocusRingTracker(QObject* Parent) : QObject(Parent) {
@@ -64,7 +65,10 @@ protected:
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::ParentChange:
-            if (Watched == FTarget) Place();
+            // The control itself or a box around it (a page scrolled, a lent control's new home).
+            if (FTarget && Watched->isWidgetType() &&
+                (Watched == FTarget || static_cast<QWidget*>(Watched)->isAncestorOf(FTarget)))
+                Place();
             break;
         default: break;
         }
@@ -73,9 +77,7 @@ protected:
 
 private:
     void Follow(QWidget* Now) {
-        if (FTarget) FTarget->removeEventFilter(this);
         FTarget = Now;
-        if (FTarget) FTarget->installEventFilter(this);
         Place();
     }
 

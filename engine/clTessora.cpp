@@ -133,6 +133,18 @@ std::string SeparateFileName(const std::string& Base, std::int32_t W, std::int32
 
 std::string OneFileName(const std::string& Base) { return Base + ".ico"; }
 
+namespace {
+
+// What the icon writers take: the images or masks of a file, by address.
+std::vector<const TBitmap*> Pointers(const std::vector<TBitmap>& Bitmaps) {
+    std::vector<const TBitmap*> Result;
+    Result.reserve(Bitmaps.size());
+    for (const TBitmap& Bitmap : Bitmaps) Result.push_back(&Bitmap);
+    return Result;
+}
+
+}  // namespace
+
 std::string CursorFileName(const std::string& Base) { return Base + ".cur"; }
 
 std::string IcnsFileName(const std::string& Base) { return Base + ".icns"; }
@@ -519,9 +531,7 @@ void TTessoraConverter::SaveOneFile(const TIconImages& Work, const std::string& 
         throw ETessoraError(TMsg::TooManyImagesForIconFile, Name);
     const std::int32_t DepthCount = std::int32_t(Work.Depths.size());
     Report(FileName, FileIndex, 0, 0, FileCount, DepthCount, sSTART_SAVESINGLE);
-    std::vector<const TBitmap*> Images, Masks;
-    for (const TBitmap& Image : Work.Images) Images.push_back(&Image);
-    for (const TBitmap& Mask : Work.Masks) Masks.push_back(&Mask);
+    const std::vector<const TBitmap*> Images = Pointers(Work.Images), Masks = Pointers(Work.Masks);
     if (SaveIcon(Name, Images, Masks, Work.MaskIndex)) {
         NoteWritten(Name, FileName);
         Report(FileName, FileIndex, 0, 0, FileCount, DepthCount, sEND_SAVESINGLE);
@@ -534,9 +544,7 @@ void TTessoraConverter::SaveCursorFile(const TIconImages& Work, const TBitmap& S
     if (!MayWriteOutput(Name, FileName)) return;
     if (Work.Images.size() > std::numeric_limits<std::uint16_t>::max())
         throw ETessoraError(TMsg::TooManyImagesForIconFile, Name);
-    std::vector<const TBitmap*> Images, Masks;
-    for (const TBitmap& Image : Work.Images) Images.push_back(&Image);
-    for (const TBitmap& Mask : Work.Masks) Masks.push_back(&Mask);
+    const std::vector<const TBitmap*> Images = Pointers(Work.Images), Masks = Pointers(Work.Masks);
     // Every depth of a size shares its hotspot.
     std::vector<THotspot> Hotspots;
     const std::size_t DepthCount = Work.Depths.size();
@@ -570,9 +578,7 @@ void TTessoraConverter::SaveFaviconSet(const TBitmap& Source, const TVectorDrawi
     TMemoryStream IcoBytes;
     try {
         const TIconImages Work = MakeIconImages(Source, Ico, {}, Drawing);
-        std::vector<const TBitmap*> Images, Masks;
-        for (const TBitmap& Image : Work.Images) Images.push_back(&Image);
-        for (const TBitmap& Mask : Work.Masks) Masks.push_back(&Mask);
+        const std::vector<const TBitmap*> Images = Pointers(Work.Images), Masks = Pointers(Work.Masks);
         std::string Warning;
         if (!WriteIcons(Images, Masks, Work.MaskIndex, std::uint16_t(Images.size()), IcoBytes,
                         [&](const std::string& Text) { Warning = Text; }))

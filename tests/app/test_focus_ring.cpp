@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,27 @@ TEST_F(FocusRingTest, TabShowsTheRingOnSidebarAndBlueButtonsAndAClickHidesIt) {
     QTest::mouseClick(Blue, Qt::LeftButton);
     EXPECT_EQ(ShownFocusRing(), nullptr);
     EXPECT_FALSE(RingDrawnAround(Form.get(), Blue));
+}
+
+// The ring goes with its control when a box around it moves, as a scrolled page does.
+TEST(FocusRing, FollowsTheControlWhenItsBoxMoves) {
+    InstallFocusRing();
+    QWidget Window;
+    Window.resize(300, 200);
+    auto* Box = new QWidget(&Window);
+    Box->setGeometry(10, 10, 200, 100);
+    auto* Button = new QPushButton(QStringLiteral("OK"), Box);
+    Button->setGeometry(20, 20, 80, 30);
+    Window.show();
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window, 1000));
+    QTest::keyClick(&Window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Button);
+    ASSERT_NE(ShownFocusRing(), nullptr);
+    Box->move(60, 40);
+    const QRect Control(Button->mapTo(&Window, QPoint(0, 0)), Button->size());
+    EXPECT_EQ(ShownFocusRing()->geometry().center(), Control.center());
+    EXPECT_TRUE(ShownFocusRing()->geometry().contains(Control));
 }
 
 }  // namespace
