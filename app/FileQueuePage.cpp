@@ -2,7 +2,9 @@
 
 #include "FileFilters.h"
 #include "FolderCollector.h"
+#include "FormStorage.h"
 #include "HintRelay.h"
+#include "LanguageManager.h"
 #include "PathCase.h"
 #include "engine/srGraphics.h"
 #include "kbsDropFilesHandler.h"
@@ -88,22 +90,14 @@ TFileQueuePage::TFileQueuePage(QWidget* Parent)
                                                    QString::fromLatin1(SizeColumnProperty)});
     List->installEventFilter(this);
 
-    // Texts shown from code: properties of one hidden object, so the language files reach them.
-    FTexts = new QObject(this);
-    FTexts->setObjectName(QStringLiteral("QueueTexts"));
-    const std::pair<const char*, const char*> CodeTexts[] = {
+    static const TCodeText CodeTexts[] = {
         {"CollectingTitle", "Collecting files"},
         {"CollectingProgress", "Collecting files: %1 found"},
         {"CollectingCancel", "&Cancel"},
         {"ManyFilesQuestion", "%1 ticked files are not in the list yet. Add them all?"},
         {"OpenDialogTitle", "Open"},
     };
-    QStringList TextNames;
-    for (const auto& [Name, Default] : CodeTexts) {
-        FTexts->setProperty(Name, QString::fromUtf8(Default));
-        TextNames << QString::fromLatin1(Name);
-    }
-    FTexts->setProperty("lngProperties", TextNames);
+    FTexts = CreateCodeTexts(this, "QueueTexts", CodeTexts);
     FQuestionBox = [](QWidget* Parent, const QString& Question) {
         return QMessageBox::question(Parent, QStringLiteral("Tessora"), Question, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
@@ -204,7 +198,9 @@ namespace {
 
 const char* const PictureFolderKey = "Paths/PictureFolder";
 
-QSettings StoredPaths() { return QSettings(QStringLiteral("Kestrelbay"), QStringLiteral("Tessora")); }
+QSettings StoredPaths() {
+    return QSettings(QString::fromLatin1(SettingsOrganization), QString::fromLatin1(SettingsApplication));
+}
 
 }  // namespace
 

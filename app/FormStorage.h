@@ -33,12 +33,16 @@ struct TStoredProperty {
 // Stored control name -> its control.
 using TStoredControls = QHash<QString, QPointer<QWidget>>;
 
+// Where the program keeps its settings, per user: QSettings(SettingsOrganization, SettingsApplication).
+inline constexpr const char* SettingsOrganization = "Kestrelbay";
+inline constexpr const char* SettingsApplication = "Tessora";
+
 class TFormStorage {
 public:
     // The default location; another organisation/application pair is only for callers
     // that must not touch the program's own settings.
-    explicit TFormStorage(const QString& Organization = QStringLiteral("Kestrelbay"),
-                          const QString& Application = QStringLiteral("Tessora"));
+    explicit TFormStorage(const QString& Organization = QString::fromLatin1(SettingsOrganization),
+                          const QString& Application = QString::fromLatin1(SettingsApplication));
     ~TFormStorage();
     TFormStorage(const TFormStorage&) = delete;
     TFormStorage& operator=(const TFormStorage&) = delete;

@@ -1,5 +1,6 @@
 #include "HelpWindow.h"
 
+#include "ScreenPlacement.h"
 #include "online/RichText.h"
 #include "util/FileUtils.h"
 
@@ -82,9 +83,7 @@ void FitOnScreen(QWidget* Window) {
     if (!Screen) return;
     const QRect Free = Screen->availableGeometry();
     Window->resize(Window->size().boundedTo(Free.size() * 0.85));
-    QRect Frame(QPoint(0, 0), Window->size());
-    Frame.moveCenter(Free.center());
-    Window->move(Frame.topLeft());
+    Window->move(CentredWithin(Window->size(), Free.center(), Free).topLeft());
 }
 
 }  // namespace

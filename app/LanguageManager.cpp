@@ -470,3 +470,15 @@ QLocale TLanguageManager::LocaleOfLanguageID(int ID) {
         if (entry.ID == ID) return QLocale(entry.Language, entry.Territory);
     return QLocale::c();
 }
+
+QObject* CreateCodeTexts(QObject* Owner, const char* ObjectName, std::span<const TCodeText> Texts) {
+    auto* Holder = new QObject(Owner);
+    Holder->setObjectName(QString::fromLatin1(ObjectName));
+    QStringList Names;
+    for (const TCodeText& Entry : Texts) {
+        Holder->setProperty(Entry.Name, QString::fromUtf8(Entry.Text));
+        Names << QString::fromLatin1(Entry.Name);
+    }
+    Holder->setProperty("lngProperties", Names);
+    return Holder;
+}

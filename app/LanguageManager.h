@@ -38,7 +38,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
 #include <QStringList>
+#include <span>
 
 #include <memory>
 #include <vector>
@@ -137,3 +139,13 @@ private:
     QHash<QObject*, QHash<QString, QString>> FBuiltIn;  // object -> property -> built-in text
     std::unique_ptr<QTranslator> FQtTranslator;         // installed while it is set
 };
+
+// A text a form shows from code, by name, with its built-in (English) wording.
+struct TCodeText {
+    const char* Name;
+    const char* Text;
+};
+
+// One hidden child of Owner, named ObjectName, holding Texts as properties, so the language
+// files reach them like every control text; read them with property(Name).
+QObject* CreateCodeTexts(QObject* Owner, const char* ObjectName, std::span<const TCodeText> Texts);

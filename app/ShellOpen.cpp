@@ -45,6 +45,9 @@ bool ShellOpen(const QString& Target, const QString& Parameters, const QString& 
     return QDesktopServices::openUrl(QUrl::fromLocalFile(Info.absoluteFilePath()));
 }
 
+namespace {
+
+// A mailto: address or a local path as a person would copy it.
 QString CopyableAddress(const QString& Target) {
     const QUrl Url(Target);
     if (LooksLikeAddress(Target) && Url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
@@ -52,8 +55,6 @@ QString CopyableAddress(const QString& Target) {
     if (LooksLikeAddress(Target)) return Target;
     return QDir::toNativeSeparators(Target);
 }
-
-namespace {
 
 void ShowCopyableText(QWidget* Parent, const QString& Text) {
     QMessageBox Box(QMessageBox::Information, QStringLiteral("Tessora"), Text, QMessageBox::Ok, Parent);

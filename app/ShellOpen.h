@@ -20,6 +20,3 @@ void ShellOpenOrShow(QWidget* Parent, const QString& Target);
 // The box ShellOpenOrShow shows (tests answer it themselves); empty restores the default.
 using TOpenFailureBox = std::function<void(QWidget* Parent, const QString& Text)>;
 void SetOpenFailureBox(TOpenFailureBox Box);
-
-// The text of a mailto: address or a local path as a person would copy it.
-QString CopyableAddress(const QString& Target);

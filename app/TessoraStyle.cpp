@@ -1,6 +1,7 @@
 #include "TessoraStyle.h"
 
 #include "FocusRing.h"
+#include "ScreenPlacement.h"
 #include "Skin.h"
 
 #include <QAbstractButton>
@@ -13,8 +14,6 @@
 #include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace {
 
@@ -82,13 +81,9 @@ protected:
         const QWidget* Owner = Dialog->parentWidget()->window();
         if (!Owner->isVisible()) return false;
         Dialog->setProperty(Placed, true);  // once: a dialog the user moved stays where they put it
-        QRect Place(QPoint(0, 0), Dialog->frameGeometry().size());
-        Place.moveCenter(Owner->frameGeometry().center());
-        if (const QScreen* Screen = Owner->screen()) {
-            const QRect Free = Screen->availableGeometry();
-            Place.moveLeft(std::clamp(Place.left(), Free.left(), std::max(Free.left(), Free.right() - Place.width())));
-            Place.moveTop(std::clamp(Place.top(), Free.top(), std::max(Free.top(), Free.bottom() - Place.height())));
-        }
+        const QScreen* Screen = Owner->screen();
+        const QRect Free = Screen ? Screen->availableGeometry() : Owner->frameGeometry();
+        const QRect Place = CentredWithin(Dialog->frameGeometry().size(), Owner->frameGeometry().center(), Free);
         Dialog->move(Place.topLeft());
         return false;
     }

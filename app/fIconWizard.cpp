@@ -35,12 +35,7 @@ constexpr int AboutLabelGap = 6;
 constexpr int HintLeft = 14;
 constexpr int HintMargin = 4;
 
-// The texts the wizard shows from code; they are properties of one hidden object so that
-// the language files reach them like every control text.
-struct TCodeText {
-    const char* Name;
-    const char* Text;
-};
+// The texts the wizard shows from code (see CreateCodeTexts).
 const TCodeText CodeTexts[] = {
     {"NoFiles", "No Files selected."},
     {"CloseAfterRun", "The Wizard closes when the conversion has finished."},
@@ -142,14 +137,7 @@ TIconWizard::~TIconWizard() {
 }
 
 void TIconWizard::CreateTexts() {
-    FTexts = new QObject(this);
-    FTexts->setObjectName(QStringLiteral("WizardTexts"));
-    QStringList Names;
-    for (const TCodeText& Entry : CodeTexts) {
-        FTexts->setProperty(Entry.Name, QString::fromUtf8(Entry.Text));
-        Names << QString::fromLatin1(Entry.Name);
-    }
-    FTexts->setProperty("lngProperties", Names);
+    FTexts = CreateCodeTexts(this, "WizardTexts", CodeTexts);
     // Set by code: the step name in the title band and the captions of NEXT.
     ui->lblStep->setProperty("lngProperties", QStringList());
     ui->NextButton->setProperty("lngProperties", QStringList{QStringLiteral("accessibleName")});

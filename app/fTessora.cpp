@@ -95,19 +95,11 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
 
     setMask(Skin::Outline(Skin::MainSize));
 
-    // Texts shown from code: properties of one hidden object, so the language files reach them.
-    FTexts = new QObject(this);
-    FTexts->setObjectName(QStringLiteral("MainWindowTexts"));
-    const std::pair<const char*, const char*> CodeTexts[] = {
+    static const TCodeText CodeTexts[] = {
         {"StopRunQuestion", "A conversion is running. Stop it after the current file and close Tessora?"},
         {"StartFilesMissing", "These files were not found, so they are not in the queue:"},
     };
-    QStringList TextNames;
-    for (const auto& [Name, Default] : CodeTexts) {
-        FTexts->setProperty(Name, QString::fromUtf8(Default));
-        TextNames << QString::fromLatin1(Name);
-    }
-    FTexts->setProperty("lngProperties", TextNames);
+    FTexts = CreateCodeTexts(this, "MainWindowTexts", CodeTexts);
     FMessageBox = ShowWarningBox;
     FQuestionBox = [](QWidget* Parent, const QString& Text) {
         return QMessageBox::question(Parent, QStringLiteral("Tessora"), Text, QMessageBox::Yes | QMessageBox::No,
@@ -115,6 +107,7 @@ TTessoraMainForm::TTessoraMainForm(QWidget* Parent)
     };
 
     CreatePages();
+    ShowContactAddresses();
     // The embedded panels of other parts (proxy settings, advertisement) reuse names of
     // stored controls, so the stored values are tied to these pages alone.
     FStoredControls = TFormStorage::FindStoredControls({FOptionsPage, FSettingsPage, FQueuePage->PreviewPanel()});
@@ -437,7 +430,6 @@ void TTessoraMainForm::ConnectNavigation() {
     connect(ui->ContactMailButton, &QAbstractButton::clicked, this, [this] { OpenSupportMail(); });
     connect(ui->ContactWebButton, &QAbstractButton::clicked, this,
             [this] { ShellOpenOrShow(this, QStringLiteral(TESSORA_WEB_SITE)); });
-    ShowContactAddresses();
     connect(ui->JvBitmapButton3, &QAbstractButton::clicked, this, [this] { showMinimized(); });
     connect(ui->JvBitmapButton1, &QAbstractButton::clicked, this, [this] { close(); });
 }
