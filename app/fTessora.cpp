@@ -325,11 +325,19 @@ bool TTessoraMainForm::AddFile(const QString& Path) { return FQueuePage->AddFile
 
 void TTessoraMainForm::QueueStartFiles(const QStringList& Files) {
     QStringList Missing;
+    QStringList Patterns;  // a folder gives the pictures in it that can be read
+    for (const QString& Extension : FQueuePage->Extensions()) Patterns << QStringLiteral("*.") + Extension;
     for (const QString& File : Files) {
-        if (QFileInfo(File).isFile())
+        const QFileInfo Info(File);
+        if (Info.isFile()) {
             FQueuePage->FileDropped(nullptr, File);
-        else
+        } else if (Info.isDir()) {
+            const QDir Folder(File);
+            for (const QString& Name : Folder.entryList(Patterns, QDir::Files, QDir::Name | QDir::IgnoreCase))
+                FQueuePage->FileDropped(nullptr, Folder.filePath(Name));
+        } else {
             Missing << QDir::toNativeSeparators(File);
+        }
     }
     if (!FQueuePage->FileList().isEmpty()) ui->AdvGlowButton2->click();  // the queue they are in
     if (Missing.isEmpty()) return;

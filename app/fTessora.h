@@ -80,8 +80,9 @@ public:
 
     // Queue entry points for the other windows (drop handler, folder import).
     bool AddFile(const QString& Path);
-    // Puts the pictures named on the command line in the queue and shows it; names that are
-    // no file are kept for ReportMissingStartFiles, called once a window is up.
+    // Puts the pictures named on the command line in the queue (a folder: the pictures in it)
+    // and shows it; names that are nothing are kept for ReportMissingStartFiles, called once a
+    // window is up.
     void QueueStartFiles(const QStringList& Files);
     void ReportMissingStartFiles(QWidget* Parent);
     // Shows the images-from-folder dialog, creating it on first use.

@@ -33,12 +33,16 @@ TEST(StartArguments, FilesGivenAtStartAreQueuedAndMissingOnesAreNamed) {
     TTessoraMainForm Form;
     QStringList Boxes;
     Form.SetMessageBox([&](QWidget*, const QString& Text) { Boxes << Text; });
-    Form.QueueStartFiles({Picture, Dir.filePath(QStringLiteral("gone.png"))});
+    QDir(Dir.path()).mkdir(QStringLiteral("album"));  // a folder gives the pictures in it
+    for (const char* Name : {"album/b.PNG", "album/a.png", "album/notes.txt"})
+        QFile(Dir.filePath(QString::fromLatin1(Name))).open(QIODevice::WriteOnly);
+    Form.QueueStartFiles({Picture, Dir.filePath(QStringLiteral("gone.png")), Dir.filePath(QStringLiteral("album"))});
     EXPECT_TRUE(Boxes.isEmpty());  // not before a window is up
     Form.ReportMissingStartFiles(&Form);
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].endsWith(QDir::toNativeSeparators(Dir.filePath(QStringLiteral("gone.png")))));
-    EXPECT_EQ(Form.QueuePage()->FileList(), QStringList{Picture});
+    EXPECT_EQ(Form.QueuePage()->FileList(), (QStringList{Picture, Dir.filePath(QStringLiteral("album/a.png")),
+                                                         Dir.filePath(QStringLiteral("album/b.PNG"))}));
     EXPECT_EQ(Form.findChild<QStackedWidget*>(QStringLiteral("cxPageControl4"))->currentWidget()->objectName(),
               "tsFileList");
 }
