@@ -27,7 +27,7 @@ TStartArguments ParseStartArguments(const QStringList& Arguments, const QString&
 QString StartUsageText() {
     return QStringLiteral("Usage: tessora [-w] [FILE...]\n"
                           "Turn pictures into Windows icon files.\n\n"
-                          "  FILE...     pictures to put in the queue\n"
+                          "  FILE...     pictures, or folders of pictures, to put in the queue\n"
                           "  -w          start with the Icon Wizard\n"
                           "  --help      show this text and exit\n"
                           "  --version   show the version and exit\n\n"
